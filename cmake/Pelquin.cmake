@@ -1,0 +1,44 @@
+# Helpers shared by every folder of the tree.
+
+set(PELQUIN_WARNINGS -Wall -Wextra)
+
+# pelquin_library(<target> [SOURCES_GLOB <dir>...] LINKS <libs...>)
+# A static library from every .cpp under the folder's src/ (or the folder
+# itself), with include/ (or the folder) as its public include directory.
+function(pelquin_library target)
+  cmake_parse_arguments(P "" "" "LINKS;SOURCES" ${ARGN})
+  if(P_SOURCES)
+    set(srcs ${P_SOURCES})
+  else()
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  endif()
+  add_library(${target} STATIC ${srcs})
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  else()
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  target_compile_options(${target} PRIVATE ${PELQUIN_WARNINGS})
+  if(P_LINKS)
+    target_link_libraries(${target} PUBLIC ${P_LINKS})
+  endif()
+endfunction()
+
+# pelquin_test(<name> SOURCES <files...> LINKS <libs...>)
+# One GoogleTest binary registered with CTest.  Every test case runs with the
+# offscreen Qt platform; the test fixtures give each case its own suite folder
+# and session directory (tests/fixtures/testenv.h).
+function(pelquin_test name)
+  cmake_parse_arguments(P "" "" "SOURCES;LINKS" ${ARGN})
+  if(NOT P_SOURCES)
+    file(GLOB P_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_executable(${name} ${P_SOURCES})
+  target_compile_options(${name} PRIVATE ${PELQUIN_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${P_LINKS} pelquin_testenv GTest::gtest GTest::gmock Threads::Threads)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PELQUIN_BIN=${CMAKE_BINARY_DIR}/bin"
+               TIMEOUT 300)
+endfunction()

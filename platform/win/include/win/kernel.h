@@ -19,6 +19,16 @@ const char* PelquinProgramsDir();  // $PELQUIN_BIN, else the folder of this exec
 // Makes the suite and config folders if they are missing; true when they exist.
 bool PelquinEnsureFolders();
 
+// ---- Session handles -------------------------------------------------------
+// Numbers 32..0xFFFF unique within the session, shared by windows, global
+// blocks, modules and started programs, so that any handle fits a 16-bit
+// field and means one thing to every program of the session.  A handle whose
+// owning process has ended is taken back by the next allocation.
+UINT PelquinAllocHandle(char kind);  // kind: 'W' window, 'G' global block, 'M' module, 'P' program; 0 when none is free
+void PelquinFreeHandle(UINT handle);
+char PelquinHandleKind(UINT handle);  // 0 when the handle is not allocated
+int PelquinHandleOwner(UINT handle);  // the owning process id, 0 when none
+
 // ---- Profile files (INI) ----------------------------------------------------
 // Windows semantics: sections and keys ignore case, the first match wins, a
 // null section or key lists the sections or keys (each ended by a zero, the

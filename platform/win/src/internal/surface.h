@@ -1,0 +1,40 @@
+// Where the window tree (user/) and drawing (gdi/) meet: a window's backing
+// image, and the device context that draws into it.  Every window of the
+// suite's own classes draws through a DC into its image; the Qt widget that
+// shows the window paints the image.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QRegion>
+
+// HDC, RECT, POINT and the other handle types both halves use are declared
+// once, in win/user.h (guarded by PELQUIN_SHARED_GDI_TYPES), which windows.h
+// includes before win/gdi.h.
+#include "windows.h"
+
+class QWidget;
+
+namespace pelquin {
+
+// ---- user/ provides ---------------------------------------------------------
+// Backing image of the window (client area, or the whole window including the
+// non-client area for GetWindowDC); null for a bad handle.
+QImage* WindowSurface(HWND hwnd, bool wholeWindow);
+// Where client (0,0) lies in that image.
+QPoint SurfaceClientOrigin(HWND hwnd, bool wholeWindow);
+// Schedules Qt to show that part of the image again.
+void SurfaceChanged(HWND hwnd, const QRect& imageRect);
+// The Qt widget that shows the window (null if none).
+QWidget* WindowWidget(HWND hwnd);
+HWND WindowFromWidget(const QWidget* w);
+
+// ---- gdi/ provides ----------------------------------------------------------
+// A DC drawing into the image, with client (0,0) at origin, clipped to clip
+// (image coordinates).
+HDC CreateSurfaceDC(HWND hwnd, QImage* image, QPoint origin, const QRegion& clip);
+// Ends the painter and reports the changed rect through SurfaceChanged.
+void ReleaseSurfaceDC(HDC dc);
+
+}  // namespace pelquin

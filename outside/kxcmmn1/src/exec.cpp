@@ -1,0 +1,30 @@
+// Starting programs.  Always from an argument vector, never through a shell,
+// so that no file name or profile value can change what runs.
+#include "kxcmmn1.h"
+#include "kxstp1.h"
+
+UINT KXWINEXEC(const char* program, int longItem, const std::vector<std::string>& arguments, UINT show, int) {
+  std::string path;
+  if (program && *program) {
+    path = program;
+  } else {
+    CQSETUPPROFILE profile;
+    char buf[MAX_PATH] = "";
+    profile.GETPROFILE(static_cast<ESETUPLONGSTRITEMS>(longItem), buf, sizeof buf);
+    path = buf;
+  }
+  if (path.empty()) return 2;
+  std::vector<std::string> argv;
+  argv.reserve(arguments.size() + 1);
+  argv.push_back(path);
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  UINT r = WinExecArgv(argv, show);
+  if (r >= 32) return 0;
+  return r == 0 ? 8 : r;  // 0 means "started" here; Windows' 0 was out of memory
+}
+
+UINT KXWINEXEC(const char* program, int longItem, const char* arguments, UINT show, int flag) {
+  std::vector<std::string> args;
+  if (arguments && *arguments) args.emplace_back(arguments);
+  return KXWINEXEC(program, longItem, args, show, flag);
+}

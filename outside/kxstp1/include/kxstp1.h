@@ -5,23 +5,47 @@
 
 #include "windows.h"
 
-// Numeric items.  Items without a name are used by number:
-// (ESETUPNUMITEMS)135.  The catalogue (kxstp1_catalog.cpp) lists every item.
+#include <memory>
+#include <string>
+
+// The enumerators come from the one item catalogue (kxstp1_items.def); items
+// without a name there are used by number: (ESETUPNUMITEMS)135.
+#define KXSTP1_ENUMERATOR(number, ...) __VA_OPT__(__VA_ARGS__ = number,)
+
+// Numeric items.
 enum ESETUPNUMITEMS : int {
   ENUM_FIRSTITEM = 0,
-#include "kxstp1_numitems.inc"
+#define NUMITEM(number, name, factory) KXSTP1_ENUMERATOR(number, name)
+#define SHORTITEM(number, name, factory)
+#define LONGITEM(number, name, factory)
+#include "kxstp1_items.def"
+#undef NUMITEM
+#undef SHORTITEM
+#undef LONGITEM
 };
 
 // Short texts (also the file names of libraries and tables).
 enum ESETUPSHORTSTRITEMS : int {
   ESHORT_FIRSTITEM = 0,
-#include "kxstp1_shortitems.inc"
+#define NUMITEM(number, name, factory)
+#define SHORTITEM(number, name, factory) KXSTP1_ENUMERATOR(number, name)
+#define LONGITEM(number, name, factory)
+#include "kxstp1_items.def"
+#undef NUMITEM
+#undef SHORTITEM
+#undef LONGITEM
 };
 
-// Long texts: folders, program paths, files.
+// Long texts: folders, program paths, files.  ELONG_HOMEDIR (0) is the suite
+// folder.
 enum ESETUPLONGSTRITEMS : int {
-  ELONG_HOMEDIR = 0,  // the suite folder
-#include "kxstp1_longitems.inc"
+#define NUMITEM(number, name, factory)
+#define SHORTITEM(number, name, factory)
+#define LONGITEM(number, name, factory) KXSTP1_ENUMERATOR(number, name)
+#include "kxstp1_items.def"
+#undef NUMITEM
+#undef SHORTITEM
+#undef LONGITEM
 };
 
 // 0 reads the stored value, 1 the factory default.
@@ -33,8 +57,11 @@ class CQSETUPPROFILE {
  public:
   explicit CQSETUPPROFILE(int unused = 0);
   ~CQSETUPPROFILE();
+  // A copy opens its own connection to the store.
+  CQSETUPPROFILE(const CQSETUPPROFILE&);
+  CQSETUPPROFILE& operator=(const CQSETUPPROFILE&);
 
-  // Numeric items.  A missing item reads 0.
+  // Numeric items: 32-bit values.  A missing item reads 0.
   unsigned long GETPROFILE(ESETUPNUMITEMS item, int defaults = 0);
   unsigned long GETPROFILE(ESETUPNUMITEMS item, unsigned short* value, int defaults = 0);
   unsigned long GETPROFILE(ESETUPNUMITEMS item, int* value, int defaults = 0);
@@ -46,7 +73,8 @@ class CQSETUPPROFILE {
   const char* GETPROFILE(ESETUPSHORTSTRITEMS item, char* buffer, unsigned short size, int defaults = 0);
   const char* GETPROFILE(ESETUPLONGSTRITEMS item, char* buffer, unsigned short size, int defaults = 0);
 
-  // Writes answer 1 when the value was stored, 0 when it was not.
+  // Writes answer 1 when the value was stored, 0 when it was not.  The
+  // trailing int is accepted and has no effect.
   int SETPROFILE(ESETUPNUMITEMS item, unsigned long value, int flags = 0);
   int SETPROFILE(ESETUPNUMITEMS item, unsigned short value, int flags = 0) {
     return SETPROFILE(item, (unsigned long)value, flags);
@@ -57,9 +85,16 @@ class CQSETUPPROFILE {
   int SETPROFILE(ESETUPSHORTSTRITEMS item, const char* value, int flags = 0);
   int SETPROFILE(ESETUPLONGSTRITEMS item, const char* value, int flags = 0);
 
+  struct Store;
+
  private:
+  Store* Open();
+  const char* ReadText(ProfileKind kind, int item, char* buffer, unsigned short size, int defaults);
+  int WriteText(ProfileKind kind, int item, const char* value);
+
   std::string text_;  // what a text read with a null buffer returns
+  std::unique_ptr<Store> store_;  // this object's connection, opened at first use
 };
 
-// The folder of the suite's INI files.
+// The folder of the suite's INI files (the suite folder).
 const char* GETPROFILESTR(int unused = 0);

@@ -10,8 +10,13 @@ constexpr DWORD kNoMatch = 2;
 DWORD Win16FindFirstFile(WORD* handleFlag, LPCSTR pattern, WIN16_FIND_DATA* fd) {
   if (handleFlag) *handleFlag = 0;
   if (!pattern || !fd) return kNoMatch;
+  // Callers build DOS-style patterns ("%s\\*.cvr"): a backslash separates
+  // folders here as it did there.
+  std::string pat = pattern;
+  for (char& c : pat)
+    if (c == '\\') c = '/';
   DOSFINDDATA dos{};
-  if (DosFindFirst(pattern, kSearchAttributes, &dos) != 0) return kNoMatch;
+  if (DosFindFirst(pat.c_str(), kSearchAttributes, &dos) != 0) return kNoMatch;
   FindDataFromDos(&dos, fd);
   if (handleFlag) *handleFlag = 1;
   return 0;

@@ -1,0 +1,291 @@
+// Profile files (INI) with the Windows rules: sections and keys ignore case,
+// the first match wins, a null section or key lists names, a null value
+// deletes a key and a null key a section.  Every call reads the file afresh,
+// so a program sees what another program of the session last wrote; writers
+// take a lock beside the file, re-read it under the lock and replace it
+// atomically, so two writers never lose each other's keys.
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kernel/kernel_internal.h"
+
+using namespace pelquin::kernel;
+
+namespace {
+
+struct IniText {
+  std::vector<std::string> lines;  // without their line endings
+  bool crlf = false;                // the file's own line ending, kept on rewrite
+};
+
+IniText ParseIni(const std::string& text) {
+  IniText ini;
+  size_t nl = text.find('\n');
+  ini.crlf = nl != std::string::npos && nl > 0 && text[nl - 1] == '\r';
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ini.lines.push_back(std::move(line));
+    pos = end + 1;
+  }
+  return ini;
+}
+
+std::string FormatIni(const IniText& ini) {
+  std::string out;
+  const char* eol = ini.crlf ? "\r\n" : "\n";
+  for (const auto& l : ini.lines) out += l + eol;
+  return out;
+}
+
+// A line's text without a byte-order mark (only the first line has one).
+std::string_view Content(const IniText& ini, size_t i) {
+  std::string_view l = ini.lines[i];
+  if (i == 0 && l.size() >= 3 && l.substr(0, 3) == "\xEF\xBB\xBF") l.remove_prefix(3);
+  return l;
+}
+
+bool SectionLine(std::string_view line, std::string* name) {
+  std::string t = Trim(line);
+  if (t.empty() || t[0] != '[') return false;
+  size_t close = t.find(']');
+  *name = Trim(std::string_view(t).substr(1, close == std::string::npos ? std::string::npos : close - 1));
+  return true;
+}
+
+bool KeyLine(std::string_view line, std::string* key, std::string* value) {
+  std::string t = Trim(line);
+  if (t.empty() || t[0] == ';' || t[0] == '[') return false;
+  size_t eq = t.find('=');
+  if (eq == std::string::npos) return false;
+  *key = Trim(std::string_view(t).substr(0, eq));
+  if (value) *value = Trim(std::string_view(t).substr(eq + 1));
+  return !key->empty();
+}
+
+// Lines [begin, end) of one section's body.
+struct Range {
+  size_t header, begin, end;
+};
+
+// Every section of that name, in file order: sections that appear twice
+// read as one, so nothing written in either is out of reach.
+std::vector<Range> SectionsNamed(const IniText& ini, std::string_view section) {
+  std::vector<Range> out;
+  std::string name;
+  for (size_t i = 0; i < ini.lines.size(); ++i) {
+    if (!SectionLine(Content(ini, i), &name)) continue;
+    if (!out.empty() && out.back().end == SIZE_MAX) out.back().end = i;
+    if (EqualsIgnoreCase(name, section)) out.push_back({i, i + 1, SIZE_MAX});
+  }
+  if (!out.empty() && out.back().end == SIZE_MAX) out.back().end = ini.lines.size();
+  return out;
+}
+
+// A later section header ends the body of the last one that matched.
+void CloseRanges(const IniText& ini, std::vector<Range>& ranges) {
+  std::string name;
+  for (auto& r : ranges)
+    for (size_t i = r.begin; i < r.end; ++i)
+      if (SectionLine(Content(ini, i), &name)) {
+        r.end = i;
+        break;
+      }
+}
+
+std::vector<Range> FindSections(const IniText& ini, std::string_view section) {
+  auto r = SectionsNamed(ini, section);
+  CloseRanges(ini, r);
+  return r;
+}
+
+bool FindKey(const IniText& ini, std::string_view section, std::string_view key, size_t* line, std::string* value) {
+  std::string k, v;
+  for (const auto& r : FindSections(ini, section))
+    for (size_t i = r.begin; i < r.end; ++i)
+      if (KeyLine(Content(ini, i), &k, &v) && EqualsIgnoreCase(k, key)) {
+        if (line) *line = i;
+        if (value) *value = v;
+        return true;
+      }
+  return false;
+}
+
+std::string ProfilePath(LPCSTR file) {
+  if (!file || !*file) return std::string();
+  std::string f = file;
+  if (f.find('/') == std::string::npos) f = std::string(PelquinConfigDir()) + "/" + f;
+  return FindIgnoringCase(f);
+}
+
+bool LoadIni(const std::string& path, IniText* ini) {
+  std::string text;
+  if (!ReadFileText(path, &text)) return false;
+  *ini = ParseIni(text);
+  return true;
+}
+
+// Names each ended by a zero and the list by a second zero.  When the list
+// does not fit, Windows cuts it at size-2, ends it with two zeros and
+// answers size-2.
+int CopyList(const std::vector<std::string>& names, char* buf, int size) {
+  if (!buf || size <= 0) return 0;
+  std::string list;
+  for (const auto& n : names) {
+    list += n;
+    list += '\0';
+  }
+  if (list.size() + 1 <= size_t(size)) {
+    memcpy(buf, list.data(), list.size());
+    buf[list.size()] = 0;
+    if (list.empty() && size >= 2) buf[1] = 0;
+    return int(list.size());
+  }
+  if (size < 2) {
+    buf[0] = 0;
+    return 0;
+  }
+  memcpy(buf, list.data(), size_t(size - 2));
+  buf[size - 2] = 0;
+  buf[size - 1] = 0;
+  return size - 2;
+}
+
+void AddUnique(std::vector<std::string>& names, const std::string& n) {
+  for (const auto& e : names)
+    if (EqualsIgnoreCase(e, n)) return;
+  names.push_back(n);
+}
+
+std::string Unquote(const std::string& v) {
+  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') return v.substr(1, v.size() - 2);
+  return v;
+}
+
+bool HasLineBreak(const char* s) { return strchr(s, '\n') || strchr(s, '\r'); }
+
+// Names that would change the file's structure when written are refused:
+// a line break would start a new key or section, "=" in a key or "]" in a
+// section would be read back as something else.
+bool WritableSection(const char* s) { return !HasLineBreak(s) && !strchr(s, ']') && !Trim(s).empty(); }
+bool WritableKey(const char* k) {
+  std::string t = Trim(k);
+  return !HasLineBreak(k) && !strchr(k, '=') && !t.empty() && t[0] != '[' && t[0] != ';';
+}
+
+// Applies one write to the parsed file; false when nothing changed.
+bool ApplyWrite(IniText& ini, const char* section, const char* key, const char* value) {
+  if (!key) {  // the section goes, with all its keys and comments
+    auto ranges = FindSections(ini, section);
+    if (ranges.empty()) return false;
+    for (auto it = ranges.rbegin(); it != ranges.rend(); ++it)
+      ini.lines.erase(ini.lines.begin() + long(it->header), ini.lines.begin() + long(it->end));
+    return true;
+  }
+  std::string k;
+  if (!value) {  // every occurrence of the key goes, so no older one shows through
+    bool changed = false;
+    auto ranges = FindSections(ini, section);
+    for (auto it = ranges.rbegin(); it != ranges.rend(); ++it)
+      for (size_t i = it->end; i-- > it->begin;)
+        if (KeyLine(Content(ini, i), &k, nullptr) && EqualsIgnoreCase(k, Trim(key))) {
+          ini.lines.erase(ini.lines.begin() + long(i));
+          changed = true;
+        }
+    return changed;
+  }
+  size_t line;
+  std::string old;
+  if (FindKey(ini, section, Trim(key), &line, &old)) {
+    if (old == value) return false;
+    KeyLine(Content(ini, line), &k, nullptr);  // keeps the spelling already in the file
+    ini.lines[line] = k + "=" + value;
+    return true;
+  }
+  std::string entry = Trim(key) + "=" + value;
+  auto ranges = FindSections(ini, section);
+  if (!ranges.empty()) {
+    size_t at = ranges.front().end;
+    while (at > ranges.front().begin && Trim(ini.lines[at - 1]).empty()) --at;
+    ini.lines.insert(ini.lines.begin() + long(at), entry);
+    return true;
+  }
+  if (!ini.lines.empty() && !Trim(ini.lines.back()).empty()) ini.lines.push_back("");
+  ini.lines.push_back("[" + Trim(section) + "]");
+  ini.lines.push_back(entry);
+  return true;
+}
+
+}  // namespace
+
+int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf, int size, LPCSTR file) {
+  if (!buf || size <= 0) return 0;
+  IniText ini;
+  std::string path = ProfilePath(file);
+  bool have = !path.empty() && LoadIni(path, &ini);
+  if (!section) {
+    std::vector<std::string> names;
+    std::string name;
+    for (size_t i = 0; have && i < ini.lines.size(); ++i)
+      if (SectionLine(Content(ini, i), &name)) AddUnique(names, name);
+    return CopyList(names, buf, size);
+  }
+  if (!key) {
+    std::vector<std::string> names;
+    std::string k, v;
+    if (have)
+      for (const auto& r : FindSections(ini, section))
+        for (size_t i = r.begin; i < r.end; ++i)
+          if (KeyLine(Content(ini, i), &k, &v)) AddUnique(names, k);
+    return CopyList(names, buf, size);
+  }
+  std::string value;
+  if (have && FindKey(ini, section, key, nullptr, &value)) return CopyOut(Unquote(value), buf, size);
+  return CopyOut(def ? def : "", buf, size);
+}
+
+// The number is read as Windows reads it: the leading decimal digits of the
+// value, so a value that does not begin with a digit (also a negative number)
+// gives 0, and an empty value or a missing key gives the default.  Digits
+// past the range of UINT wrap around as the unsigned arithmetic does.
+UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int def, LPCSTR file) {
+  if (!section || !key) return UINT(def);
+  char buf[64];
+  int n = GetPrivateProfileString(section, key, "", buf, sizeof buf, file);
+  if (n == 0) return UINT(def);
+  UINT v = 0;
+  for (int i = 0; i < n && buf[i] >= '0' && buf[i] <= '9'; ++i) v = v * 10u + UINT(buf[i] - '0');
+  return v;
+}
+
+BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+  if (!section) return !key && !value ? TRUE : FALSE;  // all null: Windows flushes its cache
+  if (!WritableSection(section) || (key && !WritableKey(key)) || (value && HasLineBreak(value))) return FALSE;
+  if (!file || !*file) return FALSE;
+  if (!strchr(file, '/')) PelquinEnsureFolders();
+  std::string path = ProfilePath(file);
+  FileLock lock(LockPathFor(path));
+  if (!lock.ok()) return FALSE;
+  // Looked up again under the lock: another writer may just have made it.
+  path = ProfilePath(file);
+  IniText ini;
+  bool existed = LoadIni(path, &ini);
+  if (!ApplyWrite(ini, section, key, value)) return TRUE;
+  if (!existed && ini.lines.empty()) return TRUE;
+  return ReplaceFileAtomically(path, FormatIni(ini)) ? TRUE : FALSE;
+}
+
+int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf, int size) {
+  return GetPrivateProfileString(section, key, def, buf, size, "win.ini");
+}
+
+UINT GetProfileInt(LPCSTR section, LPCSTR key, int def) { return GetPrivateProfileInt(section, key, def, "win.ini"); }
+
+BOOL WriteProfileString(LPCSTR section, LPCSTR key, LPCSTR value) {
+  return WritePrivateProfileString(section, key, value, "win.ini");
+}

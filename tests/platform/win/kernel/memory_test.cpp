@@ -1,0 +1,179 @@
+// Session handles and global memory shared between programs.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstring>
+#include <set>
+
+#include "test_util.h"
+
+namespace {
+
+TEST(Handles, ThousandsAreUniqueAndFreed) {
+  std::vector<UINT> hs;
+  std::set<UINT> seen;
+  for (int i = 0; i < 3000; ++i) {
+    UINT h = PelquinAllocHandle(i % 2 ? 'W' : 'M');
+    ASSERT_GE(h, 32u);
+    ASSERT_LE(h, 0xFFFFu);
+    ASSERT_TRUE(seen.insert(h).second) << "handle given twice: " << h;
+    hs.push_back(h);
+  }
+  EXPECT_EQ(PelquinHandleKind(hs[0]), 'M');
+  EXPECT_EQ(PelquinHandleKind(hs[1]), 'W');
+  EXPECT_EQ(PelquinHandleOwner(hs[1]), getpid());
+  for (UINT h : hs) PelquinFreeHandle(h);
+  EXPECT_EQ(PelquinHandleKind(hs[0]), 0);
+  EXPECT_EQ(PelquinHandleOwner(hs[0]), 0);
+}
+
+TEST(Handles, OutOfRangeValuesAreNoHandles) {
+  for (UINT h : {0u, 1u, 31u, 0x10000u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(PelquinHandleKind(h), 0) << h;
+    EXPECT_EQ(PelquinHandleOwner(h), 0) << h;
+    PelquinFreeHandle(h);  // harmless
+  }
+}
+
+// A forked child starts from the parent's next-number hint, takes that
+// number and dies without freeing it: the parent's next allocation finds the
+// owner gone and takes the number back, with the child's block.
+TEST(Handles, DeadOwnersNumbersAreTakenBack) {
+  PelquinFreeHandle(PelquinAllocHandle('W'));  // the state is set up before the fork
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    HGLOBAL g = GlobalAlloc(GHND, 64);
+    if (char* p = static_cast<char*>(GlobalLock(g))) strcpy(p, "orphan");
+    UINT h = HandleValue(g);
+    if (write(fds[1], &h, sizeof h) != sizeof h) _exit(1);
+    _exit(0);  // no exit handlers: the handle stays behind
+  }
+  close(fds[1]);
+  UINT orphan = 0;
+  ASSERT_EQ(read(fds[0], &orphan, sizeof orphan), ssize_t(sizeof orphan));
+  close(fds[0]);
+  int status;
+  waitpid(pid, &status, 0);
+  ASSERT_GE(orphan, 32u);
+  EXPECT_EQ(PelquinHandleKind(orphan), 0);  // its owner is gone
+  EXPECT_EQ(GlobalSize(HandleFromValue<HGLOBAL>(orphan)), 64u);  // not yet taken back
+  UINT again = PelquinAllocHandle('W');
+  EXPECT_EQ(again, orphan);
+  EXPECT_EQ(PelquinHandleKind(again), 'W');
+  EXPECT_EQ(GlobalSize(HandleFromValue<HGLOBAL>(again)), 0u) << "the dead program's block stayed";
+  EXPECT_EQ(GlobalLock(HandleFromValue<HGLOBAL>(again)), nullptr);
+  PelquinFreeHandle(again);
+}
+
+TEST(GlobalMemory, AllocLockReallocFree) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 100);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(PelquinHandleKind(HandleValue(h)), 'G');
+  EXPECT_EQ(GlobalSize(h), 100u);
+  auto* p = static_cast<unsigned char*>(GlobalLock(h));
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(p[i], 0) << i;
+  memset(p, 0xAB, 100);
+  EXPECT_EQ(GlobalHandle(p + 50), h);
+  EXPECT_EQ(GlobalLock(h), p);  // a second lock, same place
+  EXPECT_TRUE(GlobalUnlock(h));   // still locked once
+  EXPECT_FALSE(GlobalUnlock(h));  // now unlocked
+  EXPECT_FALSE(GlobalUnlock(h));  // not locked at all
+
+  ASSERT_EQ(GlobalReAlloc(h, 300, GMEM_MOVEABLE | GMEM_ZEROINIT), h);
+  EXPECT_EQ(GlobalSize(h), 300u);
+  p = static_cast<unsigned char*>(GlobalLock(h));
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(p[i], 0xAB) << "content lost at " << i;
+  for (int i = 100; i < 300; ++i) ASSERT_EQ(p[i], 0) << "growth not zeroed at " << i;
+  GlobalUnlock(h);
+  ASSERT_EQ(GlobalReAlloc(h, 10, GMEM_MOVEABLE), h);
+  EXPECT_EQ(GlobalSize(h), 10u);
+
+  EXPECT_EQ(GlobalFree(h), nullptr);
+  EXPECT_EQ(GlobalSize(h), 0u);
+  EXPECT_EQ(GlobalLock(h), nullptr);
+  EXPECT_EQ(GlobalFree(h), h);  // already gone
+}
+
+TEST(GlobalMemory, HandlesThatAreNoBlocks) {
+  UINT window = PelquinAllocHandle('W');
+  const HGLOBAL bad[] = {nullptr, HandleFromValue<HGLOBAL>(31), HandleFromValue<HGLOBAL>(0x7FFF),
+                         (HGLOBAL)(uintptr_t)0x123456, HandleFromValue<HGLOBAL>(window), (HGLOBAL)&window};
+  for (HGLOBAL h : bad) {
+    EXPECT_EQ(GlobalLock(h), nullptr) << h;
+    EXPECT_EQ(GlobalSize(h), 0u) << h;
+    EXPECT_FALSE(GlobalUnlock(h)) << h;
+    EXPECT_EQ(GlobalReAlloc(h, 10, GMEM_MOVEABLE), nullptr) << h;
+    if (h) {
+      EXPECT_EQ(GlobalFree(h), h) << h;
+    }
+  }
+  EXPECT_EQ(GlobalHandle(&window), nullptr);
+  EXPECT_EQ(PelquinHandleKind(window), 'W');  // GlobalFree left the window's handle alone
+  PelquinFreeHandle(window);
+}
+
+TEST(GlobalMemory, RefusesAbsurdSizes) {
+  EXPECT_EQ(GlobalAlloc(GHND, (16u << 20) + 1), nullptr);
+  EXPECT_EQ(GlobalAlloc(GHND, 0xFFFFFFFFu), nullptr);
+  HGLOBAL h = GlobalAlloc(GHND, 16);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(GlobalReAlloc(h, 0x80000000u, GMEM_MOVEABLE), nullptr);
+  EXPECT_EQ(GlobalSize(h), 16u);
+  GlobalFree(h);
+}
+
+TEST(GlobalMemory, AnotherProgramReadsTheBlockByHandle) {
+  const char text[] = "path/to/fax file; with \"quotes\"";
+  HGLOBAL h = GlobalAlloc(GHND, 260);
+  ASSERT_NE(h, nullptr);
+  char* p = static_cast<char*>(GlobalLock(h));
+  ASSERT_NE(p, nullptr);
+  strcpy(p, text);
+  GlobalUnlock(h);
+  std::string out = testenv::MakeTempDir("gmem") + "/read.txt";
+  ASSERT_TRUE(kt::RunChild({"gmem", std::to_string(HandleValue(h)), out}));
+  std::string got = testenv::ReadFile(out);
+  EXPECT_EQ(got, "260:" + std::string(text) + std::string(260 - strlen(text), '\0'));
+  // A block that is gone is read by nobody.
+  GlobalFree(h);
+  std::string out2 = testenv::MakeTempDir("gmem") + "/read2.txt";
+  ASSERT_TRUE(kt::RunChild({"gmem", std::to_string(HandleValue(h)), out2}));
+  EXPECT_EQ(testenv::ReadFile(out2), "");
+}
+
+// Only the program that allocated a block frees it; others may read it.
+TEST(GlobalMemory, OnlyTheOwnerFrees) {
+  int up[2], down[2];
+  ASSERT_EQ(pipe(up), 0);
+  ASSERT_EQ(pipe(down), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    HGLOBAL g = GlobalAlloc(GHND, 32);
+    if (char* p = static_cast<char*>(GlobalLock(g))) strcpy(p, "from the child");
+    UINT h = HandleValue(g);
+    char c;
+    if (write(up[1], &h, sizeof h) != sizeof h || read(down[0], &c, 1) != 1) _exit(1);
+    _exit(0);
+  }
+  UINT h = 0;
+  ASSERT_EQ(read(up[0], &h, sizeof h), ssize_t(sizeof h));
+  HGLOBAL g = HandleFromValue<HGLOBAL>(h);
+  EXPECT_EQ(GlobalFree(g), g);
+  const char* p = static_cast<const char*>(GlobalLock(g));
+  ASSERT_NE(p, nullptr);
+  EXPECT_STREQ(p, "from the child");
+  GlobalUnlock(g);
+  ASSERT_EQ(write(down[1], "x", 1), 1);
+  int status;
+  waitpid(pid, &status, 0);
+  for (int fd : {up[0], up[1], down[0], down[1]}) close(fd);
+}
+
+}  // namespace

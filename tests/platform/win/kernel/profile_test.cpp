@@ -1,0 +1,232 @@
+// Profile files: reading and writing with the Windows rules, on fixtures.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "test_util.h"
+
+namespace {
+
+const char* kFixture =
+    "; suite settings\n"
+    "[General]\n"
+    "Name = Alpha Beta  \n"
+    "name=second\n"
+    "Quoted=\"  spaced  \"\n"
+    "Number=42abc\n"
+    "Negative=-5\n"
+    "Empty=\n"
+    "\n"
+    "[Other]\n"
+    "; about Other\n"
+    "Key=1\n"
+    "[GENERAL]\n"
+    "Extra=x\n";
+
+class Profile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testenv::MakeTempDir("ini");
+    file_ = testenv::WriteFile(dir_ + "/fixture.ini", kFixture);
+  }
+  std::string dir_, file_;
+};
+
+struct ReadCase {
+  const char* section;
+  const char* key;
+  const char* def;
+  int size;
+  const char* want;
+  int ret;
+};
+
+TEST_F(Profile, ReadsValuesWithWindowsRules) {
+  const ReadCase cases[] = {
+      {"general", "NAME", "d", 64, "Alpha Beta", 10},     // case ignored, blanks trimmed, first wins
+      {"GENERAL", "quoted", "", 64, "  spaced  ", 10},    // quotes removed, blanks inside kept
+      {"General", "Extra", "", 64, "x", 1},               // from the section's second occurrence
+      {"General", "Empty", "def", 64, "", 0},             // present but empty: not the default
+      {"General", "Missing", "def", 64, "def", 3},
+      {"Nosuch", "Name", "def", 64, "def", 3},
+      {"General", "Name", "", 5, "Alph", 4},              // cut at size-1
+      {"Nosuch", "x", "defaultvalue", 4, "def", 3},       // the default is cut the same way
+      {"General", "Name", nullptr, 1, "", 0},
+      {"Other", "Key", nullptr, 64, "1", 1},
+      {"Other", "about Other", "no", 64, "no", 2},        // a comment is no key
+  };
+  for (const auto& c : cases) {
+    char buf[64];
+    memset(buf, 'z', sizeof buf);
+    int r = GetPrivateProfileString(c.section, c.key, c.def, buf, c.size, file_.c_str());
+    EXPECT_EQ(r, c.ret) << c.section << "/" << c.key;
+    EXPECT_STREQ(buf, c.want) << c.section << "/" << c.key;
+  }
+}
+
+TEST_F(Profile, ReadsNumbersAsWindows) {
+  const char* f = file_.c_str();
+  EXPECT_EQ(GetPrivateProfileInt("general", "number", 7, f), 42u);  // leading digits
+  EXPECT_EQ(GetPrivateProfileInt("General", "Negative", 7, f), 0u);  // no leading digit
+  EXPECT_EQ(GetPrivateProfileInt("General", "Empty", 7, f), 7u);
+  EXPECT_EQ(GetPrivateProfileInt("General", "Missing", 9, f), 9u);
+  EXPECT_EQ(GetPrivateProfileInt("General", "Missing", -1, f), UINT(-1));
+  EXPECT_EQ(GetPrivateProfileInt("Other", "Key", 0, f), 1u);
+}
+
+TEST_F(Profile, ListsSectionsAndKeys) {
+  char buf[256];
+  int r = GetPrivateProfileString(nullptr, nullptr, "", buf, sizeof buf, file_.c_str());
+  EXPECT_EQ(kt::ZeroList(buf), (std::vector<std::string>{"General", "Other"}));
+  EXPECT_EQ(r, 14);  // "General\0Other\0"
+  r = GetPrivateProfileString("general", nullptr, "", buf, sizeof buf, file_.c_str());
+  EXPECT_EQ(kt::ZeroList(buf), (std::vector<std::string>{"Name", "Quoted", "Number", "Negative", "Empty", "Extra"}));
+  EXPECT_EQ(r, 40);
+  r = GetPrivateProfileString("nosuch", nullptr, "", buf, sizeof buf, file_.c_str());
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(buf[0], 0);
+  EXPECT_EQ(buf[1], 0);
+}
+
+TEST_F(Profile, CutsListsAtSizeMinusTwo) {
+  const struct {
+    int size;
+    int ret;
+    std::vector<std::string> names;
+  } cases[] = {
+      {10, 8, {"General"}},          // "General\0" + the second zero
+      {12, 10, {"General", "Ot"}},   // the last name is cut
+      {15, 14, {"General", "Other"}},  // just fits
+      {2, 0, {}},
+  };
+  for (const auto& c : cases) {
+    char buf[32];
+    memset(buf, 'z', sizeof buf);
+    int r = GetPrivateProfileString(nullptr, nullptr, "", buf, c.size, file_.c_str());
+    EXPECT_EQ(r, c.ret) << c.size;
+    EXPECT_EQ(kt::ZeroList(buf), c.names) << c.size;
+    EXPECT_EQ(buf[c.size - 1], 0) << c.size;
+    EXPECT_EQ(buf[c.size], 'z') << "wrote past the buffer, size " << c.size;
+  }
+}
+
+TEST_F(Profile, MissingFileGivesDefaults) {
+  std::string f = dir_ + "/nosuch.ini";
+  char buf[16];
+  EXPECT_EQ(GetPrivateProfileString("a", "b", "dflt", buf, sizeof buf, f.c_str()), 4);
+  EXPECT_STREQ(buf, "dflt");
+  EXPECT_EQ(GetPrivateProfileInt("a", "b", 5, f.c_str()), 5u);
+  EXPECT_EQ(GetPrivateProfileString(nullptr, nullptr, "", buf, sizeof buf, f.c_str()), 0);
+  EXPECT_EQ(buf[0], 0);
+  EXPECT_EQ(buf[1], 0);
+  // Deleting from a missing file makes no file.
+  EXPECT_TRUE(WritePrivateProfileString("a", "b", nullptr, f.c_str()));
+  EXPECT_NE(access(f.c_str(), F_OK), 0);
+}
+
+TEST_F(Profile, WriteReplacesTheValueAndKeepsTheRest) {
+  ASSERT_TRUE(WritePrivateProfileString("general", "NAME", "New", file_.c_str()));
+  std::string text = testenv::ReadFile(file_);
+  EXPECT_NE(text.find("; suite settings\n[General]\nName=New\nname=second\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("; about Other\n"), std::string::npos);
+  char buf[32];
+  GetPrivateProfileString("General", "Name", "", buf, sizeof buf, file_.c_str());
+  EXPECT_STREQ(buf, "New");
+}
+
+TEST_F(Profile, WriteAddsKeysAndSections) {
+  ASSERT_TRUE(WritePrivateProfileString("Other", "Added", "a b", file_.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("Fresh", "K", "v", file_.c_str()));
+  std::string text = testenv::ReadFile(file_);
+  EXPECT_NE(text.find("Key=1\nAdded=a b\n[GENERAL]"), std::string::npos) << text;
+  EXPECT_NE(text.find("Extra=x\n\n[Fresh]\nK=v\n"), std::string::npos) << text;
+  char buf[32];
+  EXPECT_EQ(GetPrivateProfileString("fresh", "k", "", buf, sizeof buf, file_.c_str()), 1);
+}
+
+TEST_F(Profile, DeletesKeysAndSections) {
+  char buf[256];
+  ASSERT_TRUE(WritePrivateProfileString("GENERAL", "name", nullptr, file_.c_str()));
+  // Both spellings go, so the older one does not show through.
+  GetPrivateProfileString("General", "Name", "gone", buf, sizeof buf, file_.c_str());
+  EXPECT_STREQ(buf, "gone");
+  ASSERT_TRUE(WritePrivateProfileString("general", nullptr, nullptr, file_.c_str()));
+  GetPrivateProfileString(nullptr, nullptr, "", buf, sizeof buf, file_.c_str());
+  EXPECT_EQ(kt::ZeroList(buf), (std::vector<std::string>{"Other"}));
+  GetPrivateProfileString("General", "Extra", "gone", buf, sizeof buf, file_.c_str());
+  EXPECT_STREQ(buf, "gone");
+  EXPECT_EQ(testenv::ReadFile(file_), "; suite settings\n[Other]\n; about Other\nKey=1\n");
+}
+
+TEST_F(Profile, RefusesTextsThatWouldChangeTheFileStructure) {
+  const struct {
+    const char *section, *key, *value;
+  } cases[] = {
+      {"General", "K", "one\n[Evil]\nx=1"},
+      {"General", "K\nEvil", "v"},
+      {"General", "K=J", "v"},
+      {"Gen]eral", "K", "v"},
+      {"General\r\n", "K", "v"},
+      {"General", ";K", "v"},
+      {"General", " ", "v"},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, file_.c_str())) << c.key;
+  EXPECT_EQ(testenv::ReadFile(file_), kFixture);
+}
+
+TEST_F(Profile, KeepsCrLfAndNewFilesUseLf) {
+  std::string crlf = testenv::WriteFile(dir_ + "/dos.ini", "[A]\r\nx=1\r\n");
+  ASSERT_TRUE(WritePrivateProfileString("A", "y", "2", crlf.c_str()));
+  EXPECT_EQ(testenv::ReadFile(crlf), "[A]\r\nx=1\r\ny=2\r\n");
+  char buf[8];
+  GetPrivateProfileString("A", "x", "", buf, sizeof buf, crlf.c_str());
+  EXPECT_STREQ(buf, "1");
+  std::string fresh = dir_ + "/new.ini";
+  ASSERT_TRUE(WritePrivateProfileString("A", "x", "1", fresh.c_str()));
+  EXPECT_EQ(testenv::ReadFile(fresh), "[A]\nx=1\n");
+}
+
+TEST_F(Profile, BareNamesLiveInTheConfigFolderIgnoringCase) {
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", "Test.INI"));
+  std::string path = std::string(PelquinConfigDir()) + "/Test.INI";
+  EXPECT_EQ(testenv::ReadFile(path), "[S]\nk=v\n");
+  char buf[8];
+  EXPECT_EQ(GetPrivateProfileString("s", "K", "", buf, sizeof buf, "TEST.ini"), 1);
+  // A write through another spelling updates the same file.
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "w", "test.ini"));
+  EXPECT_EQ(testenv::ReadFile(path), "[S]\nk=w\n");
+  EXPECT_NE(access((std::string(PelquinConfigDir()) + "/test.ini").c_str(), F_OK), 0);
+}
+
+TEST_F(Profile, WinIniIsInTheConfigFolder) {
+  ASSERT_TRUE(WriteProfileString("Intl", "sTime", ":"));
+  EXPECT_EQ(testenv::ReadFile(std::string(PelquinConfigDir()) + "/win.ini"), "[Intl]\nsTime=:\n");
+  char buf[8];
+  EXPECT_EQ(GetProfileString("intl", "STIME", "+", buf, sizeof buf), 1);
+  EXPECT_STREQ(buf, ":");
+  EXPECT_EQ(GetProfileInt("Mail", "Mapi", 3), 3u);
+  char dir[512];
+  EXPECT_EQ(GetWindowsDirectory(dir, sizeof dir), strlen(PelquinConfigDir()));
+  EXPECT_STREQ(dir, PelquinConfigDir());
+  EXPECT_EQ(GetWindowsDirectory(dir, 3), strlen(PelquinConfigDir()) + 1);  // too small: the size needed
+}
+
+TEST_F(Profile, TwoWritersLoseNothing) {
+  std::string f = dir_ + "/shared.ini";
+  std::vector<std::string> base{kt::ChildProgram(), "ini", f, "Keys"};
+  auto a = base, b = base;
+  a.insert(a.end(), {"a", "40"});
+  b.insert(b.end(), {"b", "40"});
+  UINT ha = WinExecArgv(a, SW_HIDE), hb = WinExecArgv(b, SW_HIDE);
+  ASSERT_GE(ha, 32u);
+  ASSERT_GE(hb, 32u);
+  ASSERT_TRUE(kt::WaitEnded(HandleFromValue<HINSTANCE>(ha)));
+  ASSERT_TRUE(kt::WaitEnded(HandleFromValue<HINSTANCE>(hb)));
+  for (const char* prefix : {"a", "b"})
+    for (int i = 0; i < 40; ++i) {
+      std::string key = prefix + std::to_string(i);
+      EXPECT_EQ(GetPrivateProfileInt("Keys", key.c_str(), -1, f.c_str()), UINT(i)) << key;
+    }
+}
+
+}  // namespace

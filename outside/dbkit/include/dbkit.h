@@ -1,0 +1,195 @@
+// The database kit: tables of fixed-size records kept in SQLite, one
+// database file per table path.  A record is stored whole (its bytes) beside
+// the key values its owner extracts from it; the orders the callers read in
+// are indexes over those keys.  Every write is one transaction, so a record
+// reported written survives a crash of the writer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// ---- Control record ---------------------------------------------------------
+// One per user of the kit.  The fields after the kit's own belong to the
+// suite's hooks (the database library's exports); the kit calls them at its
+// error and pack points.  DbKitInit clears the whole record, so hooks are
+// installed after it.
+typedef int (*ERRORHOOKPROC)(int code, const char* text1, const char* text2, const char* text3);
+typedef void (*PACKHOOKPROC)(int32_t recordNumber, int32_t recordCount, int32_t userValue);
+typedef void (*INDEXHOOKPROC)(void);
+
+struct CODE4 {
+  // The kit's own.
+  int errorCode;       // last error the kit reported on this record, 0 = none
+  int busyTimeoutMs;   // how long a table waits for another writer
+  // Additions, in this order.
+  ERRORHOOKPROC errorHook;
+  int16_t lastErrorCode;
+  INDEXHOOKPROC indexHook;
+  PACKHOOKPROC packHook;
+  int32_t indexUserValue;
+  int32_t packUserValue;
+};
+
+// Kit error codes (the control record's errorCode and the hook's code).
+enum DbKitErrors : int {
+  DBKIT_OK = 0,
+  DBKIT_ERR_OPEN = 10,     // the table file could not be opened or made
+  DBKIT_ERR_SCHEMA = 20,   // the file holds no table of this kind
+  DBKIT_ERR_READ = 30,
+  DBKIT_ERR_WRITE = 40,
+  DBKIT_ERR_RECORD = 50,   // no such record, or a record of the wrong size
+  DBKIT_ERR_ORDER = 60,    // an order or filter the table does not have
+  DBKIT_ERR_READONLY = 70, // a write on a table opened for reading
+  DBKIT_ERR_MEMORY = 90,
+};
+
+// Clears the whole record and sets the kit's defaults.
+void DbKitInit(CODE4* code);
+
+// The error description routine: every error the kit reports on a control
+// record goes through here.  Sets the record's errorCode, passes the code and
+// the three texts to E4HOOK and returns the code.  Shows nothing.
+int DbKitError(CODE4* code, int error, const char* text1, const char* text2 = nullptr,
+               const char* text3 = nullptr);
+
+// The severe-error routine: for errors after which the program cannot go on.
+// Calls E4HOOK without a control record, then ends the program with the text
+// on standard error.
+[[noreturn]] void DbKitSevereError(int error, const char* text);
+
+// Installed by the database library (the hooks); declared here because the
+// kit calls it.  With a null control record it does nothing and answers 0.
+int E4HOOK(CODE4* code, int error, const char* text1, const char* text2, const char* text3);
+
+namespace dbkit {
+
+// ---- Table description ------------------------------------------------------
+// Names are identifiers fixed in the owner's code (checked: letters, digits
+// and '_'); values never become part of SQL text, they are always bound.
+enum class ColumnType { Integer, Text };
+
+struct Column {
+  const char* name;
+  ColumnType type;
+};
+
+// A read order: the records whose columns `within` equal the given values,
+// sorted by `keys` (then by record number), ascending or descending.
+struct Order {
+  int number;
+  std::vector<int> within;  // column indexes that select the records
+  std::vector<int> keys;    // column indexes to sort by
+  bool descending = false;
+};
+
+struct TableSpec {
+  const char* name;          // the SQL table name
+  size_t recordSize;         // bytes of one record
+  std::vector<Column> columns;
+  std::vector<Order> orders;
+  int version = 1;           // bumped when the columns change
+};
+
+// A key value, as the column's type says.
+struct Value {
+  int64_t i = 0;
+  std::string s;
+  static Value Int(int64_t v) {
+    Value x;
+    x.i = v;
+    return x;
+  }
+  static Value Text(std::string v) {
+    Value x;
+    x.s = std::move(v);
+    return x;
+  }
+};
+using Row = std::vector<Value>;  // one value per column, in column order
+
+// A condition for counting: column equals value, or has none of the bits.
+struct Filter {
+  enum Kind { Equals, BitsClear, BitsSet } kind;
+  int column;
+  Value value;
+};
+
+enum class OpenMode { Read = 1, Write = 2, ReadWrite = 3 };
+
+// ---- An open table ----------------------------------------------------------
+class Table {
+ public:
+  // Opens (making when missing) the table at path.  Null on failure, which is
+  // reported through the control record.
+  // The spec must outlive the table (the owners keep theirs static).
+  static std::unique_ptr<Table> Open(CODE4* code, const std::string& path, const TableSpec& spec,
+                                     OpenMode mode);
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  // Stores a new record; its number (from 1, never reused) or -1.
+  int64_t Append(const Row& keys, const uint8_t* record);
+  // Reads a record that is not marked deleted.
+  bool Read(int64_t recordNumber, uint8_t* record);
+  // Replaces a record that is not marked deleted.
+  bool Write(int64_t recordNumber, const Row& keys, const uint8_t* record);
+  // Sets or clears the delete mark.
+  bool MarkDeleted(int64_t recordNumber, bool deleted = true);
+  bool IsDeleted(int64_t recordNumber);
+  // The n-th (from 0) undeleted record of an order among those whose `within`
+  // columns hold `within` values; its number, or -1 when there is none.
+  int64_t ReadNth(int order, const Row& within, int64_t n, uint8_t* record);
+  // Undeleted records meeting every filter.
+  int64_t Count(const std::vector<Filter>& filters);
+  // Every record, deleted ones too.
+  int64_t CountAll();
+  // Removes the records marked deleted.  Before each record (deleted ones
+  // too) calls the control record's pack hook with its position from 1, the
+  // record count taken at the start and the pack user value.  Record numbers
+  // of the records kept do not change.  Answers the number removed, or -1.
+  int64_t Pack();
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  Table(CODE4* code, const TableSpec& spec, std::string path, OpenMode mode);
+  bool Prepare();
+  bool Fail(int error, const char* what);
+  sqlite3_stmt* Statement(const std::string& sql);
+  bool Bind(sqlite3_stmt* st, int index, const Column& column, const Value& value);
+  bool BindKeys(sqlite3_stmt* st, int first, const Row& keys);
+  bool Writable(const char* what);
+  void ForgetCursor();
+
+  CODE4* code_;
+  const TableSpec& spec_;
+  std::string path_;
+  OpenMode mode_;
+  sqlite3* db_ = nullptr;
+  std::vector<std::pair<std::string, sqlite3_stmt*>> statements_;
+
+  // Reading an order one record after the other continues from the last one
+  // read instead of counting from the start again, while nobody has written.
+  struct Cursor {
+    bool valid = false;
+    int order = 0;
+    Row within;
+    int64_t n = 0;
+    Row keys;
+    int64_t recordNumber = 0;
+    int64_t dataVersion = 0;
+  } cursor_;
+  int64_t DataVersion();
+};
+
+// True for a name usable as an SQL identifier of the kit.
+bool ValidIdentifier(const char* name);
+
+}  // namespace dbkit

@@ -5,6 +5,7 @@
 #include <tiffio.h>
 
 #include <cmath>
+#include <cstdarg>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -26,7 +27,13 @@ struct MemFile {
   const uint8_t* data;
   uint64_t size;
   uint64_t pos;
+  unsigned complaints = 0;  // errors and warnings libtiff reported while decoding
 };
+
+int Complaint(TIFF*, void* user, const char*, const char*, va_list) {
+  ++static_cast<MemFile*>(user)->complaints;
+  return 1;
+}
 
 tmsize_t MemRead(thandle_t h, void* buf, tmsize_t n) {
   auto* f = static_cast<MemFile*>(h);
@@ -58,8 +65,15 @@ using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
 TiffPtr OpenMemory(MemFile& f) {
   QuietLibtiff();
-  // "m": no memory mapping; "h": read only the header, directories on demand.
-  return TiffPtr(TIFFClientOpen("page", "rmh", &f, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap));
+  TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+  if (!opts) return nullptr;
+  TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(kMaxImageBytes));
+  TIFFOpenOptionsSetErrorHandlerExtR(opts, Complaint, &f);
+  TIFFOpenOptionsSetWarningHandlerExtR(opts, Complaint, &f);
+  // "m": no memory mapping.
+  TiffPtr t(TIFFClientOpenExt("page", "rm", &f, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap, MemUnmap, opts));
+  TIFFOpenOptionsFree(opts);
+  return t;
 }
 
 uint16_t SourceTypeOf(uint16_t compression) {
@@ -84,8 +98,8 @@ uint16_t Dpi(float value, uint16_t unit) {
 }
 
 // Rows of a bilevel page, inverted when black is 1 so that 0 is black.
-int ReadBilevel(TIFF* tif, int width, int height, bool blackIsOne, bool doubleRows, bool repeatDamaged,
-                PageSink& sink) {
+int ReadBilevel(TIFF* tif, MemFile& f, int width, int height, bool blackIsOne, bool doubleRows,
+                bool repeatDamaged, PageSink& sink) {
   const tmsize_t scan = TIFFScanlineSize(tif);
   const size_t need = RowBytes(width, 1);
   if (scan <= 0 || size_t(scan) < need) return IMG_ERR_READ;
@@ -98,8 +112,10 @@ int ReadBilevel(TIFF* tif, int width, int height, bool blackIsOne, bool doubleRo
   }
   int out = 0;
   for (int y = 0; y < height; ++y) {
-    if (TIFFReadScanline(tif, row.data(), uint32_t(y), 0) < 0) {
-      if (y == 0 && !repeatDamaged) return IMG_ERR_READ;
+    const unsigned before = f.complaints;
+    const int r = TIFFReadScanline(tif, row.data(), uint32_t(y), 0);
+    if (r < 0 && y == 0 && !repeatDamaged) return IMG_ERR_READ;  // no readable data at all
+    if (r < 0 || f.complaints != before) {
       row = prev;  // a damaged row repeats the one before it
     } else if (blackIsOne) {
       for (size_t i = 0; i < need; ++i) row[i] = uint8_t(~row[i]);
@@ -191,7 +207,7 @@ int DecodeFaxStrip(std::span<const uint8_t> data, const FaxStrip& strip, PageSin
   MemFile f{wrapped.data(), wrapped.size(), 0};
   TiffPtr tif = OpenMemory(f);
   if (!tif) return IMG_ERR_READ;
-  return ReadBilevel(tif.get(), strip.width, strip.rows, true, strip.doubleRows, true, sink);
+  return ReadBilevel(tif.get(), f, strip.width, strip.rows, true, strip.doubleRows, true, sink);
 }
 
 int DecodeTiff(std::span<const uint8_t> file, int page, bool tagged, PageSink& sink, ExtraInfo& extra) {
@@ -257,7 +273,7 @@ int DecodeTiff(std::span<const uint8_t> file, int page, bool tagged, PageSink& s
   if (desc.height > kMaxDimension) return IMG_ERR_READ;
   if (int rc = sink.Info(desc); rc < 0) return rc;
   if (bilevel)
-    return ReadBilevel(t, int(width), int(height), photometric == PHOTOMETRIC_MINISWHITE, doubleRows, false, sink);
+    return ReadBilevel(t, f, int(width), int(height), photometric == PHOTOMETRIC_MINISWHITE, doubleRows, false, sink);
   if (planar != PLANARCONFIG_CONTIG && planar != PLANARCONFIG_SEPARATE) return IMG_ERR_READ;
   return ReadColour(t, int(width), int(height), sink);
 }

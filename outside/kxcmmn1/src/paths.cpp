@@ -76,6 +76,8 @@ std::string FindFileIgnoringCase(const char* folder, const char* name) {
 
 std::string JOINPATH(const char* folder, const char* part) {
   std::string cur = Folder(folder);
+  // Without a folder a rooted part keeps its root.
+  if (cur.empty() && part && (*part == '/' || *part == '\\')) cur = "/";
   bool resolving = true;
   for (const std::string& p : Parts(part)) {
     std::string found = resolving ? FindEntry(cur, p) : "";

@@ -45,10 +45,12 @@ TEST_F(PathsTest, JoinPath) {
       {root, nullptr, root},
       {"/", "tmp", "/tmp"},
       {"", "no-such-file.xyz", "no-such-file.xyz"},
+      {"", "/no-such-folder\\x", "/no-such-folder/x"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(JOINPATH(c.folder.c_str(), c.part), c.expect) << c.folder << " + " << (c.part ? c.part : "(null)");
   EXPECT_EQ(JOINPATH(nullptr, nullptr), "");
+  EXPECT_EQ(JOINPATH("", (root + "\\default.PQC").c_str()), root + "/Default.pqc");
 }
 
 TEST_F(PathsTest, FindFileIgnoringCase) {

@@ -37,6 +37,18 @@ TEST(SetupProfileCatalogTest, NoNumberOrNameIsUsedTwice) {
   }
 }
 
+// Later lines are added in place, so a kind's lines stay easy to search.
+TEST(SetupProfileCatalogTest, LinesOfAKindAreInNumberOrder) {
+  std::map<ProfileKind, int> last;
+  for (const ProfileItem& item : ProfileCatalog()) {
+    auto it = last.find(item.kind);
+    if (it != last.end()) {
+      EXPECT_GT(item.number, it->second) << KindName(item.kind) << " item " << item.number << " is out of order";
+    }
+    last[item.kind] = item.number;
+  }
+}
+
 TEST(SetupProfileCatalogTest, NamesFollowTheirKind) {
   const std::map<ProfileKind, std::string> prefix = {
       {ProfileKind::Numeric, "ENUM_"}, {ProfileKind::Short, "ESHORT_"}, {ProfileKind::Long, "ELONG_"}};

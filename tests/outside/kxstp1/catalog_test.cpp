@@ -71,6 +71,18 @@ TEST(SetupProfileCatalogTest, NumericDefaultsAreNumbers) {
   }
 }
 
+// Readers take file names into buffers sized for DOS names.
+TEST(SetupProfileCatalogTest, FileNameDefaultsAreDosNames) {
+  for (const ProfileItem& item : ProfileCatalog()) {
+    if (item.kind == ProfileKind::Numeric || !std::strchr(item.factory, '.')) continue;
+    const std::string name = item.factory;
+    if (name.find('/') != std::string::npos) continue;  // a path, not a file name
+    const size_t dot = name.find('.');
+    EXPECT_TRUE(dot >= 1 && dot <= 8 && name.size() - dot - 1 <= 3 && name.size() - dot - 1 >= 1)
+        << KindName(item.kind) << " item " << item.number << ": " << name;
+  }
+}
+
 // The enumerators others code against stand for the numbers the suite uses.
 struct NamedItem {
   ProfileKind kind;

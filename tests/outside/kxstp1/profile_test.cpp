@@ -93,9 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SetupProfileCrossProcessTest,
                                            CrossCase{"Long", "long", ELONG_COMMPORT, "/dev/ttyUSB0", "/dev/ttyS1"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// The programs also race to make the store on a first start.
 TEST_F(SetupProfileTest, ProgramsWritingAtOnceAllSucceed) {
-  CQSETUPPROFILE profile;
-  profile.GETPROFILE(ENUM_DIALATTEMPTS);  // make the store first
   std::vector<pid_t> children;
   const int kPrograms = 12;
   for (int i = 0; i < kPrograms; ++i) {
@@ -114,7 +113,9 @@ TEST_F(SetupProfileTest, ProgramsWritingAtOnceAllSucceed) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
   }
+  CQSETUPPROFILE profile;
   char buf[80];
+  EXPECT_STREQ(profile.GETPROFILE(ESHORT_SETUPDLL, buf, sizeof buf), "KXSTDG1.DLL");
   for (int i = 0; i < 10; ++i)
     EXPECT_STREQ(profile.GETPROFILE((ESETUPSHORTSTRITEMS)(52 + i), buf, sizeof buf),
                  ("number " + std::to_string(i)).c_str());

@@ -169,7 +169,7 @@ int CopyOut(std::string_view text, char* buf, long size) {
   if (!buf || size <= 0) return 0;
   size_t n = text.size();
   if (n > size_t(size - 1)) n = size_t(size - 1);
-  memcpy(buf, text.data(), n);
+  memmove(buf, text.data(), n);  // the text may be the caller's own buffer (a default read into itself)
   buf[n] = 0;
   return int(n);
 }
@@ -230,7 +230,13 @@ const char* PelquinSessionDir() {
   if (!s.empty()) return Intern(s);
   std::string run = Env("XDG_RUNTIME_DIR");
   if (!run.empty() && run[0] == '/') return Intern(run + "/pelquin");
-  return Intern("/tmp/pelquin-" + std::to_string(getuid()));
+  // Anyone may make a folder in /tmp: one that another user made (or a
+  // link) is not taken for this user's session.
+  std::string tmp = "/tmp/pelquin-" + std::to_string(getuid());
+  struct stat st;
+  if (lstat(tmp.c_str(), &st) == 0 && (!S_ISDIR(st.st_mode) || st.st_uid != getuid()))
+    return Intern(HomeDir() + "/.cache/pelquin-session");
+  return Intern(tmp);
 }
 
 const char* PelquinProgramsDir() {

@@ -2,9 +2,10 @@
 // tree of keys, each with one text value.  It is kept in "reg.dat" in the
 // config folder, one key a line:
 //   <key path>=<value>
-// with the path's components separated by '\' and '%', '=' and line breaks
-// written as %XX.  Every call reads the file afresh; writers hold a lock
-// beside it, re-read it under the lock and replace it atomically.
+// with the path's components separated by '\' and '%', line breaks and, in
+// the path, '=' and '#' (which begins a comment line) written as %XX.
+// Every call reads the file afresh; writers hold a lock beside it, re-read
+// it under the lock and replace it atomically.
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -35,7 +36,7 @@ std::string DbPath() { return std::string(PelquinConfigDir()) + "/reg.dat"; }
 std::string Escape(std::string_view s, bool path) {
   std::string out;
   for (char c : s) {
-    if (c == '%' || c == '\n' || c == '\r' || (path && c == '=')) {
+    if (c == '%' || c == '\n' || c == '\r' || (path && (c == '=' || c == '#'))) {
       char hex[4];
       snprintf(hex, sizeof hex, "%%%02X", (unsigned char)c);
       out += hex;
@@ -57,7 +58,7 @@ std::string Unescape(std::string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
     int hi, lo;
-    if (s[i] == '%' && i + 2 < s.size() + 0 && (hi = HexDigit(s[i + 1])) >= 0 && (lo = HexDigit(s[i + 2])) >= 0) {
+    if (s[i] == '%' && i + 2 < s.size() && (hi = HexDigit(s[i + 1])) >= 0 && (lo = HexDigit(s[i + 2])) >= 0) {
       out += char(hi * 16 + lo);
       i += 2;
     } else {
@@ -127,7 +128,8 @@ Db Load() {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line[0] == '#') continue;
     size_t eq = line.find('=');
-    std::string path = Join(Split(Unescape(line.substr(0, eq))), Split(Unescape(line.substr(0, eq))).size());
+    auto parts = Split(Unescape(line.substr(0, eq)));
+    std::string path = Join(parts, parts.size());
     if (path.empty()) continue;
     std::string value = eq == std::string_view::npos ? std::string() : Unescape(line.substr(eq + 1));
     Create(db, path);  // a key whose parents are missing still gets them

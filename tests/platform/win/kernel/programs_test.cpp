@@ -165,6 +165,15 @@ TEST(Programs, UsageIsOneWhileRunningThenZero) {
   EXPECT_NE(access(("/proc/" + std::to_string(pid)).c_str(), F_OK), 0);
 }
 
+// The started program's own instance handle is the one its starter got.
+TEST(Programs, ChildKnowsItsInstanceHandle) {
+  std::string out = testenv::MakeTempDir("self") + "/self.txt";
+  UINT h = WinExecArgv({kt::ChildProgram(), "self", out}, SW_SHOW);
+  ASSERT_GE(h, 32u);
+  ASSERT_TRUE(kt::WaitEnded(HandleFromValue<HINSTANCE>(h)));
+  EXPECT_EQ(testenv::ReadFile(out), std::to_string(h));
+}
+
 TEST(Programs, CurrentInstanceIsAProgramHandle) {
   HINSTANCE self = PelquinCurrentInstance();
   EXPECT_GE(HandleValue(self), 32u);

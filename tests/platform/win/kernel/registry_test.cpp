@@ -108,13 +108,16 @@ TEST_F(Registry, DeleteTakesSubkeysAndOthersSeeIt) {
   EXPECT_EQ(db.find("Gone\\"), std::string::npos) << db;
 }
 
-TEST_F(Registry, ValuesWithSeparatorsRoundTrip) {
-  const char* value = "a=b\nc%41\\d";
-  ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "odd=name%", REG_SZ, value, 0), ERROR_SUCCESS);
-  EXPECT_EQ(Query(HKEY_CLASSES_ROOT, "ODD=NAME%"), value);
+TEST_F(Registry, NamesAndValuesWithSeparatorsRoundTrip) {
+  const char* value = "a=b\nc%41\\d\r\n#x";
+  for (const char* key : {"odd=name%", "#hash", "x#y=z\n"}) {
+    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, key, REG_SZ, value, 0), ERROR_SUCCESS) << key;
+    EXPECT_EQ(Query(HKEY_CLASSES_ROOT, key), value) << key;
+  }
+  std::vector<std::string> names;
   char buf[32];
-  ASSERT_EQ(RegEnumKey(HKEY_CLASSES_ROOT, 0, buf, sizeof buf), ERROR_SUCCESS);
-  EXPECT_STREQ(buf, "odd=name%");
+  for (DWORD i = 0; RegEnumKey(HKEY_CLASSES_ROOT, i, buf, sizeof buf) == ERROR_SUCCESS; ++i) names.push_back(buf);
+  EXPECT_EQ(names, (std::vector<std::string>{"odd=name%", "#hash", "x#y=z\n"}));
 }
 
 }  // namespace

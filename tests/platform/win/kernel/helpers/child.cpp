@@ -4,6 +4,7 @@
 //   child ini <file> <section> <prefix> <count>   writes count keys <prefix><n>=<n>
 //   child wait <path>         ends once <path> exists (at most a minute)
 //   child tick <out>          writes GetTickCount() and PelquinTime()
+//   child self <out>          writes its own instance handle and whether the environment still names it
 #include <unistd.h>
 
 #include <cstdio>
@@ -52,6 +53,10 @@ int main(int argc, char** argv) {
   }
   if (mode == "tick") {
     return WriteOut(argv[2], std::to_string(GetTickCount()) + " " + std::to_string(PelquinTime()));
+  }
+  if (mode == "self") {
+    UINT self = HandleValue(PelquinCurrentInstance());
+    return WriteOut(argv[2], std::to_string(self) + (getenv("PELQUIN_HINSTANCE") ? " still set" : ""));
   }
   return 2;
 }

@@ -10,6 +10,8 @@ namespace {
 
 uint32_t Colour(const uint8_t* p, int bits) {
   switch (bits) {
+    case 8:  // a grey map
+      return (uint32_t(p[0]) << 16) | (uint32_t(p[0]) << 8) | p[0];
     case 15:
     case 16: {
       const uint16_t v = GetLE16(p);
@@ -45,7 +47,8 @@ int DecodeTarga(std::span<const uint8_t> file, PageSink& sink, ExtraInfo& extra)
   desc.width = width;
   desc.height = height;
   if (base == 1) {
-    if (mapType != 1 || (mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32)) return IMG_ERR_READ;
+    if (mapType != 1 || (mapBits != 8 && mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32))
+      return IMG_ERR_READ;
     const size_t entry = size_t(mapBits + 7) / 8;
     if (pos + entry * size_t(mapLength) > file.size()) return IMG_ERR_READ;
     desc.bitsPerPixel = 8;

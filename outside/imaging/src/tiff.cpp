@@ -191,6 +191,37 @@ std::vector<uint8_t> WrapStrip(std::span<const uint8_t> data, const FaxStrip& s)
   return buf;
 }
 
+// Sets compression 3 and photometric 0 in the page's directory, before
+// libtiff reads it: libtiff would otherwise judge the strip sizes by the tags'
+// compression.  False when the directory cannot be found.
+bool PatchTaggedDirectory(std::vector<uint8_t>& f, int page) {
+  if (f.size() < 8) return false;
+  const bool little = f[0] == 'I';
+  auto u16 = [&](size_t at) { return little ? GetLE16(&f[at]) : GetBE16(&f[at]); };
+  auto u32 = [&](size_t at) { return little ? GetLE32(&f[at]) : GetBE32(&f[at]); };
+  auto put16 = [&](size_t at, uint16_t v) {
+    if (little) PutLE16(&f[at], v);
+    else { f[at] = uint8_t(v >> 8); f[at + 1] = uint8_t(v); }
+  };
+  uint64_t off = u32(4);
+  for (int i = 0; i < page; ++i) {  // page was checked against libtiff's count
+    if (off + 2 > f.size()) return false;
+    const uint64_t next = off + 2 + 12 * uint64_t(u16(size_t(off)));
+    if (next + 4 > f.size()) return false;
+    off = u32(size_t(next));
+  }
+  if (off == 0 || off + 2 > f.size()) return false;
+  const uint16_t n = u16(size_t(off));
+  if (off + 2 + 12 * uint64_t(n) > f.size()) return false;
+  for (uint16_t k = 0; k < n; ++k) {
+    const size_t e = size_t(off + 2 + 12 * uint64_t(k));
+    const uint16_t tag = u16(e), type = u16(e + 2);
+    if ((tag == TIFFTAG_COMPRESSION || tag == TIFFTAG_PHOTOMETRIC) && type == 3 && u32(e + 4) == 1)
+      put16(e + 8, tag == TIFFTAG_COMPRESSION ? COMPRESSION_CCITTFAX3 : PHOTOMETRIC_MINISWHITE);
+  }
+  return true;
+}
+
 }  // namespace
 
 int DecodeFaxStrip(std::span<const uint8_t> data, const FaxStrip& strip, PageSink& sink) {
@@ -212,14 +243,28 @@ int DecodeFaxStrip(std::span<const uint8_t> data, const FaxStrip& strip, PageSin
 
 int DecodeTiff(std::span<const uint8_t> file, int page, bool tagged, PageSink& sink, ExtraInfo& extra) {
   if (page < 0) return IMG_ERR_NO_PAGE;
+  std::vector<uint8_t> patched;
   MemFile f{file.data(), file.size(), 0};
   TiffPtr tif = OpenMemory(f);
   if (!tif) return IMG_ERR_READ;
   if (page > 0) {
     const tdir_t dirs = TIFFNumberOfDirectories(tif.get());
     if (tdir_t(page) >= dirs) return IMG_ERR_NO_PAGE;
-    if (!TIFFSetDirectory(tif.get(), tdir_t(page))) return IMG_ERR_READ;
   }
+  if (tagged) {
+    // The fax engine's own TIFF pages are T.4 whatever their tags say.
+    tif.reset();
+    try {
+      patched.assign(file.begin(), file.end());
+    } catch (const std::bad_alloc&) {
+      return IMG_ERR_MEMORY;
+    }
+    if (!PatchTaggedDirectory(patched, page)) return IMG_ERR_READ;
+    f = MemFile{patched.data(), patched.size(), 0};
+    tif = OpenMemory(f);
+    if (!tif) return IMG_ERR_READ;
+  }
+  if (page > 0 && !TIFFSetDirectory(tif.get(), tdir_t(page))) return IMG_ERR_READ;
   TIFF* t = tif.get();
   uint32_t width = 0, height = 0;
   uint16_t bps = 1, spp = 1, compression = COMPRESSION_NONE, photometric = PHOTOMETRIC_MINISWHITE,
@@ -239,12 +284,12 @@ int DecodeTiff(std::span<const uint8_t> file, int page, bool tagged, PageSink& s
   TIFFGetField(t, TIFFTAG_YRESOLUTION, &yres);
 
   if (tagged) {
-    // The fax engine's own TIFF pages are T.4 whatever their tags say.
+    // A directory without the tags to patch still decodes as T.4.
     if (compression != COMPRESSION_CCITTFAX3 && !TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3))
       return IMG_ERR_READ;
     compression = COMPRESSION_CCITTFAX3;
+    if (photometric != PHOTOMETRIC_MINISWHITE) TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
     photometric = PHOTOMETRIC_MINISWHITE;
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
     if (bps != 1 || spp != 1) return IMG_ERR_READ;
   }
 

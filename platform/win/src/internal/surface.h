@@ -10,8 +10,7 @@
 #include <QRegion>
 
 // HDC, RECT, POINT and the other handle types both halves use are declared
-// once, in win/user.h (guarded by PELQUIN_SHARED_GDI_TYPES), which windows.h
-// includes before win/gdi.h.
+// by win/user.h and win/gdi.h under shared guards.
 #include "windows.h"
 
 class QWidget;

@@ -1,0 +1,351 @@
+// Update regions, WM_PAINT, device contexts on a window's image, the drawn
+// frame (borders, caption, menu bar) and saving a window as a picture.
+#include "user_internal.h"
+#include "internal/surface.h"
+
+#include <QPainter>
+
+#include <unordered_map>
+
+namespace pelquin::user {
+
+namespace {
+PelquinRegionReader g_regionReader = nullptr;
+
+struct OpenDC {
+  HWND hwnd;
+  QRegion clip;  // image coordinates
+  QPoint origin;
+};
+std::unordered_map<UINT, OpenDC> g_dcs;
+
+QRect ToQRect(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+
+RECT ToRECT(const QRect& q) {
+  if (q.isEmpty()) return {0, 0, 0, 0};
+  return {q.left(), q.top(), q.left() + q.width(), q.top() + q.height()};
+}
+
+QColor SysColor(int index) {
+  COLORREF c = GetSysColor(index);
+  return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+HDC OpenSurfaceDC(HWND hwnd, bool whole, const QRegion& clipClient) {
+  Window* w = Find(hwnd);
+  if (!w) return nullptr;
+  QImage* img = WindowSurface(hwnd, whole);
+  if (!img) return nullptr;
+  QPoint origin = whole ? QPoint(0, 0) : w->client.topLeft();
+  QRegion clip;
+  if (whole) {
+    clip = QRegion(QRect(QPoint(0, 0), img->size()));
+  } else {
+    clip = clipClient.translated(origin).intersected(QRect(w->client.topLeft(), w->client.size()));
+  }
+  HDC dc = CreateSurfaceDC(hwnd, img, origin, clip);
+  if (dc) g_dcs[HandleValue(dc)] = {hwnd, clip, origin};
+  return dc;
+}
+
+void Invalidate(Window* w, const QRegion& r, bool erase) {
+  QRegion clipped = r.intersected(QRect(QPoint(0, 0), w->client.size()));
+  if (clipped.isEmpty()) return;
+  w->update += clipped;
+  if (erase) w->erase = true;
+  WakeLoop();
+}
+}  // namespace
+
+// The drawing side may give the exact shape; otherwise the region's bounding
+// box stands for it (painting too much is safe, too little is not).
+bool ReadRegion(HRGN rgn, QRegion* out) {
+  if (!rgn) return false;
+  if (g_regionReader && g_regionReader(rgn, out)) return true;
+  RECT box;
+  int kind = GetRgnBox(rgn, &box);
+  if (kind == ERROR) return false;
+  *out = kind == NULLREGION ? QRegion() : QRegion(ToQRect(box));
+  return true;
+}
+
+void PaintBackground(Window* w, HDC dc, const QRect& clientRect) {
+  HBRUSH brush = w->cls ? w->cls->wc.hbrBackground : nullptr;
+  RECT rc = ToRECT(clientRect);
+  FillRect(dc, &rc, brush);  // takes COLOR_ index + 1 brushes too
+}
+
+void DrawNonClient(Window* w, bool active) {
+  if (!w || w->surface.isNull() || w->desktop) return;
+  QRect whole(QPoint(0, 0), w->rect.size());
+  if (w->client == whole) return;
+  QPainter p(&w->surface);
+  QRegion frame = QRegion(whole).subtracted(QRegion(w->client));
+  p.setClipRegion(frame);
+  DWORD s = w->style;
+  p.fillRect(whole, SysColor(active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER));
+  p.setPen(SysColor(COLOR_WINDOWFRAME));
+  if (s & (WS_BORDER | WS_THICKFRAME | WS_DLGFRAME) || (w->exStyle & WS_EX_DLGMODALFRAME))
+    p.drawRect(whole.adjusted(0, 0, -1, -1));
+  QRect inner = DefaultClientRect(whole, (s & ~(WS_CAPTION | WS_VSCROLL | WS_HSCROLL)) | (s & WS_BORDER), w->exStyle, false);
+  if ((s & WS_CAPTION) == WS_CAPTION) {
+    int cy = GetSystemMetrics(SM_CYCAPTION);
+    QRect cap(inner.left(), inner.top(), inner.width(), cy);
+    p.fillRect(cap, SysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+    p.setPen(SysColor(COLOR_WINDOWFRAME));
+    p.drawLine(cap.bottomLeft(), cap.bottomRight());
+    int bw = GetSystemMetrics(SM_CXSIZE);
+    QRect textRect = cap.adjusted(0, 0, 0, -1);
+    auto box = [&](QRect b, const char* glyph) {
+      p.fillRect(b, SysColor(COLOR_BTNFACE));
+      p.setPen(SysColor(COLOR_WINDOWFRAME));
+      p.drawRect(b.adjusted(0, 0, -1, -1));
+      p.setPen(SysColor(COLOR_BTNTEXT));
+      p.drawText(b, Qt::AlignCenter, glyph);
+    };
+    if (s & WS_SYSMENU) {
+      box(QRect(cap.left(), cap.top(), bw, cy - 1), "-");
+      textRect.setLeft(cap.left() + bw);
+    }
+    int right = cap.right() + 1;
+    if (s & WS_MAXIMIZEBOX) {
+      box(QRect(right - bw, cap.top(), bw, cy - 1), (s & WS_MAXIMIZE) ? "\u2195" : "\u25b2");
+      right -= bw;
+    }
+    if (s & WS_MINIMIZEBOX) {
+      box(QRect(right - bw, cap.top(), bw, cy - 1), "\u25bc");
+      right -= bw;
+    }
+    textRect.setRight(right - 1);
+    p.setPen(SysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+    p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, QString::fromLocal8Bit(w->text.c_str()));
+    inner.setTop(inner.top() + cy);
+  }
+  if (w->menu && !(s & WS_CHILD)) {
+    int my = MenuBarHeight(w);
+    QRect bar(inner.left(), inner.top(), inner.width(), my);
+    p.fillRect(bar, SysColor(COLOR_MENU));
+    p.setPen(SysColor(COLOR_MENUTEXT));
+    int x = bar.left() + 8;
+    int count = GetMenuItemCount(w->menu);
+    for (int i = 0; i < count; ++i) {
+      char text[256];
+      GetMenuString(w->menu, (UINT)i, text, sizeof text, MF_BYPOSITION);
+      QString t = QString::fromLocal8Bit(text).remove('&');
+      int tw = p.fontMetrics().horizontalAdvance(t);
+      UINT state = GetMenuState(w->menu, (UINT)i, MF_BYPOSITION);
+      p.setPen(SysColor((state & MF_GRAYED) ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+      p.drawText(QRect(x, bar.top(), tw + 2, my), Qt::AlignVCenter, t);
+      x += tw + 16;
+    }
+    p.setPen(SysColor(COLOR_WINDOWFRAME));
+    p.drawLine(bar.bottomLeft(), bar.bottomRight());
+  }
+  p.end();
+  SurfaceChanged(w->hwnd, whole);
+}
+
+}  // namespace pelquin::user
+
+using namespace pelquin::user;
+
+void PelquinSetRegionReader(PelquinRegionReader reader) { g_regionReader = reader; }
+
+BOOL InvalidateRect(HWND hwnd, LPCRECT rect, BOOL erase) {
+  if (!hwnd) {
+    for (HWND t : TopLevels()) InvalidateRect(t, nullptr, erase);
+    return TRUE;
+  }
+  Window* w = Find(hwnd);
+  if (!w || w->desktop) return FALSE;
+  Invalidate(w, rect ? QRegion(ToQRect(*rect)) : QRegion(QRect(QPoint(0, 0), w->client.size())), erase);
+  return TRUE;
+}
+
+BOOL InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase) {
+  Window* w = Find(hwnd);
+  if (!w || w->desktop) return FALSE;
+  QRegion r;
+  // Without a region the whole client area; a handle that is no region is refused.
+  if (!rgn) r = QRect(QPoint(0, 0), w->client.size());
+  else if (!ReadRegion(rgn, &r)) return FALSE;
+  Invalidate(w, r, erase);
+  return TRUE;
+}
+
+void ValidateRect(HWND hwnd, LPCRECT rect) {
+  Window* w = Find(hwnd);
+  if (!w) return;
+  if (!rect) {
+    w->update = QRegion();
+    w->erase = false;
+    w->internalPaint = false;
+  } else {
+    w->update -= QRegion(ToQRect(*rect));
+  }
+}
+
+void ValidateRgn(HWND hwnd, HRGN rgn) {
+  Window* w = Find(hwnd);
+  if (!w) return;
+  QRegion r;
+  if (!rgn) {
+    ValidateRect(hwnd, nullptr);
+  } else if (ReadRegion(rgn, &r)) {
+    w->update -= r;
+  }
+}
+
+BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
+  Window* w = Find(hwnd);
+  if (!w) {
+    if (rect) *rect = {0, 0, 0, 0};
+    return FALSE;
+  }
+  if (rect) *rect = ToRECT(w->update.boundingRect());
+  return !w->update.isEmpty();
+}
+
+void UpdateWindow(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (!w) return;
+  if (w->ncPaint && (w->style & WS_VISIBLE)) {
+    w->ncPaint = false;
+    CallProc(hwnd, WM_NCPAINT, 1, 0);
+    if (!(w = Find(hwnd))) return;
+  }
+  if (!w->update.isEmpty() || w->internalPaint) {
+    CallProc(hwnd, WM_PAINT, 0, 0);
+    if ((w = Find(hwnd))) {
+      w->update = QRegion();
+      w->internalPaint = false;
+    }
+  }
+}
+
+BOOL RedrawWindow(HWND hwnd, LPCRECT rect, HRGN rgn, UINT flags) {
+  Window* w = Find(hwnd);
+  if (!w) return FALSE;
+  if (flags & RDW_INVALIDATE) {
+    if (rgn) InvalidateRgn(hwnd, rgn, (flags & RDW_ERASE) != 0);
+    else InvalidateRect(hwnd, rect, (flags & RDW_ERASE) != 0);
+    if (flags & RDW_FRAME) w->ncPaint = true;
+    if (flags & RDW_ALLCHILDREN)
+      for (HWND c : std::vector<HWND>(w->children)) RedrawWindow(c, nullptr, nullptr, flags & ~RDW_UPDATENOW);
+  }
+  if (flags & RDW_INTERNALPAINT) w->internalPaint = true;
+  if (flags & RDW_VALIDATE) ValidateRect(hwnd, rect);
+  if (flags & RDW_UPDATENOW) UpdateWindow(hwnd);
+  return TRUE;
+}
+
+void HideCaretForPaint(HWND hwnd, bool hide);
+
+HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
+  if (!ps) return nullptr;
+  *ps = PAINTSTRUCT{};
+  Window* w = Find(hwnd);
+  if (!w) return nullptr;
+  if (w->ncPaint) {
+    w->ncPaint = false;
+    CallProc(hwnd, WM_NCPAINT, 1, 0);
+    if (!(w = Find(hwnd))) return nullptr;
+  }
+  HideCaretForPaint(hwnd, true);
+  QRegion update = w->update;
+  bool erase = w->erase;
+  w->update = QRegion();
+  w->erase = false;
+  w->internalPaint = false;
+  HDC dc = OpenSurfaceDC(hwnd, false, update);
+  ps->hdc = dc;
+  ps->rcPaint = ToRECT(update.boundingRect());
+  ps->fErase = FALSE;
+  if (erase && dc) ps->fErase = CallProc(hwnd, WM_ERASEBKGND, (WPARAM)dc, 0) ? FALSE : TRUE;
+  return dc;
+}
+
+void EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+  if (ps && ps->hdc) ReleaseDC(hwnd, ps->hdc);
+  HideCaretForPaint(hwnd, false);
+}
+
+HDC GetDC(HWND hwnd) {
+  if (!hwnd) hwnd = GetDesktopWindow();
+  Window* w = Find(hwnd);
+  if (!w) return nullptr;
+  return OpenSurfaceDC(hwnd, w->desktop, QRegion(QRect(QPoint(0, 0), w->client.size())));
+}
+
+HDC GetWindowDC(HWND hwnd) {
+  if (!hwnd) hwnd = GetDesktopWindow();
+  if (!Find(hwnd)) return nullptr;
+  return OpenSurfaceDC(hwnd, true, QRegion());
+}
+
+int ReleaseDC(HWND, HDC dc) {
+  auto it = g_dcs.find(HandleValue(dc));
+  if (it == g_dcs.end()) return 0;
+  g_dcs.erase(it);
+  pelquin::ReleaseSurfaceDC(dc);
+  return 1;
+}
+
+void ScrollWindow(HWND hwnd, int dx, int dy, LPCRECT scroll, LPCRECT clip) {
+  Window* w = Find(hwnd);
+  if (!w || w->surface.isNull() || (dx == 0 && dy == 0)) return;
+  QRect client(QPoint(0, 0), w->client.size());
+  QRect area = scroll ? ToQRect(*scroll).intersected(client) : client;
+  QRect limit = clip ? ToQRect(*clip).intersected(client) : client;
+  QRect src = area.intersected(limit);
+  QRect dst = src.translated(dx, dy).intersected(limit);
+  // Move the pixels that stay visible, then have the uncovered part painted.
+  QImage part = w->surface.copy(dst.translated(-dx, -dy).translated(w->client.topLeft()));
+  {
+    QPainter p(&w->surface);
+    p.drawImage(dst.translated(w->client.topLeft()).topLeft(), part);
+  }
+  QRegion exposed = QRegion(src).subtracted(QRegion(dst));
+  if (!scroll) {
+    // Children move with the contents.
+    for (HWND c : w->children)
+      if (Window* cw = Find(c)) {
+        cw->rect.translate(dx, dy);
+        SyncWidget(cw);
+      }
+  }
+  w->update.translate(dx, dy);
+  Invalidate(w, exposed, true);
+  pelquin::SurfaceChanged(hwnd, QRect(w->client.topLeft(), w->client.size()));
+}
+
+static QImage Compose(Window* w) {
+  QImage img = w->surface.isNull() ? QImage() : w->surface.copy();
+  if (img.isNull()) return img;
+  QPainter p(&img);
+  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
+    Window* c = Find(*it);
+    if (!c || !(c->style & WS_VISIBLE)) continue;
+    QImage ci = Compose(c);
+    if (!ci.isNull()) p.drawImage(w->client.topLeft() + c->rect.topLeft(), ci);
+  }
+  return img;
+}
+
+BOOL PelquinSaveWindowImage(HWND hwnd, const char* path) {
+  Window* w = Find(hwnd);
+  if (!w || !path || w->desktop) return FALSE;
+  // Paint what is due first, so the picture is current.
+  std::function<void(HWND)> paintAll = [&](HWND h) {
+    UpdateWindow(h);
+    if (Window* x = Find(h))
+      for (HWND c : std::vector<HWND>(x->children)) paintAll(c);
+  };
+  paintAll(hwnd);
+  if (!(w = Find(hwnd))) return FALSE;
+  QImage img;
+  if (w->widget) img = ((QWidget*)w->widget)->grab().toImage();  // takes in the Qt-drawn controls
+  if (img.isNull()) img = Compose(w);
+  if (img.isNull()) return FALSE;
+  return img.save(QString::fromLocal8Bit(path), "PNG") ? TRUE : FALSE;
+}

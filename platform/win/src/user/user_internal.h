@@ -1,0 +1,132 @@
+// The window tree and the message queue of this program, shared by the
+// files of user/.  Everything runs on the one GUI thread.
+#pragma once
+
+#include "windows.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QRect>
+#include <QRegion>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pelquin::user {
+
+// Case-blind comparison for class names, property names and atoms.
+struct NoCaseLess {
+  bool operator()(const std::string& a, const std::string& b) const;
+};
+std::string Lower(const std::string& s);
+
+struct WindowClass {
+  std::string name;
+  WNDCLASS wc{};
+  std::string menuName;  // copy of a text menu name
+  std::vector<BYTE> extra;
+};
+
+class WindowWidget;
+
+struct Window {
+  HWND hwnd = nullptr;
+  std::shared_ptr<WindowClass> cls;
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  WORD id = 0;
+  HINSTANCE instance = nullptr;
+  LONG_PTR userData = 0;
+  std::vector<BYTE> extra;
+  std::string text;
+  HWND parent = nullptr;  // children only
+  HWND owner = nullptr;   // top-level windows only
+  std::vector<HWND> children;  // front (top of z-order) first
+  QRect rect;    // window rectangle: in the parent's client coordinates, or on the screen
+  QRect client;  // client area relative to the window's top-left corner
+  QRect normal;  // the rectangle to restore from minimised or maximised
+  HMENU menu = nullptr;     // menu bar (top-level); a child keeps its id instead
+  HMENU sysMenu = nullptr;  // a changed copy of the system menu
+  std::map<std::string, HANDLE, NoCaseLess> props;
+  QRegion update;  // in client coordinates
+  bool erase = false;
+  bool ncPaint = false;
+  bool internalPaint = false;
+  QImage surface;  // the whole window, non-client included
+  QPointer<QWidget> widget;  // a WindowWidget (widget.cpp)
+  HWND lastActivePopup = nullptr;
+  bool destroying = false;
+  bool desktop = false;
+  bool published = false;
+};
+
+std::shared_ptr<WindowClass> FindClass(LPCSTR name);
+
+// The tree.
+Window* Find(HWND hwnd);
+Window* Desktop();
+std::vector<HWND>& TopLevels();  // front first, topmost windows before others
+bool IsTopLevel(const Window* w);
+HWND TopLevelOf(HWND hwnd);
+QPoint ClientOriginOnScreen(const Window* w);  // where client (0,0) lies on the screen
+QPoint WindowOriginOnScreen(const Window* w);
+void EnsureApplication();
+void ForEachWindow(const std::function<void(Window*)>& fn);
+
+// Calls the window procedure (or does nothing for a bad handle).
+LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// The queue.
+void PostInput(const MSG& msg);  // input from Qt, queued like a posted message
+void RemoveMessagesFor(HWND hwnd);
+void KillTimersOf(HWND hwnd);
+void WakeLoop();
+void QueuePosted(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::shared_ptr<std::vector<char>> payload);
+
+// The session.
+void PublishWindow(Window* w);    // writes or rewrites the entry of a titled top-level window
+void UnpublishWindow(Window* w);
+void EnsureListening();
+bool IsForeignWindow(HWND hwnd);  // a window of another live program of the session
+LRESULT SendToProgram(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool* ok);
+BOOL PostToProgram(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+bool InInterProgramSend();
+void ReplyInterProgram(LRESULT result);
+
+// Showing.
+void SyncWidget(Window* w);  // geometry, visibility, enabled state, title, z-order
+void CreateWidget(Window* w);
+void DestroyWidget(Window* w);
+void ResizeSurface(Window* w);
+void DrawNonClient(Window* w, bool active);
+void PaintBackground(Window* w, HDC dc, const QRect& clientRect);
+bool ReadRegion(HRGN rgn, QRegion* out);
+void CaretWindowDestroyed(HWND hwnd);
+void MenuWindowDestroyed(HWND hwnd);
+int MenuBarHeight(const Window* w);
+void SyncMenuBar(Window* w);
+
+// Non-client layout from the style (the default WM_NCCALCSIZE).
+QRect DefaultClientRect(const QRect& window, DWORD style, DWORD exStyle, bool hasMenu);
+int DefaultHitTest(Window* w, QPoint screen);
+
+// Focus and activation bookkeeping, so destroy and hide can move them.
+void WindowGoingAway(HWND hwnd);
+extern HWND g_focus;
+extern HWND g_active;
+extern HWND g_capture;
+extern POINT g_cursor;
+
+// The message being dispatched (for GetMessageTime / GetMessagePos).
+extern MSG g_lastMsg;
+
+// Key state from input.
+void SetKeyDown(int vk, bool down);
+
+}  // namespace pelquin::user

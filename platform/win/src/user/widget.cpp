@@ -1,0 +1,332 @@
+// Showing windows with Qt: a widget per window that paints the window's
+// backing image, and Qt input turned into window messages.
+#include "user_internal.h"
+#include "internal/surface.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+namespace pelquin::user {
+
+// Paints the caret over the window's image (user/caret.cpp).
+void PaintCaret(HWND hwnd, QPainter& p);
+
+class WindowWidget : public QWidget {
+ public:
+  WindowWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), hwnd_(hwnd) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+  HWND hwnd_;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    Window* w = Find(hwnd_);
+    if (!w) return;
+    QPainter p(this);
+    if (!w->surface.isNull()) p.drawImage(e->rect(), w->surface, e->rect());
+    PaintCaret(hwnd_, p);
+  }
+  void mousePressEvent(QMouseEvent* e) override { Mouse(e, 0); }
+  void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, 1); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(e, 2); }
+  void mouseMoveEvent(QMouseEvent* e) override { Mouse(e, 3); }
+  void keyPressEvent(QKeyEvent* e) override { Key(e, true); }
+  void keyReleaseEvent(QKeyEvent* e) override { Key(e, false); }
+  void closeEvent(QCloseEvent* e) override {
+    // The window decides: its procedure gets SC_CLOSE, and by default closes.
+    e->ignore();
+    if (Find(hwnd_)) PostMessage(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
+  }
+  void moveEvent(QMoveEvent*) override { FollowQt(); }
+  void resizeEvent(QResizeEvent*) override { FollowQt(); }
+
+ private:
+  // A top-level window moved or sized outside us (by the window manager).
+  void FollowQt() {
+    Window* w = Find(hwnd_);
+    if (!w || !isWindow() || syncing) return;
+    QRect g = geometry();
+    if (g != w->rect && isVisible())
+      SetWindowPos(hwnd_, nullptr, g.x(), g.y(), g.width(), g.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  static WPARAM Buttons(Qt::MouseButtons b, Qt::KeyboardModifiers m) {
+    WPARAM k = 0;
+    if (b & Qt::LeftButton) k |= MK_LBUTTON;
+    if (b & Qt::RightButton) k |= MK_RBUTTON;
+    if (b & Qt::MiddleButton) k |= MK_MBUTTON;
+    if (m & Qt::ShiftModifier) k |= MK_SHIFT;
+    if (m & Qt::ControlModifier) k |= MK_CONTROL;
+    return k;
+  }
+
+  void Mouse(QMouseEvent* e, int what) {
+    Window* w = Find(hwnd_);
+    if (!w) return;
+    QPoint screen = WindowOriginOnScreen(w) + e->position().toPoint();
+    g_cursor = {screen.x(), screen.y()};
+    HWND target = GetCapture() ? GetCapture() : hwnd_;
+    Window* t = Find(target);
+    if (!t) return;
+    int ht = HTCLIENT;
+    if (!GetCapture()) {
+      ht = (int)SendMessage(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x(), screen.y()));
+      if (!(t = Find(target))) return;
+    }
+    int button = e->button() == Qt::RightButton ? 1 : e->button() == Qt::MiddleButton ? 2 : 0;
+    if (what == 3) {
+      SendMessage(target, WM_SETCURSOR, (WPARAM)target, MAKELPARAM(ht, WM_MOUSEMOVE));
+      if (!(t = Find(target))) return;
+    }
+    if (what == 0 || what == 2) {
+      HWND top = TopLevelOf(target);
+      if (top && top != GetActiveWindow()) {
+        LRESULT ma = SendMessage(target, WM_MOUSEACTIVATE, (WPARAM)top, MAKELPARAM(ht, WM_LBUTTONDOWN + 3 * button));
+        if (ma != MA_NOACTIVATE && Find(top)) SetActiveWindow(top);
+        if (ma == MA_ACTIVATEANDEAT) return;
+      }
+      if (!(t = Find(target))) return;
+    }
+    UINT base;
+    switch (what) {
+      case 0: base = WM_LBUTTONDOWN + 3 * button; break;
+      case 1: base = WM_LBUTTONUP + 3 * button; break;
+      case 2: base = (t->cls->wc.style & CS_DBLCLKS) ? WM_LBUTTONDBLCLK + 3 * button : WM_LBUTTONDOWN + 3 * button; break;
+      default: base = WM_MOUSEMOVE; break;
+    }
+    MSG m{};
+    m.time = GetTickCount();
+    m.pt = g_cursor;
+    m.hwnd = target;
+    if (ht == HTCLIENT) {
+      QPoint c = screen - ClientOriginOnScreen(t);
+      m.message = base;
+      m.wParam = Buttons(e->buttons() | (what == 0 || what == 2 ? e->button() : Qt::NoButton), e->modifiers());
+      m.lParam = MAKELPARAM(c.x(), c.y());
+    } else {
+      m.message = base - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+      m.wParam = (WPARAM)ht;
+      m.lParam = MAKELPARAM(screen.x(), screen.y());
+    }
+    PostInput(m);
+  }
+
+  static int VirtualKey(QKeyEvent* e) {
+    int k = e->key();
+    if (k >= Qt::Key_A && k <= Qt::Key_Z) return 'A' + (k - Qt::Key_A);
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) return (e->modifiers() & Qt::KeypadModifier) ? VK_NUMPAD0 + (k - Qt::Key_0) : '0' + (k - Qt::Key_0);
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return VK_F1 + (k - Qt::Key_F1);
+    switch (k) {
+      case Qt::Key_Backspace: return VK_BACK;
+      case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
+      case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+      case Qt::Key_Shift: return VK_SHIFT;
+      case Qt::Key_Control: return VK_CONTROL;
+      case Qt::Key_Alt: return VK_MENU;
+      case Qt::Key_Pause: return VK_PAUSE;
+      case Qt::Key_CapsLock: return VK_CAPITAL;
+      case Qt::Key_Escape: return VK_ESCAPE;
+      case Qt::Key_Space: return VK_SPACE;
+      case Qt::Key_PageUp: return VK_PRIOR;
+      case Qt::Key_PageDown: return VK_NEXT;
+      case Qt::Key_End: return VK_END;
+      case Qt::Key_Home: return VK_HOME;
+      case Qt::Key_Left: return VK_LEFT;
+      case Qt::Key_Up: return VK_UP;
+      case Qt::Key_Right: return VK_RIGHT;
+      case Qt::Key_Down: return VK_DOWN;
+      case Qt::Key_Print: return VK_SNAPSHOT;
+      case Qt::Key_Insert: return VK_INSERT;
+      case Qt::Key_Delete: return VK_DELETE;
+      case Qt::Key_Help: return VK_HELP;
+      case Qt::Key_NumLock: return VK_NUMLOCK;
+      case Qt::Key_ScrollLock: return VK_SCROLL;
+      case Qt::Key_Asterisk: return VK_MULTIPLY;
+      case Qt::Key_Plus: return (e->modifiers() & Qt::KeypadModifier) ? VK_ADD : 0xBB;
+      case Qt::Key_Minus: return (e->modifiers() & Qt::KeypadModifier) ? VK_SUBTRACT : 0xBD;
+      case Qt::Key_Slash: return (e->modifiers() & Qt::KeypadModifier) ? VK_DIVIDE : 0xBF;
+      case Qt::Key_Period: return (e->modifiers() & Qt::KeypadModifier) ? VK_DECIMAL : 0xBE;
+      case Qt::Key_Semicolon: case Qt::Key_Colon: return 0xBA;
+      case Qt::Key_Equal: return 0xBB;
+      case Qt::Key_Comma: case Qt::Key_Less: return 0xBC;
+      case Qt::Key_Underscore: return 0xBD;
+      case Qt::Key_Greater: return 0xBE;
+      case Qt::Key_Question: return 0xBF;
+      case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: return 0xC0;
+      case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return 0xDB;
+      case Qt::Key_Backslash: case Qt::Key_Bar: return 0xDC;
+      case Qt::Key_BracketRight: case Qt::Key_BraceRight: return 0xDD;
+      case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return 0xDE;
+      case Qt::Key_Exclam: return '1';
+      case Qt::Key_At: return '2';
+      case Qt::Key_NumberSign: return '3';
+      case Qt::Key_Dollar: return '4';
+      case Qt::Key_Percent: return '5';
+      case Qt::Key_AsciiCircum: return '6';
+      case Qt::Key_Ampersand: return '7';
+      case Qt::Key_ParenLeft: return '9';
+      case Qt::Key_ParenRight: return '0';
+    }
+    return 0;
+  }
+
+  void Key(QKeyEvent* e, bool down) {
+    int vk = VirtualKey(e);
+    if (!vk) return;
+    SetKeyDown(vk, down);
+    SetKeyDown(VK_SHIFT, e->modifiers() & Qt::ShiftModifier);
+    SetKeyDown(VK_CONTROL, e->modifiers() & Qt::ControlModifier);
+    bool alt = e->modifiers() & Qt::AltModifier;
+    SetKeyDown(VK_MENU, alt || (vk == VK_MENU && down));
+    HWND target = GetFocus();
+    bool sys = alt || vk == VK_F10;
+    if (!target) {
+      // With no focus the active window gets keys as system keys, as Windows.
+      target = GetActiveWindow();
+      sys = true;
+    }
+    if (!target) return;
+    LPARAM lp = 1 | ((LPARAM)(e->nativeScanCode() & 0xFF) << 16);
+    if (alt) lp |= 0x20000000;
+    if (e->isAutoRepeat()) lp |= 0x40000000;
+    if (!down) lp |= (LPARAM)0xC0000000u;
+    MSG m{};
+    m.hwnd = target;
+    m.message = sys ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    m.wParam = (WPARAM)vk;
+    m.lParam = (LPARAM)(DWORD)lp;
+    m.time = GetTickCount();
+    m.pt = g_cursor;
+    PostInput(m);
+  }
+
+ public:
+  bool syncing = false;
+};
+
+void CreateWidget(Window* w) {
+  if (!w || w->desktop || w->widget) return;
+  EnsureApplication();
+  if (w->style & WS_CHILD) {
+    Window* p = Find(w->parent);
+    QWidget* pw = p ? (QWidget*)p->widget : nullptr;
+    if (!pw) return;
+    w->widget = new WindowWidget(w->hwnd, pw, Qt::Widget);
+  } else {
+    w->widget = new WindowWidget(w->hwnd, nullptr, Qt::Window | Qt::FramelessWindowHint);
+  }
+  ((QWidget*)w->widget)->hide();
+  // Children made before this widget (after SetParent) come along.
+  for (HWND c : w->children)
+    if (Window* cw = Find(c); cw && !cw->widget) {
+      CreateWidget(cw);
+      SyncWidget(cw);
+    }
+}
+
+void DestroyWidget(Window* w) {
+  if (!w || !w->widget) return;
+  auto* ww = static_cast<WindowWidget*>(w->widget.data());
+  ww->hwnd_ = nullptr;
+  for (HWND c : w->children)
+    if (Window* cw = Find(c)) DestroyWidget(cw);
+  ww->hide();
+  // Deleted later: the widget may be inside one of its own event handlers.
+  ww->setParent(nullptr);
+  ww->deleteLater();
+  w->widget = nullptr;
+}
+
+void SyncWidget(Window* w) {
+  if (!w || !w->widget) return;
+  auto* ww = static_cast<WindowWidget*>(w->widget.data());
+  ww->syncing = true;
+  QRect g = w->rect;
+  if (w->style & WS_CHILD) {
+    Window* p = Find(w->parent);
+    if (p) g.translate(p->client.topLeft());
+    // Z-order among siblings: the first child is in front.
+    if (p) {
+      auto it = std::find(p->children.begin(), p->children.end(), w->hwnd);
+      if (it == p->children.begin()) {
+        ww->raise();
+      } else if (it != p->children.end()) {
+        Window* before = Find(*(it - 1));
+        if (before && before->widget) ww->stackUnder((QWidget*)before->widget);
+      }
+    }
+  } else {
+    if (ww->windowTitle() != QString::fromLocal8Bit(w->text.c_str()))
+      ww->setWindowTitle(QString::fromLocal8Bit(w->text.c_str()));
+    ww->setWindowFlag(Qt::WindowStaysOnTopHint, (w->exStyle & WS_EX_TOPMOST) != 0);
+  }
+  if (ww->geometry() != g) ww->setGeometry(g);
+  ww->setEnabled(!(w->style & WS_DISABLED));
+  bool visible = (w->style & WS_VISIBLE) != 0;
+  if (ww->isHidden() == visible) ww->setVisible(visible);
+  if (!(w->style & WS_CHILD) && visible) ww->raise();
+  ww->syncing = false;
+}
+
+void ResizeSurface(Window* w) {
+  if (!w || w->desktop) return;
+  QSize s = w->rect.size();
+  // A window larger than any screen keeps a bounded image.
+  s = s.boundedTo(QSize(8192, 8192));
+  if (w->surface.size() == s) return;
+  QImage img;
+  if (!s.isEmpty()) {
+    img = QImage(s, QImage::Format_RGB32);
+    COLORREF c = GetSysColor(COLOR_WINDOW);
+    img.fill(QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
+    if (!w->surface.isNull()) {
+      QPainter p(&img);
+      p.drawImage(0, 0, w->surface);
+    }
+  }
+  w->surface = img;
+}
+
+}  // namespace pelquin::user
+
+namespace pelquin {
+
+using namespace pelquin::user;
+
+QImage* WindowSurface(HWND hwnd, bool) {
+  Window* w = Find(hwnd);
+  if (!w) return nullptr;
+  if (w->desktop && w->surface.isNull()) {
+    w->surface = QImage(w->rect.size().boundedTo(QSize(8192, 8192)), QImage::Format_RGB32);
+    w->surface.fill(Qt::white);
+  }
+  return &w->surface;
+}
+
+QPoint SurfaceClientOrigin(HWND hwnd, bool) {
+  Window* w = Find(hwnd);
+  return w ? w->client.topLeft() : QPoint();
+}
+
+void SurfaceChanged(HWND hwnd, const QRect& imageRect) {
+  Window* w = Find(hwnd);
+  if (w && w->widget) ((QWidget*)w->widget)->update(imageRect);
+}
+
+QWidget* WindowWidget(HWND hwnd) {
+  Window* w = Find(hwnd);
+  return w ? (QWidget*)w->widget : nullptr;
+}
+
+HWND WindowFromWidget(const QWidget* widget) {
+  for (const QWidget* q = widget; q; q = q->parentWidget())
+    if (auto* ww = dynamic_cast<const pelquin::user::WindowWidget*>(q)) return ww->hwnd_;
+  return nullptr;
+}
+
+}  // namespace pelquin

@@ -57,7 +57,7 @@ class CQSETUPPROFILE {
  public:
   explicit CQSETUPPROFILE(int unused = 0);
   ~CQSETUPPROFILE();
-  // A copy opens its own connection to the store.
+  // Copies share the connection of the process, as every object does.
   CQSETUPPROFILE(const CQSETUPPROFILE&);
   CQSETUPPROFILE& operator=(const CQSETUPPROFILE&);
 
@@ -93,7 +93,7 @@ class CQSETUPPROFILE {
   int WriteText(ProfileKind kind, int item, const char* value);
 
   std::string text_;  // what a text read with a null buffer returns
-  std::unique_ptr<Store> store_;  // this object's connection, opened at first use
+  std::shared_ptr<Store> store_;  // the connection of the process, opened at first use
 };
 
 // The folder of the suite's INI files (the suite folder).

@@ -7,12 +7,16 @@
 #include "kxstp1_catalog.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -164,9 +168,16 @@ bool Seed(sqlite3* db) {
 
 }  // namespace
 
+// One connection per database file and process, shared by every profile
+// object of the process: opening costs far more than a read, and readers make
+// an object for each use.  It caches no values; a file that was replaced or
+// removed since (another suite folder, a restored backup) is opened anew.
 struct CQSETUPPROFILE::Store {
+  std::mutex mu;  // the statements are shared by the threads of the process
   sqlite3* db = nullptr;
   std::string path;
+  dev_t dev = 0;
+  ino_t ino = 0;
   sqlite3_stmt* readStored = nullptr;
   sqlite3_stmt* readFactory = nullptr;
   sqlite3_stmt* write = nullptr;
@@ -178,6 +189,12 @@ struct CQSETUPPROFILE::Store {
     if (db) sqlite3_close_v2(db);
   }
 
+  // The file the connection has open is still the one at the path.
+  bool Current() const {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino;
+  }
+
   bool Connect(const std::string& file) {
     path = file;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
@@ -186,11 +203,20 @@ struct CQSETUPPROFILE::Store {
       return false;
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Closing must not delete the WAL by name: after the suite folder was
+    // removed and made again, that name is the new store's.
+    int persist = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     // A database that cannot be written keeps its mode; reads still work.
     Exec(db, "PRAGMA journal_mode=WAL");
     if (!Seed(db) && !sqlite3_db_readonly(db, "main"))
       std::fprintf(stderr, "setup profile: cannot store the factory defaults in %s: %s\n", file.c_str(),
                    sqlite3_errmsg(db));
+    struct stat st;
+    if (stat(file.c_str(), &st) == 0) {
+      dev = st.st_dev;
+      ino = st.st_ino;
+    }
     const unsigned persistent = SQLITE_PREPARE_PERSISTENT;
     sqlite3_prepare_v3(db, "SELECT value FROM items WHERE kind = ?1 AND num = ?2", -1, persistent, &readStored,
                        nullptr);
@@ -203,22 +229,24 @@ struct CQSETUPPROFILE::Store {
     return true;
   }
 
-  // Steps a read; the caller takes the column and then calls Done, which
-  // ends the read transaction so that the next read sees newer writes.
-  sqlite3_stmt* Find(ProfileKind kind, int item, bool factory) {
+  // Calls take(statement) with the row of the item, if there is one.  The
+  // statement is reset before the lock goes, which ends its read
+  // transaction, so the next read sees newer writes.
+  template <typename Take>
+  void Read(ProfileKind kind, int item, bool factory, Take take) {
+    std::lock_guard<std::mutex> lock(mu);
     sqlite3_stmt* st = factory ? readFactory : readStored;
-    if (!st) return nullptr;
+    if (!st) return;
     sqlite3_reset(st);
     sqlite3_bind_int(st, 1, KindCode(kind));
     sqlite3_bind_int(st, 2, item);
-    if (sqlite3_step(st) == SQLITE_ROW) return st;
+    if (sqlite3_step(st) == SQLITE_ROW) take(st);
     sqlite3_reset(st);
-    return nullptr;
   }
-  static void Done(sqlite3_stmt* st) { sqlite3_reset(st); }
 
   template <typename Bind>
   bool Write(ProfileKind kind, int item, Bind bindValue) {
+    std::lock_guard<std::mutex> lock(mu);
     if (!write) return false;
     sqlite3_reset(write);
     sqlite3_bind_int(write, 1, KindCode(kind));
@@ -235,24 +263,51 @@ struct CQSETUPPROFILE::Store {
   }
 };
 
+namespace {
+
+struct Connections {
+  std::mutex mu;
+  std::map<std::string, std::shared_ptr<CQSETUPPROFILE::Store>> open;
+};
+
+// Never destroyed: profile objects with static storage may outlive it.
+Connections& OpenConnections() {
+  static Connections* c = new Connections;
+  return *c;
+}
+
+}  // namespace
+
 std::string ProfileDatabasePath() { return std::string(PelquinSuiteDir()) + "/" + kDatabaseName; }
 
 CQSETUPPROFILE::CQSETUPPROFILE(int) {}
 CQSETUPPROFILE::~CQSETUPPROFILE() = default;
-CQSETUPPROFILE::CQSETUPPROFILE(const CQSETUPPROFILE&) {}
-CQSETUPPROFILE& CQSETUPPROFILE::operator=(const CQSETUPPROFILE&) { return *this; }
+CQSETUPPROFILE::CQSETUPPROFILE(const CQSETUPPROFILE& other) : store_(other.store_) {}
+CQSETUPPROFILE& CQSETUPPROFILE::operator=(const CQSETUPPROFILE& other) {
+  store_ = other.store_;
+  return *this;
+}
 
 CQSETUPPROFILE::Store* CQSETUPPROFILE::Open() {
   const std::string file = ProfileDatabasePath();
-  // A store moved to another suite folder (PELQUIN_HOME) is opened anew.
-  if (store_ && store_->db && store_->path == file) return store_.get();
+  Connections& c = OpenConnections();
+  std::lock_guard<std::mutex> lock(c.mu);
+  auto it = c.open.find(file);
+  if (it != c.open.end() && it->second->Current()) {
+    store_ = it->second;
+    return store_.get();
+  }
+  // First use in this process, or the file went: make the folders (and, in
+  // Connect, the store with its factory defaults) as on a first start.
   store_.reset();
+  if (it != c.open.end()) c.open.erase(it);
   if (!PelquinEnsureFolders()) {
     std::fprintf(stderr, "setup profile: cannot make the suite folder %s\n", PelquinSuiteDir());
     return nullptr;
   }
-  auto store = std::make_unique<Store>();
+  auto store = std::make_shared<Store>();
   if (!store->Connect(file)) return nullptr;
+  c.open[file] = store;
   store_ = std::move(store);
   return store_.get();
 }
@@ -261,15 +316,13 @@ unsigned long CQSETUPPROFILE::GETPROFILE(ESETUPNUMITEMS item, int defaults) {
   if ((int)item < 0) return 0;
   Store* store = Open();
   if (!store) return 0;
-  sqlite3_stmt* st = store->Find(ProfileKind::Numeric, (int)item, defaults != EDEFAULT_STORED);
-  if (!st) return 0;
   unsigned long value = 0;
-  // A value some other writer left out of the 32-bit range reads as unset.
-  if (sqlite3_column_type(st, 0) == SQLITE_INTEGER) {
+  store->Read(ProfileKind::Numeric, (int)item, defaults != EDEFAULT_STORED, [&value](sqlite3_stmt* st) {
+    // A value some other writer left out of the 32-bit range reads as unset.
+    if (sqlite3_column_type(st, 0) != SQLITE_INTEGER) return;
     const sqlite3_int64 v = sqlite3_column_int64(st, 0);
     if (v >= INT32_MIN && v <= (sqlite3_int64)UINT32_MAX) value = (uint32_t)v;
-  }
-  Store::Done(st);
+  });
   return value;
 }
 
@@ -296,19 +349,15 @@ const char* CQSETUPPROFILE::ReadText(ProfileKind kind, int item, char* buffer, u
   text_.clear();
   if (item >= 0) {
     if (Store* store = Open()) {
-      if (sqlite3_stmt* st = store->Find(kind, item, defaults != EDEFAULT_STORED)) {
-        const char* t = nullptr;
-        int n = 0;
-        if (sqlite3_column_type(st, 0) == SQLITE_BLOB) {
-          t = (const char*)sqlite3_column_blob(st, 0);
-        } else if (sqlite3_column_type(st, 0) != SQLITE_NULL) {
-          t = (const char*)sqlite3_column_text(st, 0);
-        }
-        n = sqlite3_column_bytes(st, 0);
+      store->Read(kind, item, defaults != EDEFAULT_STORED, [this](sqlite3_stmt* st) {
+        const int type = sqlite3_column_type(st, 0);
+        if (type == SQLITE_NULL) return;
+        const char* t = type == SQLITE_BLOB ? (const char*)sqlite3_column_blob(st, 0)
+                                            : (const char*)sqlite3_column_text(st, 0);
+        const int n = sqlite3_column_bytes(st, 0);
         // The text ends at its first zero byte, as a C string would.
         if (t && n > 0) text_.assign(t, strnlen(t, (size_t)n));
-        Store::Done(st);
-      }
+      });
     }
   }
   if (!buffer || size == 0) return text_.c_str();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "testenv.h"
@@ -19,6 +20,8 @@ class SetupProfileTest : public ::testing::Test {
     for (char& c : name)
       if (c == '/') c = '_';
     home_ = testenv::Root() + "/" + name;  // not made: the store must make it
+    std::error_code ec;
+    std::filesystem::remove_all(home_, ec);  // left by an earlier repeat
     setenv("PELQUIN_HOME", home_.c_str(), 1);
   }
   void TearDown() override { setenv("PELQUIN_HOME", oldHome_.c_str(), 1); }

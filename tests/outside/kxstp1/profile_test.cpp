@@ -194,23 +194,44 @@ TEST_F(SetupProfileTest, ShowMakesTheFoldersAndTellsWhereTheyAre) {
   EXPECT_STREQ(profile.GETPROFILE(ESHORT_IMAGEDLL, buf, sizeof buf), "KXIMG1.DLL");
 }
 
-// A store made from an older catalogue learns new items' defaults and keeps
-// what users stored.
+// A store made from an older catalogue learns new items' defaults when the
+// next program starts, and keeps what users stored.
 TEST_F(SetupProfileTest, OlderStoreGainsNewDefaultsAndKeepsStoredValues) {
-  {
-    CQSETUPPROFILE profile;
-    ASSERT_EQ(profile.SETPROFILE(ESHORT_SETUPDLL, "MINE.DLL"), 1);
-  }
+  CQSETUPPROFILE profile;
+  ASSERT_EQ(profile.SETPROFILE(ESHORT_SETUPDLL, "MINE.DLL"), 1);
   ExecSql(SuiteDir() + "/setup.db",
           "DELETE FROM defaults WHERE kind = 1 AND num = 19;"
           "DELETE FROM defaults WHERE kind = 1 AND num = 17;"
           "DELETE FROM items WHERE kind = 1 AND num = 17;"
           "UPDATE meta SET value = 'older' WHERE key = 'catalogue';");
-  CQSETUPPROFILE profile;
+  std::string out;
+  ASSERT_EQ(testenv::Run({Tool(), "get", "short", "17"}, &out), 0);
+  EXPECT_EQ(Trimmed(out), "KXIMG1.DLL");
+  out.clear();
+  ASSERT_EQ(testenv::Run({Tool(), "get", "short", "19"}, &out), 0);
+  EXPECT_EQ(Trimmed(out), "MINE.DLL");
   char buf[40];
-  EXPECT_STREQ(profile.GETPROFILE(ESHORT_SETUPDLL, buf, sizeof buf), "MINE.DLL");
   EXPECT_STREQ(profile.GETPROFILE(ESHORT_SETUPDLL, buf, sizeof buf, EDEFAULT_FACTORY), "KXSTDG1.DLL");
   EXPECT_STREQ(profile.GETPROFILE(ESHORT_IMAGEDLL, buf, sizeof buf), "KXIMG1.DLL");
+}
+
+// The suite folder removed while a program runs: its next use makes the
+// folder and the store again, and what it writes then is kept.
+TEST_F(SetupProfileTest, RemovedSuiteFolderIsMadeAgain) {
+  CQSETUPPROFILE profile;
+  ASSERT_EQ(profile.SETPROFILE(ESHORT_USERNAME, "Ann"), 1);
+  fs::remove_all(home_);
+  char buf[40];
+  EXPECT_STREQ(profile.GETPROFILE(ESHORT_USERNAME, buf, sizeof buf), "");
+  EXPECT_STREQ(profile.GETPROFILE(ESHORT_SETUPDLL, buf, sizeof buf), "KXSTDG1.DLL");
+  ASSERT_EQ(profile.SETPROFILE(ESHORT_USERNAME, "Bea"), 1);
+  {
+    CQSETUPPROFILE older = profile;  // objects from before share the new store
+    EXPECT_STREQ(older.GETPROFILE(ESHORT_USERNAME, buf, sizeof buf), "Bea");
+  }
+  std::string out;
+  ASSERT_EQ(testenv::Run({Tool(), "get", "short", "86"}, &out), 0);
+  EXPECT_EQ(Trimmed(out), "Bea");
 }
 
 // ---- Missing items and values -------------------------------------------------

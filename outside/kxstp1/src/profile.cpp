@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -176,6 +177,7 @@ struct CQSETUPPROFILE::Store {
   std::mutex mu;  // the statements are shared by the threads of the process
   sqlite3* db = nullptr;
   std::string path;
+  pid_t owner = getpid();
   dev_t dev = 0;
   ino_t ino = 0;
   sqlite3_stmt* readStored = nullptr;
@@ -183,16 +185,18 @@ struct CQSETUPPROFILE::Store {
   sqlite3_stmt* write = nullptr;
 
   ~Store() {
+    if (owner != getpid()) return;  // the parent's connection: leave its files alone
     sqlite3_finalize(readStored);
     sqlite3_finalize(readFactory);
     sqlite3_finalize(write);
     if (db) sqlite3_close_v2(db);
   }
 
-  // The file the connection has open is still the one at the path.
+  // The file the connection has open is still the one at the path, and this
+  // is the process that opened it (a connection must not cross a fork).
   bool Current() const {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino;
+    return owner == getpid() && stat(path.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino;
   }
 
   bool Connect(const std::string& file) {

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kxstp1.h"
@@ -121,6 +123,50 @@ TEST_F(SetupProfileTest, ProgramsWritingAtOnceAllSucceed) {
                  ("number " + std::to_string(i)).c_str());
   EXPECT_EQ(profile.GETPROFILE((ESETUPNUMITEMS)146), 10u);
   EXPECT_EQ(profile.GETPROFILE((ESETUPNUMITEMS)147), 11u);
+}
+
+// Objects of several threads share the process's connection.
+TEST_F(SetupProfileTest, ThreadsReadAndWriteAtOnce) {
+  constexpr int kThreads = 6;
+  constexpr int kRounds = 100;
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &failures] {
+      char buf[40];
+      for (int r = 0; r < kRounds; ++r) {
+        CQSETUPPROFILE profile;
+        const std::string text = std::to_string(t) + ":" + std::to_string(r);
+        if (profile.SETPROFILE((ESETUPSHORTSTRITEMS)(52 + t), text.c_str()) != 1) ++failures;
+        if (text != profile.GETPROFILE((ESETUPSHORTSTRITEMS)(52 + t), buf, sizeof buf)) ++failures;
+        if (profile.SETPROFILE((ESETUPNUMITEMS)(94 + t), (unsigned long)r) != 1) ++failures;
+        if (profile.GETPROFILE((ESETUPNUMITEMS)(94 + t)) != (unsigned long)r) ++failures;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
+// A child that goes on without exec makes its own connection.
+TEST_F(SetupProfileTest, ForkedChildUsesItsOwnConnection) {
+  CQSETUPPROFILE profile;
+  ASSERT_EQ(profile.SETPROFILE(ESHORT_USERNAME, "parent"), 1);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    char buf[40];
+    const bool ok = std::strcmp(profile.GETPROFILE(ESHORT_USERNAME, buf, sizeof buf), "parent") == 0 &&
+                    profile.SETPROFILE(ESHORT_USERNAME, "child") == 1;
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  char buf[40];
+  EXPECT_STREQ(profile.GETPROFILE(ESHORT_USERNAME, buf, sizeof buf), "child");
+  ASSERT_EQ(profile.SETPROFILE(ESHORT_USERNAME, "parent again"), 1);
+  EXPECT_STREQ(profile.GETPROFILE(ESHORT_USERNAME, buf, sizeof buf), "parent again");
 }
 
 // ---- Factory defaults ---------------------------------------------------------

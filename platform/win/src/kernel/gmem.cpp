@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -136,17 +137,50 @@ DWORD GlobalSize(HGLOBAL mem) {
   return DWORD(st.st_size);
 }
 
+// A smaller copy of the block in a new file, renamed over the old one: a
+// program that still has the old size mapped keeps reading the old file
+// rather than faulting on pages cut off beneath it.  The new file's
+// descriptor, or -1.
+static int ShrunkCopy(const std::string& path, int oldFd, DWORD bytes) {
+  std::string tmp = path + ".XXXXXX";
+  int fd = mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  bool ok = fchmod(fd, 0600) == 0 && ftruncate(fd, off_t(bytes)) == 0;
+  char buf[65536];
+  for (off_t done = 0; ok && done < off_t(bytes);) {
+    size_t want = std::min(sizeof buf, size_t(off_t(bytes) - done));
+    ssize_t n = pread(oldFd, buf, want, done);
+    ok = n > 0 && pwrite(fd, buf, size_t(n), done) == n;
+    done += n > 0 ? n : 0;
+  }
+  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
+    close(fd);
+    unlink(tmp.c_str());
+    return -1;
+  }
+  return fd;
+}
+
 HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
   UINT h = ValidHandle(mem);
   if (!h || PelquinHandleKind(h) != 'G' || PelquinHandleOwner(h) != getpid()) return nullptr;
   if (flags & GMEM_MODIFY) return mem;
   if (bytes > kMaxBlock) return nullptr;
   std::lock_guard<std::mutex> g(g_m);
-  int fd = open(BlockPath(h).c_str(), O_RDWR | O_CLOEXEC);
+  std::string path = BlockPath(h);
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  bool ok = ftruncate(fd, off_t(bytes)) == 0;
   struct stat st {};
-  fstat(fd, &st);
+  bool ok = fstat(fd, &st) == 0;
+  if (ok && off_t(bytes) < st.st_size) {
+    int nfd = ShrunkCopy(path, fd, bytes);
+    close(fd);
+    fd = nfd;
+    ok = fd >= 0 && fstat(fd, &st) == 0;
+  } else if (ok) {
+    // Growing keeps the file: mappings of the old size stay valid.
+    ok = ftruncate(fd, off_t(bytes)) == 0 && fstat(fd, &st) == 0;
+  }
   auto it = Maps().find(h);
   if (ok && it != Maps().end()) {
     // A moveable block may move; a locked one keeps its lock count.
@@ -157,7 +191,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
       if (p != MAP_FAILED) Maps()[h] = Mapping{p, bytes, locks, st.st_dev, st.st_ino};
     }
   }
-  close(fd);
+  if (fd >= 0) close(fd);
   return ok ? mem : nullptr;
 }
 

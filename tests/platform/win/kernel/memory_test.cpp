@@ -162,6 +162,8 @@ TEST(GlobalMemory, OnlyTheOwnerFrees) {
     if (write(up[1], &h, sizeof h) != sizeof h || read(down[0], &c, 1) != 1) _exit(1);
     _exit(0);
   }
+  close(up[1]);
+  close(down[0]);
   UINT h = 0;
   ASSERT_EQ(read(up[0], &h, sizeof h), ssize_t(sizeof h));
   HGLOBAL g = HandleFromValue<HGLOBAL>(h);
@@ -173,7 +175,57 @@ TEST(GlobalMemory, OnlyTheOwnerFrees) {
   ASSERT_EQ(write(down[1], "x", 1), 1);
   int status;
   waitpid(pid, &status, 0);
-  for (int fd : {up[0], up[1], down[0], down[1]}) close(fd);
+  close(up[0]);
+  close(down[1]);
+}
+
+}  // namespace
+
+namespace {
+
+// A program that still has the block locked at its old size goes on
+// reading it when the owner makes the block smaller; it must not fault.
+TEST(GlobalMemory, ShrinkingLeavesOtherProgramsMappingsReadable) {
+  HGLOBAL h = GlobalAlloc(GHND, 8192);
+  ASSERT_NE(h, nullptr);
+  char* p = static_cast<char*>(GlobalLock(h));
+  ASSERT_NE(p, nullptr);
+  memset(p, 'k', 8192);
+  GlobalUnlock(h);
+  int up[2], down[2];
+  ASSERT_EQ(pipe(up), 0);
+  ASSERT_EQ(pipe(down), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    volatile char* q = static_cast<char*>(GlobalLock(h));
+    char c = q ? 'y' : 'n';
+    if (write(up[1], &c, 1) != 1 || read(down[0], &c, 1) != 1) _exit(1);
+    c = q ? q[8000] : 'n';  // past the new end
+    _exit(write(up[1], &c, 1) == 1 ? 0 : 1);
+  }
+  close(up[1]);  // so a reader that died shows as the end of the pipe
+  close(down[0]);
+  char c = 0;
+  ASSERT_EQ(read(up[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  ASSERT_EQ(GlobalReAlloc(h, 16, GMEM_MOVEABLE), h);
+  EXPECT_EQ(GlobalSize(h), 16u);
+  ASSERT_EQ(write(down[1], "x", 1), 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status)) << "the reader was killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  c = 0;
+  EXPECT_EQ(read(up[0], &c, 1), 1);
+  EXPECT_EQ(c, 'k');
+  close(up[0]);
+  close(down[1]);
+  // The owner's own view is the smaller block with its contents.
+  p = static_cast<char*>(GlobalLock(h));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(std::string(p, 16), std::string(16, 'k'));
+  GlobalUnlock(h);
+  GlobalFree(h);
 }
 
 }  // namespace

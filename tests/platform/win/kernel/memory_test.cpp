@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -26,6 +27,24 @@ TEST(Handles, ThousandsAreUniqueAndFreed) {
   for (UINT h : hs) PelquinFreeHandle(h);
   EXPECT_EQ(PelquinHandleKind(hs[0]), 0);
   EXPECT_EQ(PelquinHandleOwner(hs[0]), 0);
+}
+
+// A program that ends normally leaves no handle or block behind.
+TEST(Handles, ANormalExitFreesTheProgramsHandles) {
+  std::string out = testenv::MakeTempDir("exit") + "/alloc.txt";
+  ASSERT_TRUE(kt::RunChild({"alloc", out}));
+  unsigned w = 0, g = 0;
+  ASSERT_EQ(sscanf(testenv::ReadFile(out).c_str(), "%u %u", &w, &g), 2);
+  ASSERT_GE(w, 32u);
+  ASSERT_GE(g, 32u);
+  char name[8];
+  for (unsigned h : {w, g}) {
+    snprintf(name, sizeof name, "%04x", h);
+    EXPECT_NE(access((std::string(PelquinSessionDir()) + "/handles/" + name).c_str(), F_OK), 0) << h;
+  }
+  snprintf(name, sizeof name, "%04x", g);
+  EXPECT_NE(access((std::string(PelquinSessionDir()) + "/gmem/" + name).c_str(), F_OK), 0);
+  EXPECT_EQ(GlobalSize(HandleFromValue<HGLOBAL>(g)), 0u);
 }
 
 TEST(Handles, OutOfRangeValuesAreNoHandles) {

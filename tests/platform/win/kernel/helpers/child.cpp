@@ -4,6 +4,7 @@
 //   child ini <file> <section> <prefix> <count>   writes count keys <prefix><n>=<n>
 //   child wait <path>         ends once <path> exists (at most a minute)
 //   child tick <out>          writes GetTickCount() and PelquinTime()
+//   child alloc <out>         takes a window handle and a global block, writes both numbers and ends normally
 //   child self <out>          writes its own instance handle and whether the environment still names it
 #include <unistd.h>
 
@@ -53,6 +54,11 @@ int main(int argc, char** argv) {
   }
   if (mode == "tick") {
     return WriteOut(argv[2], std::to_string(GetTickCount()) + " " + std::to_string(PelquinTime()));
+  }
+  if (mode == "alloc") {
+    UINT w = PelquinAllocHandle('W');
+    HGLOBAL g = GlobalAlloc(GHND, 100);
+    return WriteOut(argv[2], std::to_string(w) + " " + std::to_string(HandleValue(g)));
   }
   if (mode == "self") {
     UINT self = HandleValue(PelquinCurrentInstance());

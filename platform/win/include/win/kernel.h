@@ -62,14 +62,15 @@ LONG RegCreateKey(HKEY key, LPCSTR subKey, PHKEY result);
 LONG RegOpenKey(HKEY key, LPCSTR subKey, PHKEY result);
 LONG RegSetValue(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD cbData);
 LONG RegQueryValue(HKEY key, LPCSTR subKey, LPSTR value, LONG* cbValue);
-LONG RegEnumKey(HKEY key, DWORD index, LPSTR buf, DWORD cbBuf);
+LONG RegEnumKey(HKEY key, DWORD index, LPSTR buf, DWORD cbBuf);  // ERROR_BADKEY past the last subkey
 LONG RegDeleteKey(HKEY key, LPCSTR subKey);
 LONG RegCloseKey(HKEY key);
 
 // ---- Global memory ----------------------------------------------------------
 // Blocks are shared-memory objects of the session named by their handle: a
 // program that receives a handle locks it and reads what the allocator wrote.
-// The allocating program frees a block; its blocks go when it ends.
+// The allocating program frees a block; its blocks go when it ends.  Every
+// block starts zero-filled; requests above 16 MiB are refused with null.
 #define GMEM_FIXED 0x0000
 #define GMEM_MOVEABLE 0x0002
 #define GMEM_NOCOMPACT 0x0010
@@ -121,6 +122,8 @@ struct PELQUIN_EXPORT_ENTRY {
 // of memory, 2 file not found, 3 path not found, 5 access denied, 8 not
 // enough memory, 11 invalid program file.  A program name without a folder is
 // looked for in the programs folder, then on PATH; "KXLOG.EXE" finds "kxlog".
+// The child finds its show code in the environment variable PELQUIN_CMDSHOW
+// and its instance handle (PelquinCurrentInstance) in PELQUIN_HINSTANCE.
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
 #define SW_NORMAL 1

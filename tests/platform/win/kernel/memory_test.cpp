@@ -29,6 +29,36 @@ TEST(Handles, ThousandsAreUniqueAndFreed) {
   EXPECT_EQ(PelquinHandleOwner(hs[0]), 0);
 }
 
+// Programs allocating at the same moment never get the same number.
+TEST(Handles, ProgramsAllocatingTogetherGetDistinctNumbers) {
+  std::string dir = testenv::MakeTempDir("many");
+  std::string stop = dir + "/stop";
+  std::vector<UINT> kids;
+  for (int i = 0; i < 3; ++i)
+    kids.push_back(WinExecArgv({kt::ChildProgram(), "many", "500", dir + "/out" + std::to_string(i), stop}, SW_HIDE));
+  for (UINT k : kids) ASSERT_GE(k, 32u);
+  std::set<UINT> all(kids.begin(), kids.end());
+  size_t expected = kids.size();
+  for (int i = 0; i < 3; ++i) {
+    std::string out = dir + "/out" + std::to_string(i);
+    for (int t = 0; t < 6000 && access(out.c_str(), F_OK) != 0; ++t) usleep(10000);
+    std::string text = testenv::ReadFile(out);
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t nl = text.find('\n', pos);
+      UINT h = UINT(std::stoul(text.substr(pos, nl - pos)));
+      EXPECT_GE(h, 32u);
+      all.insert(h);
+      ++expected;
+      pos = nl + 1;
+    }
+  }
+  EXPECT_EQ(expected, 3u + 3 * 500);
+  EXPECT_EQ(all.size(), expected) << "a number was given to two programs";
+  testenv::WriteFile(stop, "");
+  for (UINT k : kids) EXPECT_TRUE(kt::WaitEnded(HandleFromValue<HINSTANCE>(k)));
+}
+
 // A program that ends normally leaves no handle or block behind.
 TEST(Handles, ANormalExitFreesTheProgramsHandles) {
   std::string out = testenv::MakeTempDir("exit") + "/alloc.txt";

@@ -5,6 +5,7 @@
 //   child wait <path>         ends once <path> exists (at most a minute)
 //   child tick <out>          writes GetTickCount() and PelquinTime()
 //   child alloc <out>         takes a window handle and a global block, writes both numbers and ends normally
+//   child many <n> <out> <stop>  takes n window handles, writes them, holds them until <stop> exists
 //   child self <out>          writes its own instance handle and whether the environment still names it
 #include <unistd.h>
 
@@ -59,6 +60,14 @@ int main(int argc, char** argv) {
     UINT w = PelquinAllocHandle('W');
     HGLOBAL g = GlobalAlloc(GHND, 100);
     return WriteOut(argv[2], std::to_string(w) + " " + std::to_string(HandleValue(g)));
+  }
+  if (mode == "many" && argc >= 5) {
+    std::string list;
+    for (int i = 0, n = atoi(argv[2]); i < n; ++i) list += std::to_string(PelquinAllocHandle('W')) + "\n";
+    std::string tmp = std::string(argv[3]) + ".part";
+    if (WriteOut(tmp.c_str(), list) != 0 || rename(tmp.c_str(), argv[3]) != 0) return 4;
+    for (int i = 0; i < 12000 && access(argv[4], F_OK) != 0; ++i) usleep(5000);
+    return 0;
   }
   if (mode == "self") {
     UINT self = HandleValue(PelquinCurrentInstance());

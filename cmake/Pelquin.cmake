@@ -42,3 +42,28 @@ function(pelquin_test name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PELQUIN_BIN=${CMAKE_BINARY_DIR}/bin"
                TIMEOUT 300)
 endfunction()
+
+# pelquin_resources(<target> <script.rc> [INCLUDES <dirs...>])
+# Compiles a resource script with pqrc into a C++ file of data added to the
+# target, which must be the deliverable itself (a program or a shared
+# library): its resources register with that module.  The script's folder
+# and INCLUDES are searched for #include files; a wrong script fails the
+# build with a file:line message.
+function(pelquin_resources target script)
+  cmake_parse_arguments(P "" "" "INCLUDES" ${ARGN})
+  get_filename_component(abs ${script} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  get_filename_component(stem ${script} NAME_WE)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_${stem}_rc.cpp)
+  set(incs)
+  foreach(dir IN LISTS P_INCLUDES)
+    get_filename_component(d ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND incs -I ${d})
+  endforeach()
+  add_custom_command(OUTPUT ${out}
+    COMMAND pqrc ${incs} -d ${out}.d -o ${out} ${abs}
+    DEPENDS pqrc ${abs}
+    DEPFILE ${out}.d
+    COMMENT "Compiling resource script ${script}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out})
+endfunction()

@@ -1,0 +1,700 @@
+// Device contexts: memory, printer and information DCs, the state a DC keeps
+// (modes, colours, mapping, clipping), SaveDC/RestoreDC and device caps.
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScreen>
+
+#include <cstring>
+
+#include "gdi/gdi_internal.h"
+
+namespace pelquin::gdi {
+
+namespace {
+// Fonts and printers need an application object; the window side makes the
+// same one when it comes first.
+void EnsureApp() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "pelquin";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+}
+}  // namespace
+
+DC::~DC() {
+  if (printPainter) {
+    if (printPainter->isActive()) printPainter->end();
+    delete printPainter;
+  }
+  delete printer;
+}
+
+HDC NewDC(DCType type) {
+  EnsureApp();
+  auto dc = std::make_unique<DC>();
+  dc->type = type;
+  HDC h = (HDC)Insert(std::move(dc));
+  if (h) InitDefaults(*GetDC_(h));
+  return h;
+}
+
+void InitDefaults(DC& dc) {
+  dc.st = DCState();
+  dc.st.pen = GetStockObject(BLACK_PEN);
+  dc.st.brush = GetStockObject(WHITE_BRUSH);
+  dc.st.font = GetStockObject(SYSTEM_FONT);
+  dc.st.palette = GetStockObject(DEFAULT_PALETTE);
+  Hold(dc.st.pen);
+  Hold(dc.st.brush);
+  Hold(dc.st.font);
+  Hold(dc.st.palette);
+}
+
+Bitmap* SelectedBitmap(DC& dc) { return dc.type == DCType::Memory ? GetBitmap(dc.st.bitmap) : nullptr; }
+
+QImage* TargetImage(DC& dc) {
+  switch (dc.type) {
+    case DCType::Surface:
+      return dc.surface;
+    case DCType::Memory: {
+      Bitmap* b = SelectedBitmap(dc);
+      return b ? &b->image : nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+bool IsMono(DC& dc) {
+  Bitmap* b = SelectedBitmap(dc);
+  return b && b->bitsPixel == 1;
+}
+
+QSize ScreenSize() {
+  EnsureApp();
+  if (QScreen* s = QGuiApplication::primaryScreen()) return s->geometry().size();
+  return QSize(640, 480);
+}
+
+QSize DeviceSize(DC& dc) {
+  switch (dc.type) {
+    case DCType::Surface:
+      return dc.surface ? dc.surface->size() : QSize();
+    case DCType::Memory: {
+      Bitmap* b = SelectedBitmap(dc);
+      return b ? b->image.size() : QSize(1, 1);
+    }
+    case DCType::Printer:
+    case DCType::Info:
+      if (dc.printer) return dc.printer->pageLayout().paintRectPixels(dc.printer->resolution()).size();
+      return QSize();
+    case DCType::Screen:
+      return ScreenSize();
+  }
+  return QSize();
+}
+
+QTransform LogicalToDevice(const DC& dc) {
+  const DCState& s = dc.st;
+  QTransform t;
+  if (s.mapMode == MM_TEXT) {
+    t.translate(s.vpOrg.x() - s.winOrg.x(), s.vpOrg.y() - s.winOrg.y());
+    return t;
+  }
+  double sx = s.winExt.width() ? double(s.vpExt.width()) / s.winExt.width() : 1.0;
+  double sy = s.winExt.height() ? double(s.vpExt.height()) / s.winExt.height() : 1.0;
+  // device = (logical - winOrg) * scale + vpOrg
+  t = QTransform(sx, 0, 0, sy, s.vpOrg.x() - s.winOrg.x() * sx, s.vpOrg.y() - s.winOrg.y() * sy);
+  return t;
+}
+
+QPoint ToDevice(const DC& dc, QPoint p) { return LogicalToDevice(dc).map(p); }
+
+QPoint ToLogical(const DC& dc, QPoint p) {
+  bool ok = false;
+  QTransform inv = LogicalToDevice(dc).inverted(&ok);
+  return ok ? inv.map(p) : p;
+}
+
+QRect ToDeviceRect(const DC& dc, const RECT& r) {
+  QPoint a = ToDevice(dc, QPoint(r.left, r.top)), b = ToDevice(dc, QPoint(r.right, r.bottom));
+  return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+               QPoint(std::max(a.x(), b.x()) - 1, std::max(a.y(), b.y()) - 1));
+}
+
+QRegion EffectiveClip(DC& dc) {
+  QSize size = DeviceSize(dc);
+  if (dc.type == DCType::Surface) {
+    QRegion r = dc.baseClip.intersected(QRect(QPoint(0, 0), size));
+    if (dc.st.hasClip) r &= dc.st.clip.translated(dc.origin);
+    return r;
+  }
+  QRegion r(QRect(QPoint(0, 0), size));
+  if (dc.st.hasClip) r &= dc.st.clip;
+  return r;
+}
+
+Canvas::Canvas(DC& dc, bool logical) : dc_(dc) {
+  QImage* img = TargetImage(dc);
+  if (img && !img->isNull()) {
+    own_.emplace(img);
+    p_ = &*own_;
+  } else if (dc.type == DCType::Printer && dc.printPainter && dc.pageStarted) {
+    p_ = dc.printPainter;
+    p_->save();
+  } else {
+    return;
+  }
+  p_->setRenderHint(QPainter::Antialiasing, false);
+  p_->setRenderHint(QPainter::TextAntialiasing, false);
+  p_->setClipRegion(EffectiveClip(dc));
+  QTransform t;
+  if (dc.type == DCType::Surface) t.translate(dc.origin.x(), dc.origin.y());
+  if (logical) t = LogicalToDevice(dc) * t;
+  p_->setWorldTransform(t);
+  dc.drew = true;
+}
+
+Canvas::~Canvas() {
+  if (!p_) return;
+  if (own_) {
+    own_->end();
+  } else {
+    p_->restore();
+  }
+}
+
+bool Canvas::applyRop2() {
+  QPainter::CompositionMode m = QPainter::CompositionMode_SourceOver;
+  switch (dc_.st.rop2) {
+    case R2_NOP: return false;
+    case R2_COPYPEN: break;
+    case R2_XORPEN: m = QPainter::RasterOp_SourceXorDestination; break;
+    case R2_NOTXORPEN: m = QPainter::RasterOp_NotSourceXorDestination; break;
+    case R2_NOT: m = QPainter::RasterOp_NotDestination; break;
+    case R2_NOTCOPYPEN: m = QPainter::RasterOp_NotSource; break;
+    case R2_MERGEPEN: m = QPainter::RasterOp_SourceOrDestination; break;
+    case R2_MASKPEN: m = QPainter::RasterOp_SourceAndDestination; break;
+    case R2_NOTMERGEPEN: m = QPainter::RasterOp_NotSourceAndNotDestination; break;
+    case R2_NOTMASKPEN: m = QPainter::RasterOp_NotSourceOrNotDestination; break;
+    case R2_MASKNOTPEN: m = QPainter::RasterOp_NotSourceAndDestination; break;
+    case R2_MASKPENNOT: m = QPainter::RasterOp_SourceAndNotDestination; break;
+    case R2_MERGENOTPEN: m = QPainter::RasterOp_NotSourceOrDestination; break;
+    case R2_MERGEPENNOT: m = QPainter::RasterOp_SourceOrNotDestination; break;
+    case R2_BLACK: m = QPainter::RasterOp_ClearDestination; break;
+    case R2_WHITE: m = QPainter::RasterOp_SetDestination; break;
+    default: break;
+  }
+  if (own_) p_->setCompositionMode(m);
+  return true;
+}
+
+}  // namespace pelquin::gdi
+
+using namespace pelquin::gdi;
+
+// ---- Creating and deleting DCs -------------------------------------------------
+
+HDC CreateCompatibleDC(HDC) {
+  HDC h = NewDC(DCType::Memory);
+  DC* dc = GetDC_(h);
+  if (!dc) return nullptr;
+  HBITMAP mono = CreateBitmap(1, 1, 1, 1, nullptr);
+  if (Bitmap* b = GetBitmap(mono)) {
+    b->selectedInto = h;
+    dc->st.bitmap = mono;
+    dc->ownBitmap = mono;  // goes with the DC
+    Hold(mono);
+  }
+  return h;
+}
+
+namespace {
+
+HDC MakePrinterDC(LPCSTR device, DCType type) {
+  HDC h = NewDC(type);
+  DC* dc = GetDC_(h);
+  if (!dc) return nullptr;
+  std::string dev = device ? device : "";
+  dc->device = dev;
+  dc->printer = new QPrinter(QPrinter::HighResolution);
+  dc->printer->setResolution(300);
+  if (dev.rfind("PDF:", 0) == 0) {
+    dc->pdfPath = dev.substr(4);
+    if (dc->pdfPath.empty()) {
+      DeleteDC(h);
+      return nullptr;
+    }
+    dc->printer->setOutputFormat(QPrinter::PdfFormat);
+    dc->printer->setOutputFileName(QString::fromStdString(dc->pdfPath));
+  } else {
+    QPrinterInfo info = dev.empty() ? QPrinterInfo::defaultPrinter()
+                                    : QPrinterInfo::printerInfo(QString::fromStdString(dev));
+    if (info.isNull()) {
+      DeleteDC(h);
+      return nullptr;
+    }
+    dc->printer->setPrinterName(info.printerName());
+  }
+  dc->printer->setFullPage(false);
+  return h;
+}
+
+}  // namespace
+
+HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR, const void*) {
+  // CreateDC("DISPLAY", ...) is the screen.
+  if (driver && lstrcmpi(driver, "DISPLAY") == 0) return NewDC(DCType::Screen);
+  return MakePrinterDC(device, DCType::Printer);
+}
+
+HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR, const void*) {
+  if (driver && lstrcmpi(driver, "DISPLAY") == 0) return NewDC(DCType::Screen);
+  return MakePrinterDC(device, DCType::Info);
+}
+
+HDC PelquinScreenDC() { return NewDC(DCType::Screen); }
+
+BOOL DeleteDC(HDC h) {
+  std::lock_guard lock(TableLock());
+  DC* dc = GetDC_(h);
+  if (!dc || dc->type == DCType::Surface) return FALSE;
+  if (dc->docStarted) AbortDoc(h);
+  auto drop = [](DCState& s) {
+    Release(s.pen);
+    Release(s.brush);
+    Release(s.font);
+    Release(s.palette);
+  };
+  for (DCState& s : dc->saved) drop(s);
+  drop(dc->st);
+  if (Bitmap* b = GetBitmap(dc->st.bitmap)) b->selectedInto = nullptr;
+  Release(dc->st.bitmap);
+  // The DC's own first bitmap goes with it; any other the program deletes.
+  if (Bitmap* own = GetBitmap(dc->ownBitmap); own && own->selected == 0) Erase(dc->ownBitmap);
+  Erase(h);
+  return TRUE;
+}
+
+HWND PelquinDCWindow(HDC h) {
+  DC* dc = GetDC_(h);
+  return dc ? dc->hwnd : nullptr;
+}
+
+int SaveDC(HDC h) {
+  DC* dc = GetDC_(h);
+  if (!dc) return 0;
+  dc->saved.push_back(dc->st);
+  DCState& s = dc->saved.back();
+  Hold(s.pen);
+  Hold(s.brush);
+  Hold(s.font);
+  Hold(s.palette);
+  return int(dc->saved.size());
+}
+
+BOOL RestoreDC(HDC h, int level) {
+  DC* dc = GetDC_(h);
+  if (!dc) return FALSE;
+  int n = int(dc->saved.size());
+  int target = level < 0 ? n + level + 1 : level;
+  if (target < 1 || target > n) return FALSE;
+  // The selected bitmap of a memory DC stays as it is: restoring another one
+  // would break "one bitmap in one DC".
+  HGDIOBJ keepBitmap = dc->st.bitmap;
+  while (int(dc->saved.size()) >= target) {
+    DCState s = dc->saved.back();
+    dc->saved.pop_back();
+    Release(dc->st.pen);
+    Release(dc->st.brush);
+    Release(dc->st.font);
+    Release(dc->st.palette);
+    dc->st = s;
+  }
+  dc->st.bitmap = keepBitmap;
+  return TRUE;
+}
+
+// ---- Attributes -------------------------------------------------------------------
+
+#define DC_SET(field, value, bad)     \
+  DC* dc = GetDC_(h);                 \
+  if (!dc) return bad;                \
+  auto old = dc->st.field;            \
+  dc->st.field = value;               \
+  return old
+
+COLORREF SetTextColor(HDC h, COLORREF c) { DC_SET(text, c, CLR_INVALID); }
+COLORREF SetBkColor(HDC h, COLORREF c) { DC_SET(bk, c, CLR_INVALID); }
+COLORREF GetTextColor(HDC h) {
+  DC* dc = GetDC_(h);
+  return dc ? dc->st.text : CLR_INVALID;
+}
+COLORREF GetBkColor(HDC h) {
+  DC* dc = GetDC_(h);
+  return dc ? dc->st.bk : CLR_INVALID;
+}
+int SetBkMode(HDC h, int mode) {
+  if (mode != TRANSPARENT && mode != OPAQUE) return 0;
+  DC_SET(bkMode, mode, 0);
+}
+int GetBkMode(HDC h) {
+  DC* dc = GetDC_(h);
+  return dc ? dc->st.bkMode : 0;
+}
+int SetROP2(HDC h, int mode) {
+  if (mode < R2_BLACK || mode > R2_WHITE) return 0;
+  DC_SET(rop2, mode, 0);
+}
+int GetROP2(HDC h) {
+  DC* dc = GetDC_(h);
+  return dc ? dc->st.rop2 : 0;
+}
+UINT SetTextAlign(HDC h, UINT align) { DC_SET(align, align, (UINT)-1); }
+UINT GetTextAlign(HDC h) {
+  DC* dc = GetDC_(h);
+  return dc ? dc->st.align : (UINT)-1;
+}
+int SetStretchBltMode(HDC h, int mode) {
+  if (mode < BLACKONWHITE || mode > COLORONCOLOR) return 0;
+  DC_SET(stretch, mode, 0);
+}
+int GetStretchBltMode(HDC h) {
+  DC* dc = GetDC_(h);
+  return dc ? dc->st.stretch : 0;
+}
+int SetPolyFillMode(HDC h, int mode) {
+  if (mode != ALTERNATE && mode != WINDING) return 0;
+  DC_SET(polyFill, mode, 0);
+}
+int GetPolyFillMode(HDC h) {
+  DC* dc = GetDC_(h);
+  return dc ? dc->st.polyFill : 0;
+}
+int SetTextCharacterExtra(HDC h, int extra) { DC_SET(charExtra, extra, 0x80000000); }
+int GetTextCharacterExtra(HDC h) {
+  DC* dc = GetDC_(h);
+  return dc ? dc->st.charExtra : 0x80000000;
+}
+int SetTextJustification(HDC h, int, int) { return GetDC_(h) ? 1 : 0; }
+
+COLORREF GetNearestColor(HDC h, COLORREF c) {
+  DC* dc = GetDC_(h);
+  if (!dc) return CLR_INVALID;
+  return FromColor(ToColor(*dc, c).rgb());
+}
+
+// ---- Mapping ------------------------------------------------------------------------
+
+int SetMapMode(HDC h, int mode) {
+  DC* dc = GetDC_(h);
+  if (!dc || (mode != MM_TEXT && mode != MM_ISOTROPIC && mode != MM_ANISOTROPIC)) return 0;
+  int old = dc->st.mapMode;
+  dc->st.mapMode = mode;
+  if (mode == MM_TEXT) {
+    dc->st.winExt = dc->st.vpExt = QSize(1, 1);
+  }
+  return old;
+}
+
+int GetMapMode(HDC h) {
+  DC* dc = GetDC_(h);
+  return dc ? dc->st.mapMode : 0;
+}
+
+namespace {
+DWORD Pack(int x, int y) { return MAKELONG(WORD(x), WORD(y)); }
+DWORD Pack(QPoint p) { return Pack(p.x(), p.y()); }
+DWORD Pack(QSize s) { return Pack(s.width(), s.height()); }
+
+void Isotropic(DC& dc) {
+  // MM_ISOTROPIC keeps one unit the same size on both axes: the smaller scale wins.
+  DCState& s = dc.st;
+  if (s.mapMode != MM_ISOTROPIC || !s.winExt.width() || !s.winExt.height()) return;
+  double sx = double(s.vpExt.width()) / s.winExt.width(), sy = double(s.vpExt.height()) / s.winExt.height();
+  if (std::abs(sx) > std::abs(sy)) {
+    s.vpExt.setWidth(int(s.winExt.width() * std::abs(sy) * (sx < 0 ? -1 : 1)));
+  } else if (std::abs(sy) > std::abs(sx)) {
+    s.vpExt.setHeight(int(s.winExt.height() * std::abs(sx) * (sy < 0 ? -1 : 1)));
+  }
+}
+}  // namespace
+
+BOOL SetWindowOrgEx(HDC h, int x, int y, LPPOINT old) {
+  DC* dc = GetDC_(h);
+  if (!dc) return FALSE;
+  if (old) *old = {dc->st.winOrg.x(), dc->st.winOrg.y()};
+  dc->st.winOrg = QPoint(x, y);
+  return TRUE;
+}
+BOOL SetViewportOrgEx(HDC h, int x, int y, LPPOINT old) {
+  DC* dc = GetDC_(h);
+  if (!dc) return FALSE;
+  if (old) *old = {dc->st.vpOrg.x(), dc->st.vpOrg.y()};
+  dc->st.vpOrg = QPoint(x, y);
+  return TRUE;
+}
+BOOL SetWindowExtEx(HDC h, int x, int y, LPSIZE old) {
+  DC* dc = GetDC_(h);
+  if (!dc) return FALSE;
+  if (old) *old = {dc->st.winExt.width(), dc->st.winExt.height()};
+  if (dc->st.mapMode == MM_TEXT || x == 0 || y == 0) return dc->st.mapMode != MM_TEXT ? FALSE : TRUE;
+  dc->st.winExt = QSize(x, y);
+  Isotropic(*dc);
+  return TRUE;
+}
+BOOL SetViewportExtEx(HDC h, int x, int y, LPSIZE old) {
+  DC* dc = GetDC_(h);
+  if (!dc) return FALSE;
+  if (old) *old = {dc->st.vpExt.width(), dc->st.vpExt.height()};
+  if (dc->st.mapMode == MM_TEXT || x == 0 || y == 0) return dc->st.mapMode != MM_TEXT ? FALSE : TRUE;
+  dc->st.vpExt = QSize(x, y);
+  Isotropic(*dc);
+  return TRUE;
+}
+DWORD SetWindowOrg(HDC h, int x, int y) {
+  POINT p{0, 0};
+  return SetWindowOrgEx(h, x, y, &p) ? Pack(p.x, p.y) : 0;
+}
+DWORD SetViewportOrg(HDC h, int x, int y) {
+  POINT p{0, 0};
+  return SetViewportOrgEx(h, x, y, &p) ? Pack(p.x, p.y) : 0;
+}
+DWORD SetWindowExt(HDC h, int x, int y) {
+  SIZE s{0, 0};
+  return SetWindowExtEx(h, x, y, &s) ? Pack(s.cx, s.cy) : 0;
+}
+DWORD SetViewportExt(HDC h, int x, int y) {
+  SIZE s{0, 0};
+  return SetViewportExtEx(h, x, y, &s) ? Pack(s.cx, s.cy) : 0;
+}
+DWORD GetWindowOrg(HDC h) {
+  DC* dc = GetDC_(h);
+  return dc ? Pack(dc->st.winOrg) : 0;
+}
+DWORD GetViewportOrg(HDC h) {
+  DC* dc = GetDC_(h);
+  return dc ? Pack(dc->st.vpOrg) : 0;
+}
+DWORD GetWindowExt(HDC h) {
+  DC* dc = GetDC_(h);
+  return dc ? Pack(dc->st.winExt) : 0;
+}
+DWORD GetViewportExt(HDC h) {
+  DC* dc = GetDC_(h);
+  return dc ? Pack(dc->st.vpExt) : 0;
+}
+BOOL OffsetViewportOrgEx(HDC h, int dx, int dy, LPPOINT old) {
+  DC* dc = GetDC_(h);
+  if (!dc) return FALSE;
+  return SetViewportOrgEx(h, dc->st.vpOrg.x() + dx, dc->st.vpOrg.y() + dy, old);
+}
+BOOL OffsetWindowOrgEx(HDC h, int dx, int dy, LPPOINT old) {
+  DC* dc = GetDC_(h);
+  if (!dc) return FALSE;
+  return SetWindowOrgEx(h, dc->st.winOrg.x() + dx, dc->st.winOrg.y() + dy, old);
+}
+BOOL DPtoLP(HDC h, LPPOINT pts, int n) {
+  DC* dc = GetDC_(h);
+  if (!dc || (!pts && n > 0)) return FALSE;
+  for (int i = 0; i < n; ++i) {
+    QPoint q = ToLogical(*dc, QPoint(pts[i].x, pts[i].y));
+    pts[i] = {q.x(), q.y()};
+  }
+  return TRUE;
+}
+BOOL LPtoDP(HDC h, LPPOINT pts, int n) {
+  DC* dc = GetDC_(h);
+  if (!dc || (!pts && n > 0)) return FALSE;
+  for (int i = 0; i < n; ++i) {
+    QPoint q = ToDevice(*dc, QPoint(pts[i].x, pts[i].y));
+    pts[i] = {q.x(), q.y()};
+  }
+  return TRUE;
+}
+
+// ---- Device capabilities ----------------------------------------------------------
+
+int GetDeviceCaps(HDC h, int index) {
+  DC* dc = GetDC_(h);
+  if (!dc) return 0;
+  bool printer = dc->type == DCType::Printer || dc->type == DCType::Info;
+  QSize size = printer ? DeviceSize(*dc) : (dc->type == DCType::Memory ? ScreenSize() : ScreenSize());
+  int dpi = printer && dc->printer ? dc->printer->resolution() : 96;
+  int bits = IsMono(*dc) ? 1 : (printer ? 24 : 24);
+  switch (index) {
+    case DRIVERVERSION: return 0x030A;
+    case TECHNOLOGY: return printer ? DT_RASPRINTER : DT_RASDISPLAY;
+    case HORZRES: return size.width();
+    case VERTRES: return size.height();
+    case HORZSIZE: return int(size.width() * 25.4 / dpi + 0.5);
+    case VERTSIZE: return int(size.height() * 25.4 / dpi + 0.5);
+    case LOGPIXELSX:
+    case LOGPIXELSY: return dpi;
+    case BITSPIXEL: return bits;
+    case PLANES: return 1;
+    case NUMCOLORS: return bits == 1 ? 2 : -1;
+    case NUMBRUSHES: return -1;
+    case NUMPENS: return -1;
+    case NUMFONTS: return 0;
+    case NUMMARKERS: return 0;
+    case ASPECTX:
+    case ASPECTY: return 10;
+    case ASPECTXY: return 14;
+    case PDEVICESIZE: return 0;
+    case CURVECAPS: return 0xFF;
+    case LINECAPS: return 0xFE;
+    case POLYGONALCAPS: return 0xFF;
+    case TEXTCAPS: return 0x7E07;
+    case CLIPCAPS: return 1;
+    case RASTERCAPS:
+      return RC_BITBLT | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP | RC_DIBTODEV | RC_BIGFONT | RC_STRETCHBLT |
+             RC_STRETCHDIB | (printer ? RC_BANDING * 0 : RC_FLOODFILL);
+    case SIZEPALETTE: return 0;
+    case NUMRESERVED: return 20;
+    case COLORRES: return 24;
+    case PHYSICALWIDTH:
+      return printer && dc->printer ? dc->printer->pageLayout().fullRectPixels(dpi).width() : 0;
+    case PHYSICALHEIGHT:
+      return printer && dc->printer ? dc->printer->pageLayout().fullRectPixels(dpi).height() : 0;
+    case PHYSICALOFFSETX:
+      return printer && dc->printer ? dc->printer->pageLayout().paintRectPixels(dpi).left() : 0;
+    case PHYSICALOFFSETY:
+      return printer && dc->printer ? dc->printer->pageLayout().paintRectPixels(dpi).top() : 0;
+    default: return 0;
+  }
+}
+
+// ---- Printing ------------------------------------------------------------------------
+
+int StartDoc(HDC h, const DOCINFO* info) {
+  DC* dc = GetDC_(h);
+  if (!dc || dc->type != DCType::Printer || !dc->printer || dc->docStarted) return SP_ERROR;
+  if (info && info->lpszDocName) dc->printer->setDocName(QString::fromLocal8Bit(info->lpszDocName));
+  if (info && info->lpszOutput && *info->lpszOutput) {
+    dc->printer->setOutputFormat(QPrinter::PdfFormat);
+    dc->printer->setOutputFileName(QString::fromLocal8Bit(info->lpszOutput));
+  }
+  dc->printPainter = new QPainter;
+  if (!dc->printPainter->begin(dc->printer)) {
+    delete dc->printPainter;
+    dc->printPainter = nullptr;
+    return SP_ERROR;
+  }
+  dc->docStarted = true;
+  dc->pageStarted = false;
+  dc->pages = 0;
+  static int jobs = 0;
+  return ++jobs;
+}
+
+int StartPage(HDC h) {
+  DC* dc = GetDC_(h);
+  if (!dc || !dc->docStarted || dc->pageStarted) return SP_ERROR;
+  // QPainter begins the first page itself; each further one is a new page.
+  if (dc->pages > 0 && !dc->printer->newPage()) return SP_ERROR;
+  ++dc->pages;
+  dc->pageStarted = true;
+  return 1;
+}
+
+int EndPage(HDC h) {
+  DC* dc = GetDC_(h);
+  if (!dc || !dc->docStarted || !dc->pageStarted) return SP_ERROR;
+  dc->pageStarted = false;
+  if (dc->abort && !dc->abort(h, 0)) {
+    AbortDoc(h);
+    return SP_APPABORT;
+  }
+  return 1;
+}
+
+int EndDoc(HDC h) {
+  DC* dc = GetDC_(h);
+  if (!dc || !dc->docStarted) return SP_ERROR;
+  if (dc->pageStarted) EndPage(h);
+  dc->printPainter->end();
+  delete dc->printPainter;
+  dc->printPainter = nullptr;
+  dc->docStarted = false;
+  return 1;
+}
+
+int AbortDoc(HDC h) {
+  DC* dc = GetDC_(h);
+  if (!dc || !dc->docStarted) return SP_ERROR;
+  dc->printer->abort();
+  if (dc->printPainter->isActive()) dc->printPainter->end();
+  delete dc->printPainter;
+  dc->printPainter = nullptr;
+  dc->docStarted = dc->pageStarted = false;
+  if (!dc->pdfPath.empty()) std::remove(dc->pdfPath.c_str());
+  return 1;
+}
+
+int SetAbortProc(HDC h, ABORTPROC proc) {
+  DC* dc = GetDC_(h);
+  if (!dc) return SP_ERROR;
+  dc->abort = proc;
+  return 1;
+}
+
+int Escape(HDC h, int escape, int cbIn, LPCSTR in, void* out) {
+  DC* dc = GetDC_(h);
+  if (!dc) return SP_ERROR;
+  switch (escape) {
+    case QUERYESCSUPPORT: {
+      if (!in || cbIn < 2) return 0;
+      int what = (BYTE)in[0] | ((BYTE)in[1] << 8);
+      switch (what) {
+        case NEWFRAME: case ABORTDOC: case SETABORTPROC: case STARTDOC: case ENDDOC: case GETPHYSPAGESIZE:
+        case GETPRINTINGOFFSET: case QUERYESCSUPPORT: case SETCOPYCOUNT:
+          return 1;
+        default:
+          return 0;
+      }
+    }
+    case STARTDOC: {
+      DOCINFO di{sizeof(DOCINFO), nullptr, nullptr};
+      std::string name;
+      if (in && cbIn > 0) name.assign(in, strnlen(in, size_t(cbIn)));
+      di.lpszDocName = name.c_str();
+      int r = StartDoc(h, &di);
+      if (r <= 0) return r;
+      return StartPage(h) > 0 ? 1 : SP_ERROR;
+    }
+    case NEWFRAME: {
+      int r = EndPage(h);
+      if (r <= 0) return r;
+      return StartPage(h) > 0 ? 1 : SP_ERROR;
+    }
+    case ENDDOC: {
+      // A NEWFRAME before ENDDOC leaves an empty page begun: it is not printed.
+      if (dc->pageStarted) dc->pageStarted = false;
+      return EndDoc(h);
+    }
+    case ABORTDOC:
+      return AbortDoc(h);
+    case SETABORTPROC:
+      return SetAbortProc(h, (ABORTPROC)(void*)in);
+    case SETCOPYCOUNT:
+      if (in && cbIn >= 2 && dc->printer) dc->printer->setCopyCount((BYTE)in[0] | ((BYTE)in[1] << 8));
+      if (out) *(int16_t*)out = int16_t(dc->printer ? dc->printer->copyCount() : 1);
+      return 1;
+    case GETPHYSPAGESIZE:
+      if (!out || !dc->printer) return SP_ERROR;
+      *(POINT*)out = {GetDeviceCaps(h, PHYSICALWIDTH), GetDeviceCaps(h, PHYSICALHEIGHT)};
+      return 1;
+    case GETPRINTINGOFFSET:
+      if (!out || !dc->printer) return SP_ERROR;
+      *(POINT*)out = {GetDeviceCaps(h, PHYSICALOFFSETX), GetDeviceCaps(h, PHYSICALOFFSETY)};
+      return 1;
+    default:
+      return 0;
+  }
+}

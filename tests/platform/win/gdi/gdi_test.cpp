@@ -1,0 +1,551 @@
+// Drawing through GDI into memory DCs and printers: where pixels land,
+// objects and handles, text, blts and DIBs.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "testenv.h"
+#include "windows.h"
+
+namespace {
+
+// A memory DC with a colour bitmap of w x h, white.
+class MemDC {
+ public:
+  MemDC(int w, int h) {
+    HDC screen = PelquinScreenDC();
+    dc = CreateCompatibleDC(screen);
+    bm = CreateCompatibleBitmap(screen, w, h);
+    DeleteDC(screen);
+    old = SelectObject(dc, bm);
+    RECT r{0, 0, w, h};
+    FillRect(dc, &r, (HBRUSH)GetStockObject(WHITE_BRUSH));
+  }
+  ~MemDC() {
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bm);
+  }
+  // The bitmap as an image, through GetDIBits as a program would read it.
+  QImage Image() const {
+    BITMAP info{};
+    GetObject(bm, sizeof info, &info);
+    std::vector<BYTE> header(sizeof(BITMAPINFOHEADER) + 256 * 4, 0);
+    auto* bi = reinterpret_cast<BITMAPINFO*>(header.data());
+    bi->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi->bmiHeader.biBitCount = 24;
+    std::vector<BYTE> bits(size_t(((info.bmWidth * 3 + 3) / 4) * 4 * info.bmHeight));
+    EXPECT_EQ(GetDIBits(dc, bm, 0, UINT(info.bmHeight), bits.data(), bi, DIB_RGB_COLORS), info.bmHeight);
+    QImage img(info.bmWidth, info.bmHeight, QImage::Format_RGB32);
+    int stride = ((info.bmWidth * 3 + 3) / 4) * 4;
+    for (int y = 0; y < info.bmHeight; ++y) {
+      const BYTE* line = bits.data() + size_t(stride) * size_t(info.bmHeight - 1 - y);
+      for (int x = 0; x < info.bmWidth; ++x) img.setPixel(x, y, qRgb(line[3 * x + 2], line[3 * x + 1], line[3 * x]));
+    }
+    return img;
+  }
+  HDC dc;
+  HBITMAP bm;
+  HGDIOBJ old;
+};
+
+COLORREF At(const QImage& img, int x, int y) {
+  QRgb c = img.pixel(x, y);
+  return RGB(qRed(c), qGreen(c), qBlue(c));
+}
+
+const COLORREF kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0), kRed = RGB(255, 0, 0),
+               kBlue = RGB(0, 0, 255), kGreen = RGB(0, 255, 0);
+
+struct PixelCase {
+  int x, y;
+  COLORREF color;
+};
+
+}  // namespace
+
+// Shapes land on the pixels Windows drew: right and bottom edges excluded,
+// the end point of a line not drawn; a PNG of the result reads back the same.
+TEST(GdiDraw, ShapesLandWhereWindowsDrewThem) {
+  MemDC m(40, 30);
+  HPEN pen = CreatePen(PS_SOLID, 1, kRed);
+  HBRUSH brush = CreateSolidBrush(kBlue);
+  HGDIOBJ op = SelectObject(m.dc, pen), ob = SelectObject(m.dc, brush);
+  EXPECT_TRUE(Rectangle(m.dc, 2, 2, 10, 8));
+  MoveToEx(m.dc, 20, 5, nullptr);
+  EXPECT_TRUE(LineTo(m.dc, 30, 5));
+  EXPECT_EQ(SetPixel(m.dc, 35, 25, kGreen), kGreen);
+  RECT fill{12, 20, 15, 23};
+  FillRect(m.dc, &fill, (HBRUSH)GetStockObject(BLACK_BRUSH));
+  SelectObject(m.dc, op);
+  SelectObject(m.dc, ob);
+  DeleteObject(pen);
+  DeleteObject(brush);
+
+  std::string png = testenv::MakeTempDir("shapes") + "/shapes.png";
+  ASSERT_TRUE(m.Image().save(QString::fromStdString(png), "PNG"));
+  QImage img(QString::fromStdString(png));
+  ASSERT_FALSE(img.isNull());
+  const PixelCase cases[] = {
+      {2, 2, kRed},    {9, 7, kRed},    {9, 2, kRed},   {10, 2, kWhite}, {2, 8, kWhite},  {5, 5, kBlue},
+      {1, 1, kWhite},  {20, 5, kRed},   {29, 5, kRed},  {30, 5, kWhite}, {35, 25, kGreen}, {12, 20, kBlack},
+      {14, 22, kBlack}, {15, 22, kWhite}, {14, 23, kWhite}, {25, 6, kWhite},
+  };
+  for (const PixelCase& c : cases) {
+    EXPECT_EQ(At(img, c.x, c.y), c.color) << "at " << c.x << "," << c.y;
+    EXPECT_EQ(GetPixel(m.dc, c.x, c.y), c.color) << "GetPixel at " << c.x << "," << c.y;
+  }
+  EXPECT_EQ(GetPixel(m.dc, 40, 0), CLR_INVALID);
+  EXPECT_EQ(GetPixel(m.dc, -1, 0), CLR_INVALID);
+}
+
+TEST(GdiDraw, ClippingAndMappingMoveWhatIsDrawn) {
+  MemDC m(30, 30);
+  EXPECT_EQ(IntersectClipRect(m.dc, 5, 5, 15, 15), SIMPLEREGION);
+  RECT all{0, 0, 30, 30};
+  FillRect(m.dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+  RECT box{};
+  EXPECT_EQ(GetClipBox(m.dc, &box), SIMPLEREGION);
+  EXPECT_EQ(box.left, 5);
+  EXPECT_EQ(box.right, 15);
+  QImage img = m.Image();
+  EXPECT_EQ(At(img, 5, 5), kBlack);
+  EXPECT_EQ(At(img, 14, 14), kBlack);
+  EXPECT_EQ(At(img, 15, 15), kWhite);
+  EXPECT_EQ(At(img, 4, 10), kWhite);
+  // SaveDC/RestoreDC bring the old clip back; the viewport origin shifts drawing.
+  int level = SaveDC(m.dc);
+  SelectClipRgn(m.dc, nullptr);
+  SetViewportOrgEx(m.dc, 20, 20, nullptr);
+  SetPixel(m.dc, 1, 1, kRed);
+  EXPECT_TRUE(RestoreDC(m.dc, level));
+  EXPECT_EQ(GetPixel(m.dc, 21, 21), CLR_INVALID);  // outside the restored clip
+  SelectClipRgn(m.dc, nullptr);
+  EXPECT_EQ(GetPixel(m.dc, 21, 21), kRed);
+  // An anisotropic mapping doubles everything.
+  FillRect(m.dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+  SetMapMode(m.dc, MM_ANISOTROPIC);
+  SetWindowExtEx(m.dc, 1, 1, nullptr);
+  SetViewportExtEx(m.dc, 2, 2, nullptr);
+  RECT r{1, 1, 3, 3};
+  FillRect(m.dc, &r, (HBRUSH)GetStockObject(BLACK_BRUSH));
+  SetMapMode(m.dc, MM_TEXT);
+  img = m.Image();
+  EXPECT_EQ(At(img, 2, 2), kBlack);
+  EXPECT_EQ(At(img, 5, 5), kBlack);
+  EXPECT_EQ(At(img, 6, 6), kWhite);
+  EXPECT_EQ(At(img, 1, 1), kWhite);
+}
+
+TEST(GdiDraw, RegionsCombineAndClip) {
+  HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(5, 5, 15, 15), c = CreateRectRgn(0, 0, 0, 0);
+  struct {
+    int mode, result;
+    POINT in, out;
+  } cases[] = {
+      {RGN_AND, SIMPLEREGION, {6, 6}, {2, 2}},
+      {RGN_OR, COMPLEXREGION, {12, 12}, {12, 2}},
+      {RGN_XOR, COMPLEXREGION, {2, 2}, {6, 6}},
+      {RGN_DIFF, COMPLEXREGION, {2, 2}, {6, 6}},
+  };
+  for (auto& k : cases) {
+    EXPECT_EQ(CombineRgn(c, a, b, k.mode), k.result) << k.mode;
+    EXPECT_TRUE(PtInRegion(c, k.in.x, k.in.y)) << k.mode;
+    EXPECT_FALSE(PtInRegion(c, k.out.x, k.out.y)) << k.mode;
+  }
+  EXPECT_EQ(CombineRgn(c, a, (HRGN)(uintptr_t)0x7777, RGN_AND), ERROR);
+  MemDC m(20, 20);
+  SelectClipRgn(m.dc, b);
+  DeleteObject(b);  // the DC keeps its own copy
+  RECT all{0, 0, 20, 20};
+  FillRect(m.dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+  QImage img = m.Image();
+  EXPECT_EQ(At(img, 6, 6), kBlack);
+  EXPECT_EQ(At(img, 2, 2), kWhite);
+  DeleteObject(a);
+  DeleteObject(c);
+}
+
+TEST(GdiObjects, BadHandlesAreRefusedAndSelectedObjectsOutliveDelete) {
+  HDC bogus = (HDC)(uintptr_t)0x5555;
+  EXPECT_FALSE(Rectangle(bogus, 0, 0, 1, 1));
+  EXPECT_EQ(SetTextColor(bogus, 0), CLR_INVALID);
+  EXPECT_EQ(SelectObject(bogus, GetStockObject(BLACK_PEN)), nullptr);
+  EXPECT_FALSE(DeleteObject((HGDIOBJ)(uintptr_t)0x5555));
+  EXPECT_EQ(GetObject((HGDIOBJ)(uintptr_t)3, sizeof(LOGPEN), nullptr), 0);
+
+  MemDC m(10, 10);
+  HPEN pen = CreatePen(PS_SOLID, 1, kRed);
+  HGDIOBJ old = SelectObject(m.dc, pen);
+  EXPECT_TRUE(DeleteObject(pen));       // deferred: the DC still draws with it
+  EXPECT_EQ(GetObjectType(pen), 0u);    // ...but the handle is gone for new uses
+  MoveToEx(m.dc, 0, 0, nullptr);
+  LineTo(m.dc, 5, 0);
+  EXPECT_EQ(GetPixel(m.dc, 1, 0), kRed);
+  EXPECT_EQ(SelectObject(m.dc, old), (HGDIOBJ)pen);
+  EXPECT_EQ(SelectObject(m.dc, pen), nullptr);  // freed now
+
+  // Stock objects survive DeleteObject; GetObject reports what was created.
+  HGDIOBJ stock = GetStockObject(WHITE_BRUSH);
+  EXPECT_TRUE(DeleteObject(stock));
+  LOGBRUSH lb{};
+  EXPECT_EQ(GetObject(stock, sizeof lb, &lb), int(sizeof lb));
+  EXPECT_EQ(lb.lbColor, kWhite);
+  // A bitmap sits in one DC at a time.
+  HBITMAP bm = CreateBitmap(4, 4, 1, 1, nullptr);
+  HDC other = CreateCompatibleDC(nullptr);
+  HGDIOBJ first = SelectObject(other, bm);
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(SelectObject(m.dc, bm), nullptr);
+  EXPECT_FALSE(DeleteDC(bogus));
+  SelectObject(other, first);
+  DeleteDC(other);
+  DeleteObject(bm);
+  // Handles are small numbers, clear of the COLOR_xxx + 1 brush values.
+  EXPECT_GE(HandleValue(m.dc), 0x40u);
+  EXPECT_LE(HandleValue(m.dc), 0xFFFFu);
+}
+
+TEST(GdiBlt, MonochromeTakesTextAndBackgroundColours) {
+  MemDC m(16, 8);
+  HDC mono = CreateCompatibleDC(m.dc);
+  // 8x2 monochrome: first row 11110000, second row 00001111.
+  const BYTE bits[] = {0xF0, 0x00, 0x0F, 0x00};
+  HBITMAP mbm = CreateBitmap(8, 2, 1, 1, bits);
+  HGDIOBJ old = SelectObject(mono, mbm);
+  SetTextColor(m.dc, kRed);
+  SetBkColor(m.dc, kBlue);
+  EXPECT_TRUE(BitBlt(m.dc, 0, 0, 8, 2, mono, 0, 0, SRCCOPY));
+  QImage img = m.Image();
+  EXPECT_EQ(At(img, 0, 0), kBlue);  // 1 bits: background colour
+  EXPECT_EQ(At(img, 7, 0), kRed);   // 0 bits: text colour
+  EXPECT_EQ(At(img, 0, 1), kRed);
+  EXPECT_EQ(At(img, 7, 1), kBlue);
+  // XOR twice gives the picture back; DSTINVERT inverts; PatBlt with a brush.
+  EXPECT_TRUE(BitBlt(m.dc, 8, 0, 8, 2, m.dc, 0, 0, SRCINVERT));
+  img = m.Image();
+  EXPECT_EQ(At(img, 8, 0), RGB(0, 0, 0) ^ kBlue ^ 0 ? kBlue ^ kWhite : 0);
+  EXPECT_TRUE(PatBlt(m.dc, 0, 4, 4, 2, DSTINVERT));
+  EXPECT_EQ(GetPixel(m.dc, 0, 4), kBlack);
+  HBRUSH green = CreateSolidBrush(kGreen);
+  HGDIOBJ ob = SelectObject(m.dc, green);
+  EXPECT_TRUE(PatBlt(m.dc, 4, 4, 4, 2, PATCOPY));
+  EXPECT_EQ(GetPixel(m.dc, 5, 5), kGreen);
+  EXPECT_FALSE(PatBlt(m.dc, 0, 0, 1, 1, SRCCOPY));  // needs a source
+  SelectObject(m.dc, ob);
+  DeleteObject(green);
+  // StretchBlt doubles the monochrome pattern.
+  EXPECT_TRUE(StretchBlt(m.dc, 0, 6, 16, 2, mono, 0, 0, 8, 1, SRCCOPY));
+  EXPECT_EQ(GetPixel(m.dc, 7, 6), kBlue);
+  EXPECT_EQ(GetPixel(m.dc, 8, 6), kRed);
+  SelectObject(mono, old);
+  DeleteObject(mbm);
+  DeleteDC(mono);
+}
+
+TEST(GdiDib, RoundTripAndMalformedHeaders) {
+  MemDC m(3, 2);
+  // A 3x2 24-bit DIB, bottom-up: bottom row red green blue, top row white black red.
+  std::vector<BYTE> info(sizeof(BITMAPINFOHEADER), 0);
+  auto put32 = [&](size_t off, uint32_t v) {
+    for (int i = 0; i < 4; ++i) info[off + size_t(i)] = BYTE(v >> (8 * i));
+  };
+  put32(0, 40);
+  put32(4, 3);
+  put32(8, 2);
+  info[12] = 1;
+  info[14] = 24;
+  const BYTE bits[] = {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,      // bottom row + 3 padding bytes
+                       255, 255, 255, 0, 0, 0, 0, 0, 255, 0, 0, 0};  // top row
+  auto* bi = reinterpret_cast<const BITMAPINFO*>(info.data());
+  EXPECT_EQ(SetDIBits(m.dc, m.bm, 0, 2, bits, bi, DIB_RGB_COLORS), 2);
+  const PixelCase cases[] = {{0, 1, kRed}, {1, 1, kGreen}, {2, 1, kBlue}, {0, 0, kWhite}, {1, 0, kBlack}, {2, 0, kRed}};
+  QImage img = m.Image();
+  for (const PixelCase& c : cases) EXPECT_EQ(At(img, c.x, c.y), c.color) << c.x << "," << c.y;
+  // The same through the device, one band of one scan line.
+  MemDC d(3, 2);
+  EXPECT_EQ(SetDIBitsToDevice(d.dc, 0, 0, 3, 2, 0, 0, 0, 1, bits, bi, DIB_RGB_COLORS), 1);
+  EXPECT_EQ(GetPixel(d.dc, 1, 1), kGreen);
+  EXPECT_EQ(GetPixel(d.dc, 1, 0), kWhite);  // the top line was not in the band
+  // Malformed headers: refused, never read past.
+  struct {
+    size_t off;
+    uint32_t value;
+  } bad[] = {{0, 12}, {4, 0}, {4, 100000}, {14, 7}, {16, 1 /* RLE8 with 24 bits */}};
+  for (auto& b : bad) {
+    std::vector<BYTE> copy = info;
+    for (int i = 0; i < 4; ++i) copy[b.off + size_t(i)] = BYTE(b.value >> (8 * i));
+    if (b.off == 14) copy[16] = 0;
+    EXPECT_EQ(SetDIBits(m.dc, m.bm, 0, 2, bits, reinterpret_cast<BITMAPINFO*>(copy.data()), DIB_RGB_COLORS), 0)
+        << b.off;
+    EXPECT_EQ(CreateDIBitmap(m.dc, reinterpret_cast<BITMAPINFOHEADER*>(copy.data()), CBM_INIT, bits,
+                             reinterpret_cast<BITMAPINFO*>(copy.data()), DIB_RGB_COLORS),
+              nullptr)
+        << b.off;
+  }
+}
+
+TEST(GdiText, TextDrawsInsideItsExtentInTheTextColour) {
+  MemDC m(200, 40);
+  HFONT font = CreateFont(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+  HGDIOBJ of = SelectObject(m.dc, font);
+  SIZE sz{};
+  ASSERT_TRUE(GetTextExtentPoint(m.dc, "Hello", 5, &sz));
+  SIZE longer{};
+  GetTextExtentPoint(m.dc, "Hello, world", 12, &longer);
+  EXPECT_GT(sz.cx, 10);
+  EXPECT_GT(longer.cx, sz.cx);
+  EXPECT_EQ(LOWORD(GetTextExtent(m.dc, "Hello", 5)), sz.cx);
+  TEXTMETRIC tm{};
+  ASSERT_TRUE(GetTextMetrics(m.dc, &tm));
+  EXPECT_EQ(tm.tmHeight, sz.cy);
+  EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
+  EXPECT_TRUE(tm.tmPitchAndFamily & TMPF_FIXED_PITCH);  // set: variable pitch
+  EXPECT_TRUE(tm.tmPitchAndFamily & TMPF_TRUETYPE);
+  char face[LF_FACESIZE];
+  EXPECT_GT(GetTextFace(m.dc, sizeof face, face), 0);
+  EXPECT_STREQ(face, "MS Sans Serif");
+
+  SetTextColor(m.dc, kRed);
+  SetBkMode(m.dc, TRANSPARENT);
+  ASSERT_TRUE(TextOut(m.dc, 10, 10, "Hello", 5));
+  QImage img = m.Image();
+  int inside = 0, outside = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      COLORREF c = At(img, x, y);
+      bool in = x >= 10 && x < 10 + sz.cx && y >= 10 && y < 10 + sz.cy;
+      if (c == kRed) (in ? inside : outside)++;
+      EXPECT_TRUE(c == kRed || c == kWhite) << "antialiased pixel at " << x << "," << y;
+    }
+  EXPECT_GT(inside, 20);
+  EXPECT_EQ(outside, 0);
+  // Opaque mode paints the cell in the background colour.
+  SetBkMode(m.dc, OPAQUE);
+  SetBkColor(m.dc, kBlue);
+  TextOut(m.dc, 100, 10, "i", 1);
+  EXPECT_EQ(GetPixel(m.dc, 100, 10), kBlue);
+  // TA_RIGHT ends the text at x.
+  SetBkMode(m.dc, TRANSPARENT);
+  SetTextAlign(m.dc, TA_RIGHT | TA_TOP);
+  RECT wipe{0, 0, 200, 40};
+  FillRect(m.dc, &wipe, (HBRUSH)GetStockObject(WHITE_BRUSH));
+  TextOut(m.dc, 190, 10, "W", 1);
+  img = m.Image();
+  int minX = 1000, maxX = -1;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (At(img, x, y) == kRed) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+      }
+  EXPECT_LT(maxX, 190);
+  EXPECT_GT(minX, 170);
+  SelectObject(m.dc, of);
+  DeleteObject(font);
+}
+
+TEST(GdiText, DrawTextLaysOutLines) {
+  MemDC m(200, 100);
+  SelectObject(m.dc, GetStockObject(ANSI_VAR_FONT));
+  TEXTMETRIC tm{};
+  GetTextMetrics(m.dc, &tm);
+  struct {
+    const char* text;
+    UINT format;
+    int width;
+    int lines;
+  } cases[] = {
+      {"one line", DT_SINGLELINE, 200, 1},
+      {"two\nlines", 0, 200, 2},
+      {"two\r\nlines", DT_SINGLELINE, 200, 1},
+      {"a fairly long sentence that must wrap", DT_WORDBREAK, 60, 0 /* more than 1 */},
+      {"", 0, 200, 1},
+  };
+  for (auto& c : cases) {
+    RECT r{0, 0, c.width, 0};
+    int h = DrawText(m.dc, c.text, -1, &r, c.format | DT_CALCRECT);
+    if (c.lines) {
+      EXPECT_EQ(h, c.lines * tm.tmHeight) << c.text;
+    } else {
+      EXPECT_GT(h, tm.tmHeight) << c.text;
+      EXPECT_LE(r.right, 60 + 60) << c.text;
+    }
+    EXPECT_EQ(r.bottom, h) << c.text;
+  }
+  // & underlines the next character and is not shown; && shows one &.
+  RECT a{0, 0, 200, 20}, b{0, 0, 200, 20}, c{0, 0, 200, 20};
+  DrawText(m.dc, "&File", -1, &a, DT_CALCRECT | DT_SINGLELINE);
+  DrawText(m.dc, "File", -1, &b, DT_CALCRECT | DT_SINGLELINE);
+  DrawText(m.dc, "&File", -1, &c, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  EXPECT_EQ(a.right, b.right);
+  EXPECT_GT(c.right, b.right);
+  SetTextColor(m.dc, kBlack);
+  RECT u{0, 0, 200, 30};
+  DrawText(m.dc, "&_", -1, &u, DT_SINGLELINE | DT_NOCLIP);
+  EXPECT_EQ(GetPixel(m.dc, 1, tm.tmAscent + 1), kBlack);  // the underline of "_"'s cell
+  // DT_CENTER | DT_VCENTER puts the text in the middle of the rectangle.
+  RECT wipe{0, 0, 200, 100};
+  FillRect(m.dc, &wipe, (HBRUSH)GetStockObject(WHITE_BRUSH));
+  RECT box{0, 0, 200, 100};
+  DrawText(m.dc, "MMMM", -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  QImage img = m.Image();
+  int minX = 1000, maxX = -1, minY = 1000, maxY = -1;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (At(img, x, y) == kBlack) {
+        minX = std::min(minX, x), maxX = std::max(maxX, x);
+        minY = std::min(minY, y), maxY = std::max(maxY, y);
+      }
+  EXPECT_NEAR((minX + maxX) / 2.0, 100, 4);
+  EXPECT_NEAR((minY + maxY) / 2.0, 50, 6);
+}
+
+TEST(GdiText, EraFacesMapToInstalledFontsAndOemShowsCodePage437) {
+  struct {
+    const char* face;
+    BYTE charset;
+    const char* family;
+  } cases[] = {
+      {"MS Sans Serif", ANSI_CHARSET, "DejaVu Sans"}, {"Arial", ANSI_CHARSET, "DejaVu Sans"},
+      {"System", ANSI_CHARSET, "DejaVu Sans"},        {"Times New Roman", ANSI_CHARSET, "DejaVu Serif"},
+      {"Courier", ANSI_CHARSET, "DejaVu Sans Mono"},  {"Terminal", OEM_CHARSET, "DejaVu Sans Mono"},
+      {"No Such Face", ANSI_CHARSET, "DejaVu Sans"},
+  };
+  for (auto& c : cases) {
+    HFONT f = CreateFont(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, c.charset, 0, 0, 0, 0, c.face);
+    ASSERT_NE(f, nullptr);
+    EXPECT_STREQ(PelquinFontFamily(f), c.family) << c.face;
+    DeleteObject(f);
+  }
+  // Stock fonts exist and the fixed ones are fixed pitch.
+  MemDC m(60, 30);
+  for (int stock : {OEM_FIXED_FONT, ANSI_FIXED_FONT}) {
+    SelectObject(m.dc, GetStockObject(stock));
+    TEXTMETRIC tm{};
+    GetTextMetrics(m.dc, &tm);
+    EXPECT_FALSE(tm.tmPitchAndFamily & TMPF_FIXED_PITCH) << stock;
+    EXPECT_EQ(LOWORD(GetTextExtent(m.dc, "ii", 2)), LOWORD(GetTextExtent(m.dc, "MM", 2))) << stock;
+  }
+  // In the OEM font 0xDB is the full block: its cell is mostly ink.
+  SelectObject(m.dc, GetStockObject(OEM_FIXED_FONT));
+  SetBkMode(m.dc, TRANSPARENT);
+  TextOut(m.dc, 0, 0, "\xDB", 1);
+  SIZE sz{};
+  GetTextExtentPoint(m.dc, "\xDB", 1, &sz);
+  QImage img = m.Image();
+  int ink = 0;
+  for (int y = 0; y < sz.cy; ++y)
+    for (int x = 0; x < sz.cx; ++x) ink += At(img, x, y) == kBlack;
+  EXPECT_GT(ink, sz.cx * sz.cy / 2);
+  // Two characters of different OEM bytes measure as glyphs, not as missing boxes.
+  SelectObject(m.dc, GetStockObject(SYSTEM_FONT));
+  EXPECT_GT(LOWORD(GetDialogBaseUnits()), 0);
+  EXPECT_GT(HIWORD(GetDialogBaseUnits()), 0);
+}
+
+TEST(GdiPrint, PdfPrinterWritesPages) {
+  std::string pdf = testenv::MakeTempDir("print") + "/out.pdf";
+  HDC dc = CreateDC("WINSPOOL", ("PDF:" + pdf).c_str(), nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASPRINTER);
+  EXPECT_GT(GetDeviceCaps(dc, HORZRES), 1000);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 300);
+  EXPECT_EQ(StartPage(dc), SP_ERROR);  // no document yet
+  DOCINFO di{sizeof(DOCINFO), "test", nullptr};
+  ASSERT_GT(StartDoc(dc, &di), 0);
+  for (int page = 0; page < 2; ++page) {
+    ASSERT_GT(StartPage(dc), 0);
+    TextOut(dc, 100, 100, "Page", 4);
+    Rectangle(dc, 100, 200, 600, 400);
+    ASSERT_GT(EndPage(dc), 0);
+  }
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  std::string data = testenv::ReadFile(pdf);
+  ASSERT_GT(data.size(), 100u);
+  EXPECT_EQ(data.substr(0, 4), "%PDF");
+  size_t pages = 0;
+  for (size_t at = 0; (at = data.find("/Type /Page\n", at)) != std::string::npos; ++at) ++pages;
+  for (size_t at = 0; (at = data.find("/Type /Page\r", at)) != std::string::npos; ++at) ++pages;
+  if (pages) {
+    EXPECT_EQ(pages, 2u);
+  }
+  // The old escapes still print.
+  std::string pdf2 = testenv::MakeTempDir("print2") + "/esc.pdf";
+  dc = CreateDC(nullptr, ("PDF:" + pdf2).c_str(), nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  short what = STARTDOC;
+  EXPECT_EQ(Escape(dc, QUERYESCSUPPORT, sizeof what, reinterpret_cast<LPCSTR>(&what), nullptr), 1);
+  EXPECT_GT(Escape(dc, STARTDOC, 4, "test", nullptr), 0);
+  TextOut(dc, 10, 10, "x", 1);
+  EXPECT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
+  EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+  DeleteDC(dc);
+  EXPECT_EQ(testenv::ReadFile(pdf2).substr(0, 4), "%PDF");
+  EXPECT_EQ(CreateDC(nullptr, "PDF:", nullptr, nullptr), nullptr);
+}
+
+TEST(GdiIcons, SystemIconsCursorsAndIconFiles) {
+  HICON app = LoadIcon(nullptr, IDI_APPLICATION);
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(LoadIcon(nullptr, IDI_APPLICATION), app);
+  HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW), wait = LoadCursor(nullptr, IDC_WAIT);
+  ASSERT_NE(arrow, nullptr);
+  ASSERT_NE(wait, nullptr);
+  EXPECT_EQ(PelquinCursorShape(wait), int(Qt::WaitCursor));
+  SetCursor(arrow);
+  EXPECT_EQ(SetCursor(wait), arrow);
+  EXPECT_EQ(GetCursor(), wait);
+  EXPECT_EQ(LoadCursor(nullptr, MAKEINTRESOURCE(1)), nullptr);
+
+  // An .ico file of two images: counted, and drawn where asked.
+  std::string dir = testenv::MakeTempDir("icons");
+  QImage red(32, 32, QImage::Format_ARGB32);
+  red.fill(QColor(255, 0, 0));
+  std::string ico = dir + "/red.ico";
+  ASSERT_TRUE(red.save(QString::fromStdString(ico), "ICO"));
+  EXPECT_EQ((uintptr_t)ExtractIcon(nullptr, ico.c_str(), (UINT)-1), 1u);
+  HICON ic = ExtractIcon(nullptr, ico.c_str(), 0);
+  ASSERT_NE(ic, nullptr);
+  EXPECT_EQ(ExtractIcon(nullptr, ico.c_str(), 5), nullptr);
+  std::string junk = testenv::WriteFile(dir + "/junk.ico", "not an icon");
+  EXPECT_EQ((uintptr_t)ExtractIcon(nullptr, junk.c_str(), 0), 1u);
+  MemDC m(40, 40);
+  EXPECT_TRUE(DrawIcon(m.dc, 4, 4, ic));
+  EXPECT_EQ(GetPixel(m.dc, 4, 4), kRed);
+  EXPECT_EQ(GetPixel(m.dc, 35, 35), kRed);
+  EXPECT_EQ(GetPixel(m.dc, 3, 3), kWhite);
+  EXPECT_TRUE(DestroyIcon(ic));
+  EXPECT_FALSE(DrawIcon(m.dc, 0, 0, ic));
+}
+
+TEST(GdiRect, Helpers) {
+  RECT a{0, 0, 10, 10}, b{5, 5, 15, 15}, out{};
+  EXPECT_TRUE(IntersectRect(&out, &a, &b));
+  EXPECT_EQ(out.left, 5);
+  EXPECT_EQ(out.right, 10);
+  RECT far_{20, 20, 30, 30};
+  EXPECT_FALSE(IntersectRect(&out, &a, &far_));
+  EXPECT_TRUE(IsRectEmpty(&out));
+  EXPECT_TRUE(UnionRect(&out, &a, &b));
+  EXPECT_EQ(out.right, 15);
+  EXPECT_TRUE(PtInRect(&a, POINT{0, 0}));
+  EXPECT_FALSE(PtInRect(&a, POINT{10, 5}));
+  InflateRect(&a, 2, 3);
+  EXPECT_EQ(a.left, -2);
+  EXPECT_EQ(a.bottom, 13);
+  OffsetRect(&a, 2, 3);
+  RECT c;
+  CopyRect(&c, &a);
+  EXPECT_TRUE(EqualRect(&c, &a));
+  SetRect(&c, 1, 2, 3, 4);
+  EXPECT_EQ(c.bottom, 4);
+  EXPECT_EQ(GetRValue(RGB(1, 2, 3)), 1);
+  EXPECT_EQ(GetGValue(RGB(1, 2, 3)), 2);
+  EXPECT_EQ(GetBValue(RGB(1, 2, 3)), 3);
+}

@@ -1,0 +1,222 @@
+// The resource compiler and the resources it compiles into a module.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "res_test.h"
+#include "testenv.h"
+#include "windows.h"
+
+namespace {
+
+HINSTANCE Self() { return PelquinCurrentInstance(); }
+
+const BYTE* Data(LPCSTR name, LPCSTR type, DWORD* size) {
+  HRSRC r = FindResource(Self(), name, type);
+  if (!r) return nullptr;
+  *size = SizeofResource(Self(), r);
+  return static_cast<const BYTE*>(LockResource(LoadResource(Self(), r)));
+}
+
+WORD W(const BYTE* p) { return WORD(p[0] | p[1] << 8); }
+DWORD D(const BYTE* p) { return DWORD(W(p)) | DWORD(W(p + 2)) << 16; }
+
+// Runs pqrc on a script; its exit code, with what it printed in *out.
+int RunCompiler(const std::string& script, std::string* out) {
+  std::string pqrc = testenv::BinDir() + "/pqrc";
+  std::string cpp = script + ".cpp";
+  return testenv::Run({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", pqrc, "-o", cpp, script}, out);
+}
+
+}  // namespace
+
+TEST(Resources, StringsLoadByIdAndAreCutToTheBuffer) {
+  struct {
+    UINT id;
+    const char* text;
+  } cases[] = {
+      {IDS_HELLO, "Hello, world"},
+      {IDS_QUOTE, "Say \"hi\"\tnow"},
+      {17, "seventeen"},
+      {IDS_LONG, "A string in another block"},
+  };
+  for (auto& c : cases) {
+    char buf[64];
+    EXPECT_EQ(LoadString(Self(), c.id, buf, sizeof buf), int(std::strlen(c.text))) << c.id;
+    EXPECT_STREQ(buf, c.text) << c.id;
+  }
+  char small[6];
+  EXPECT_EQ(LoadString(Self(), IDS_HELLO, small, sizeof small), 5);
+  EXPECT_STREQ(small, "Hello");
+  char buf[16] = "untouched";
+  EXPECT_EQ(LoadString(Self(), 3, buf, sizeof buf), 0);  // no such string in a block that exists
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(LoadString(Self(), 9999, buf, sizeof buf), 0);
+  EXPECT_EQ(LoadString(nullptr, IDS_HELLO, buf, sizeof buf), 12);  // null: the program itself
+  // Another module's instance has none of this program's resources.
+  EXPECT_EQ(LoadString((HINSTANCE)(uintptr_t)0x7777, IDS_HELLO, buf, sizeof buf), 0);
+}
+
+TEST(Resources, DialogTemplateHasTheControlsAndStyles) {
+  DWORD size = 0;
+  const BYTE* p = Data(MAKEINTRESOURCE(IDD_FORM), RT_DIALOG, &size);
+  ASSERT_NE(p, nullptr);
+  ASSERT_GT(size, 20u);
+  const DWORD DS_MODALFRAME_ = 0x80, DS_SETFONT_ = 0x40, WS_CAPTION_ = 0x00C00000;
+  DWORD style = D(p);
+  EXPECT_EQ(style & (DS_MODALFRAME_ | DS_SETFONT_ | WS_CAPTION_), DS_MODALFRAME_ | DS_SETFONT_ | WS_CAPTION_);
+  EXPECT_EQ(p[4], 7);  // controls
+  EXPECT_EQ(W(p + 5), 10);
+  EXPECT_EQ(W(p + 9), 200);
+  const BYTE* q = p + 13;
+  EXPECT_EQ(*q, 0);  // no menu
+  ++q;
+  EXPECT_EQ(*q, 0);  // no class
+  ++q;
+  EXPECT_STREQ(reinterpret_cast<const char*>(q), "Form");
+  q += 5;
+  EXPECT_EQ(W(q), 8);
+  q += 2;
+  EXPECT_STREQ(reinterpret_cast<const char*>(q), "MS Sans Serif");
+  q += std::strlen("MS Sans Serif") + 1;
+  struct Want {
+    WORD id;
+    BYTE cls;
+    const char* text;
+    DWORD set, clear;
+  } want[] = {
+      {0xFFFF, 0x82, "&Name:", 0x50020000, 0},
+      {IDC_NAME, 0x81, "", 0x50810080, 0},  // child, visible, border, tab stop, auto scroll
+      {IDC_URGENT, 0x80, "&Urgent", 0x50010003, 0},
+      {IDC_LIST, 0x83, "", 0x50A10003, 0},
+      {IDC_KIND, 0x85, "", 0x50210003, 0},
+      {IDOK, 0x80, "OK", 0x50010001, 0},
+      {IDCANCEL, 0x80, "Cancel", 0x50000000, 0x00010000},  // NOT WS_TABSTOP
+  };
+  for (const Want& w : want) {
+    ASSERT_LT(size_t(q - p) + 15, size_t(size));
+    EXPECT_EQ(W(q + 8), w.id);
+    DWORD s = D(q + 10);
+    EXPECT_EQ(s & w.set, w.set) << w.text << std::hex << " style " << s;
+    EXPECT_EQ(s & w.clear, 0u) << w.text;
+    EXPECT_EQ(q[14], w.cls) << w.text;
+    q += 15;
+    EXPECT_STREQ(reinterpret_cast<const char*>(q), w.text);
+    q += std::strlen(w.text) + 1;
+    EXPECT_EQ(*q, 0);  // creation data
+    ++q;
+  }
+  EXPECT_EQ(size_t(q - p), size_t(size));
+}
+
+TEST(Resources, MenuAcceleratorsBitmapIconAndNamedData) {
+  DWORD size = 0;
+  const BYTE* m = Data(MAKEINTRESOURCE(IDM_MAIN), RT_MENU, &size);
+  ASSERT_NE(m, nullptr);
+  // Header, then POPUP "&File" { Open, separator, Exit(grayed, end) }, Help(end).
+  const BYTE* q = m + 4;
+  EXPECT_EQ(W(q), 0x10);
+  EXPECT_STREQ(reinterpret_cast<const char*>(q + 2), "&File");
+  q += 2 + 6;
+  EXPECT_EQ(W(q), 0);
+  EXPECT_EQ(W(q + 2), IDM_OPEN);
+  q += 4 + std::strlen("&Open...") + 1;
+  EXPECT_EQ(W(q), 0);  // separator
+  EXPECT_EQ(W(q + 2), 0);
+  q += 5;
+  EXPECT_EQ(W(q), 0x80 | 0x01);  // end of the popup, grayed
+  EXPECT_EQ(W(q + 2), IDM_EXIT);
+  q += 4 + std::strlen("E&xit") + 1;
+  EXPECT_EQ(W(q), 0x80);
+  EXPECT_EQ(W(q + 2), IDM_HELP);
+
+  HACCEL acc = LoadAccelerators(Self(), MAKEINTRESOURCE(IDA_MAIN));
+  ASSERT_NE(acc, nullptr);
+  ACCEL a[4];
+  ASSERT_EQ(PelquinAcceleratorEntries(acc, a, 4), 3);
+  EXPECT_EQ(a[0].fVirt, FVIRTKEY);
+  EXPECT_EQ(a[0].key, 0x70);
+  EXPECT_EQ(a[0].cmd, IDM_HELP);
+  EXPECT_EQ(a[1].fVirt, 0);
+  EXPECT_EQ(a[1].key, 15);  // ^O
+  EXPECT_EQ(a[2].fVirt, FVIRTKEY | FALT);
+  EXPECT_EQ(a[2].key, 'X');
+
+  HBITMAP bm = LoadBitmap(Self(), MAKEINTRESOURCE(IDB_TINY));
+  ASSERT_NE(bm, nullptr);
+  BITMAP info{};
+  ASSERT_EQ(GetObject(bm, sizeof info, &info), int(sizeof info));
+  EXPECT_EQ(info.bmWidth, 2);
+  EXPECT_EQ(info.bmHeight, 2);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bm);
+  EXPECT_EQ(GetPixel(dc, 0, 1), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 255, 255));
+  SelectObject(dc, old);
+  DeleteObject(bm);
+  EXPECT_EQ(LoadBitmap(Self(), MAKEINTRESOURCE(999)), nullptr);
+
+  HICON icon = LoadIcon(Self(), MAKEINTRESOURCE(IDI_APP));
+  ASSERT_NE(icon, nullptr);
+  HBITMAP canvas = CreateBitmap(20, 20, 1, 24, nullptr);
+  SelectObject(dc, canvas);
+  EXPECT_TRUE(DrawIcon(dc, 2, 2, icon));
+  EXPECT_EQ(GetPixel(dc, 2, 2), RGB(255, 255, 0));
+  EXPECT_EQ(GetPixel(dc, 17, 17), RGB(255, 255, 0));
+  EXPECT_EQ(GetPixel(dc, 18, 18), RGB(0, 0, 0));
+  DeleteDC(dc);
+  DeleteObject(canvas);
+
+  // Named resources match ignoring case; "#n" names an id.
+  const BYTE* named = Data("NAMED", RT_RCDATA, &size);
+  ASSERT_NE(named, nullptr);
+  ASSERT_EQ(size, 6u);
+  EXPECT_EQ(W(named), 1);
+  EXPECT_EQ(W(named + 2), 2);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(named + 4), 2), "ab");
+  EXPECT_NE(FindResource(Self(), "#100", RT_DIALOG), nullptr);
+  EXPECT_EQ(FindResource(Self(), "#100", RT_MENU), nullptr);
+  EXPECT_EQ(LockResource((HGLOBAL)(uintptr_t)0x123456), nullptr);
+}
+
+TEST(ResourceCompiler, MistakesFailWithFileAndLine) {
+  std::string dir = testenv::MakeTempDir("rc");
+  testenv::WriteFile(dir + "/ids.h", "#define IDC_A 10\n");
+  struct {
+    const char* name;
+    const char* script;
+    const char* message;  // expected in the output, after "<file>:"
+  } cases[] = {
+      {"unknown_id.rc",
+       "#include \"ids.h\"\n1 DIALOG 0, 0, 10, 10\nBEGIN\n  EDITTEXT IDC_NOPE, 1, 1, 5, 5\nEND\n",
+       "unknown_id.rc:4: error: unknown identifier 'IDC_NOPE'"},
+      {"missing_comma.rc", "STRINGTABLE\nBEGIN\n  1 \"a\"\n  2 3\nEND\n", "missing_comma.rc:4: error: expected the string"},
+      {"missing_file.rc", "\n\n1 BITMAP \"nothere.bmp\"\n", "missing_file.rc:3: error: cannot find bitmap file 'nothere.bmp'"},
+      {"missing_include.rc", "#include \"nothere.h\"\n", "missing_include.rc:1: error: cannot find include file"},
+      {"no_end.rc", "1 MENU\nBEGIN\n  MENUITEM \"a\", 1\n", "error: missing END"},
+      {"dup_string.rc", "STRINGTABLE\nBEGIN\n 1 \"a\"\n 1 \"b\"\nEND\n", "dup_string.rc:4: error: string 1 is defined twice"},
+      {"open_if.rc", "#ifdef X\n1 RCDATA BEGIN 1 END\n", "error: #if without #endif"},
+      {"bad_type.rc", "1 WIDGET\n", "bad_type.rc:1: error: expected the data file name"},
+      {"error_directive.rc", "\n#error stop here\n", "error_directive.rc:2: error: #error stop here"},
+      {"bad_control.rc", "1 DIALOG 0,0,1,1\nBEGIN\n BUTTONX \"a\", 1, 0,0,1,1\nEND\n",
+       "bad_control.rc:3: error: unknown control statement 'BUTTONX'"},
+      {"unterminated.rc", "STRINGTABLE\nBEGIN\n 1 \"abc\nEND\n", "unterminated.rc:3: error: unterminated string"},
+  };
+  for (auto& c : cases) {
+    std::string script = testenv::WriteFile(dir + "/" + c.name, c.script);
+    std::string out;
+    EXPECT_EQ(RunCompiler(script, &out), 1) << c.name << ": " << out;
+    EXPECT_NE(out.find(c.message), std::string::npos) << c.name << " printed: " << out;
+  }
+  // A good script compiles, and an id from the header is known.
+  std::string good = testenv::WriteFile(
+      dir + "/good.rc", "#include \"ids.h\"\nSTRINGTABLE\nBEGIN\n IDC_A \"ten\"\nEND\n");
+  std::string out;
+  EXPECT_EQ(RunCompiler(good, &out), 0) << out;
+  std::string cpp = testenv::ReadFile(good + ".cpp");
+  EXPECT_NE(cpp.find("PelquinRegisterResources"), std::string::npos);
+}

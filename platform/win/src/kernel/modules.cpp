@@ -93,7 +93,8 @@ HINSTANCE LoadLibrary(LPCSTR name) {
   bool onDisk = stat(path.c_str(), &st) == 0;
   // A bare "libx.so" that is not in the programs folder goes to the loader's
   // own search.
-  bool bySearch = !onDisk && path.find('/') == std::string::npos;
+  bool bySearch = !onDisk && !strchr(name, '/') && EndsWithIgnoreCase(name, ".so");
+  if (bySearch) path = name;
   if (!onDisk && !bySearch) {
     size_t slash = path.find_last_of('/');
     struct stat dst;

@@ -82,6 +82,16 @@ TEST(Modules, LoadErrors) {
   };
   for (const auto& c : cases) EXPECT_EQ(Code(LoadLibrary(c.name.c_str())), c.code) << c.name;
   EXPECT_EQ(Code(LoadLibrary(nullptr)), 2u);
+  EXPECT_EQ(Code(LoadLibrary("libpelquin-none.so")), 2u);
+}
+
+// A bare ".so" name that is not in the programs folder goes to the loader's
+// own search, as given.
+TEST(Modules, BareSoNamesUseTheLoadersSearch) {
+  HINSTANCE lib = LoadLibrary("libz.so");
+  if (Code(lib) < 32) GTEST_SKIP() << "no libz.so for the loader to find";
+  EXPECT_NE(GetProcAddress(lib, "zlibVersion"), nullptr);
+  FreeLibrary(lib);
 }
 
 TEST(Programs, ArgumentsReachTheChildUnchanged) {

@@ -163,12 +163,22 @@ void FreeLibrary(HINSTANCE module) {
 HINSTANCE GetModuleHandle(LPCSTR name) {
   if (!name) return PelquinCurrentInstance();
   std::string want = BaseName(name);
-  std::lock_guard<std::mutex> g(g_m);
-  for (const auto& [h, m] : Modules()) {
-    size_t slash = m.path.find_last_of('/');
-    std::string file = slash == std::string::npos ? m.path : m.path.substr(slash + 1);
-    std::string base = BaseName(file);
-    if (base == "lib" + want || base == want) return HandleFromValue<HINSTANCE>(h);
+  {
+    std::lock_guard<std::mutex> g(g_m);
+    for (const auto& [h, m] : Modules()) {
+      size_t slash = m.path.find_last_of('/');
+      std::string file = slash == std::string::npos ? m.path : m.path.substr(slash + 1);
+      std::string base = BaseName(file);
+      if (base == "lib" + want || base == want) return HandleFromValue<HINSTANCE>(h);
+    }
+  }
+  // The program's own name ("KXMAIN.EXE" for kxmain) names its instance.
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    exe[n] = 0;
+    const char* file = strrchr(exe, '/');
+    if (ToLower(file ? file + 1 : exe) == want) return PelquinCurrentInstance();
   }
   return nullptr;
 }

@@ -192,6 +192,8 @@ TEST(Programs, CurrentInstanceIsAProgramHandle) {
   EXPECT_EQ(PelquinInstancePid(self), getpid());
   EXPECT_EQ(GetModuleUsage(self), 1);
   EXPECT_EQ(GetModuleHandle(nullptr), self);
+  EXPECT_EQ(GetModuleHandle("TEST_WIN_KERNEL.EXE"), self);
+  EXPECT_EQ(GetModuleHandle("NOSUCHMODULE"), nullptr);
 }
 
 }  // namespace

@@ -24,6 +24,14 @@ int IMG_DELETE_BITMAP(int bitmap);
 // 0; -6 when it is one bit per pixel already; -1 memory; -7 bad handle.
 int IMG_DIFFUSION_MONO(int bitmap);
 
+// Ordinal 3.  Prints the bitmap into (x, y, width, height) of a printer
+// device context, in bands; on a printer of few colours a bitmap of more
+// than one bit per pixel is mapped to grey and reduced by error diffusion.
+// 0, or -7 bad handle, -3 when the device does not take it, -1 memory.
+int IMG_PRINT_BITMAP(int bitmap, HDC dc, int x, int y, int width, int height);
+// Ordinal 39.  As IMG_PRINT_BITMAP, the bitmap in one stretch.
+int IMG_PRINT_BITMAP_FAST(int bitmap, HDC dc, int x, int y, int width, int height);
+
 // Ordinal 46.  Four words about the last decode: source type, horizontal
 // resolution, vertical resolution after and before row doubling.
 WORD* IMG_GET_EXTRA_INFO();
@@ -43,6 +51,8 @@ typedef int (*PFN_IMG_DECOMPRESS_BITMAP_FD)(HFILE, LONG, int);
 typedef int (*PFN_IMG_BITMAP_INFO)(int, int*, int*, int*);
 typedef int (*PFN_IMG_DELETE_BITMAP)(int);
 typedef int (*PFN_IMG_DIFFUSION_MONO)(int);
+typedef int (*PFN_IMG_PRINT_BITMAP)(int, HDC, int, int, int, int);
+typedef int (*PFN_IMG_PRINT_BITMAP_FAST)(int, HDC, int, int, int, int);
 typedef WORD* (*PFN_IMG_GET_EXTRA_INFO)();
 typedef int (*PFN_IMG_DCX_PAGE_COUNT)(HFILE);
 typedef int (*PFN_IMG_TIFF_PAGE_COUNT)(HFILE);

@@ -2,6 +2,7 @@
 #include "kximg1.h"
 
 #include "imagelib/faxfile.h"
+#include "imaging/print.h"
 
 #include <cstring>
 
@@ -64,6 +65,18 @@ int IMG_DIFFUSION_MONO(int bitmap) {
   const int rc = imaging::DiffuseMono(r->image);
   if (rc == 0) FreeDib(*r);  // the next IMG_BITMAP_INFO packs the new bits
   return rc;
+}
+
+int IMG_PRINT_BITMAP(int bitmap, HDC dc, int x, int y, int width, int height) {
+  imagelib::BitmapRecord* r = LibraryBitmaps().Get(bitmap);
+  if (!r) return imaging::IMG_ERR_BAD_HANDLE;
+  return imaging::PrintImage(r->image, dc, x, y, width, height, true);
+}
+
+int IMG_PRINT_BITMAP_FAST(int bitmap, HDC dc, int x, int y, int width, int height) {
+  imagelib::BitmapRecord* r = LibraryBitmaps().Get(bitmap);
+  if (!r) return imaging::IMG_ERR_BAD_HANDLE;
+  return imaging::PrintImage(r->image, dc, x, y, width, height, false);
 }
 
 WORD* IMG_GET_EXTRA_INFO() {

@@ -77,7 +77,8 @@ typedef HANDLE HTASK;
 typedef int HFILE;
 #define HFILE_ERROR ((HFILE)-1)
 
-typedef int (*FARPROC)();
+// void (*)(void) converts to any function type without a cast warning.
+typedef void (*FARPROC)(void);
 
 // A handle value as the number it stands for, and back.
 inline UINT HandleValue(const void* h) { return (UINT)(uintptr_t)h; }

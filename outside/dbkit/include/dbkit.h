@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,7 +174,9 @@ class Table {
   std::string path_;
   OpenMode mode_;
   sqlite3* db_ = nullptr;
-  std::vector<std::pair<std::string, sqlite3_stmt*>> statements_;
+  std::vector<std::pair<std::string, sqlite3_stmt*>> statements_;  // owns them all
+  std::map<std::pair<int, bool>, sqlite3_stmt*> orderStatements_;   // by order and reading on
+  sqlite3_stmt* dataVersion_ = nullptr;
 
   // Reading an order one record after the other continues from the last one
   // read instead of counting from the start again, while nobody has written.

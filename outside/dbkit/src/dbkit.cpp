@@ -111,6 +111,8 @@ bool Table::Prepare() {
   if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK)
     return Fail(DBKIT_ERR_OPEN, "cannot set the journal mode");
   sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+  // Reads map the file instead of copying each page in.
+  sqlite3_exec(db_, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
 
   auto tableExists = [&](bool& exists) {
     sqlite3_stmt* st = nullptr;
@@ -208,7 +210,8 @@ bool Table::Writable(const char* what) {
 void Table::ForgetCursor() { cursor_.valid = false; }
 
 int64_t Table::DataVersion() {
-  sqlite3_stmt* st = Statement("PRAGMA data_version");
+  if (!dataVersion_) dataVersion_ = Statement("PRAGMA data_version");
+  sqlite3_stmt* st = dataVersion_;
   if (!st || sqlite3_step(st) != SQLITE_ROW) return -1;
   int64_t v = sqlite3_column_int64(st, 0);
   sqlite3_reset(st);
@@ -325,28 +328,50 @@ int64_t Table::ReadNth(int orderNumber, const Row& within, int64_t n, uint8_t* r
     return true;
   };
 
+  // One read transaction for the version check and the read, so both see
+  // the same state of the table (and take the file's locks once).
+  struct ReadTransaction {
+    sqlite3_stmt* end = nullptr;
+    ReadTransaction(sqlite3* db, sqlite3_stmt* begin, sqlite3_stmt* commit) {
+      if (begin && commit && sqlite3_get_autocommit(db) && sqlite3_step(begin) == SQLITE_DONE) end = commit;
+      if (begin) sqlite3_reset(begin);
+    }
+    ~ReadTransaction() {
+      if (end) {
+        sqlite3_step(end);
+        sqlite3_reset(end);
+      }
+    }
+  } transaction(db_, Statement("BEGIN"), Statement("COMMIT"));
   const int64_t version = DataVersion();
   const bool next = cursor_.valid && cursor_.order == orderNumber && cursor_.n + 1 == n &&
                     cursor_.dataVersion == version && version >= 0 && sameRow(cursor_.within, within, order->within);
 
-  std::string sql = "SELECT recno, data";
-  for (int c : order->keys) sql += std::string(", ") + spec_.columns[c].name;
-  sql += std::string(" FROM ") + spec_.name + " INDEXED BY " + IndexName(spec_, orderNumber) + " WHERE deleted=0";
-  int param = 1;
-  for (int c : order->within) sql += std::string(" AND ") + spec_.columns[c].name + "=?" + std::to_string(param++);
-  if (next) {
-    sql += " AND (";
-    for (int c : order->keys) sql += std::string(spec_.columns[c].name) + ", ";
-    sql += order->descending ? "recno) < (" : "recno) > (";
-    for (size_t i = 0; i <= order->keys.size(); ++i) sql += (i ? ", ?" : "?") + std::to_string(param++);
-    sql += ")";
+  // One statement per order and way of reading, made at first use.
+  sqlite3_stmt*& slot = orderStatements_[{orderNumber, next}];
+  if (!slot) {
+    std::string sql = "SELECT recno, data";
+    for (int c : order->keys) sql += std::string(", ") + spec_.columns[c].name;
+    sql += std::string(" FROM ") + spec_.name + " INDEXED BY " + IndexName(spec_, orderNumber) + " WHERE deleted=0";
+    int param = 1;
+    for (int c : order->within) sql += std::string(" AND ") + spec_.columns[c].name + "=?" + std::to_string(param++);
+    if (next) {
+      sql += " AND (";
+      for (int c : order->keys) sql += std::string(spec_.columns[c].name) + ", ";
+      sql += order->descending ? "recno) < (" : "recno) > (";
+      for (size_t i = 0; i <= order->keys.size(); ++i) sql += (i ? ", ?" : "?") + std::to_string(param++);
+      sql += ")";
+    }
+    sql += " ORDER BY ";
+    for (int c : order->keys) sql += std::string(spec_.columns[c].name) + (order->descending ? " DESC, " : ", ");
+    sql += order->descending ? "recno DESC LIMIT 1" : "recno LIMIT 1";
+    if (!next) sql += " OFFSET ?" + std::to_string(param);
+    slot = Statement(sql);
+  } else {
+    sqlite3_reset(slot);
+    sqlite3_clear_bindings(slot);
   }
-  sql += " ORDER BY ";
-  for (int c : order->keys) sql += std::string(spec_.columns[c].name) + (order->descending ? " DESC, " : ", ");
-  sql += order->descending ? "recno DESC LIMIT 1" : "recno LIMIT 1";
-  if (!next) sql += " OFFSET ?" + std::to_string(param);
-
-  sqlite3_stmt* st = Statement(sql);
+  sqlite3_stmt* st = slot;
   if (!st) return -1;
   int p = 1;
   for (size_t i = 0; i < within.size(); ++i) Bind(st, p++, spec_.columns[order->within[i]], within[i]);

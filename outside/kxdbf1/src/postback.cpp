@@ -4,11 +4,10 @@
 
 namespace kxdbf1 {
 
-// The windows layer's message delivery is not here yet: the notice is
-// dropped until it is.
+// Posted, not sent: a writer never waits on a viewer that is busy or hung,
+// and the viewer only re-reads the table, which it can do at any time after.
 void NotifyRefresh(HWND window, int what) {
-  (void)window;
-  (void)what;
+  if (window) PostMessage(window, WM_PQ_REFRESHFOLDER, WPARAM(what), 0);
 }
 
 }  // namespace kxdbf1

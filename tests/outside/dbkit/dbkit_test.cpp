@@ -49,7 +49,7 @@ class DbKitTable : public ::testing::Test {
  protected:
   void SetUp() override {
     DbKitInit(&code);
-    path = testenv::MakeTempDir("kit") + "/items.db";
+    path = testenv::MakeTempDir(std::string("kit-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) + "/items.db";
   }
   std::unique_ptr<Table> Open(OpenMode mode = OpenMode::ReadWrite) { return Table::Open(&code, path, Spec(), mode); }
   // The tags read back through an order, from 0 until there are no more.

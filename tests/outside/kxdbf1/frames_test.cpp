@@ -89,7 +89,7 @@ TEST(SendFrame, FieldsAtTheirOffsets) {
 
 class LogTableFrames : public ::testing::Test {
  protected:
-  void SetUp() override { path = testenv::MakeTempDir("frames") + "/log.db"; }
+  void SetUp() override { path = testenv::MakeTempDir(std::string("frames-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) + "/log.db"; }
   std::string path;
 };
 

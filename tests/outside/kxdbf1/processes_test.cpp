@@ -19,7 +19,7 @@ std::string Helper() { return testenv::BinDir() + "/kxdbf1_helper"; }
 
 class LogBetweenPrograms : public ::testing::Test {
  protected:
-  void SetUp() override { path = testenv::MakeTempDir("shared") + "/log.db"; }
+  void SetUp() override { path = testenv::MakeTempDir(std::string("shared-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) + "/log.db"; }
   std::string path;
 };
 

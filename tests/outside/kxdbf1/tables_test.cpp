@@ -23,7 +23,7 @@ struct Spec {
 class LogOrders : public ::testing::Test {
  protected:
   void SetUp() override {
-    path = testenv::MakeTempDir("orders") + "/log.db";
+    path = testenv::MakeTempDir(std::string("orders-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) + "/log.db";
     table = std::make_unique<LOGDBF>(path.c_str(), 3);
     ASSERT_EQ(table->OPEN(), 1);
   }
@@ -196,7 +196,7 @@ TEST_F(LogOrders, ValuesThatLookLikeSqlAreOnlyText) {
 
 class SendTable : public ::testing::Test {
  protected:
-  void SetUp() override { path = testenv::MakeTempDir("send") + "/send.db"; }
+  void SetUp() override { path = testenv::MakeTempDir(std::string("send-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) + "/send.db"; }
   SENDRECORDFRAME Make(const char* key, const char* name) {
     SENDRECORDFRAME s;
     for (size_t i = 0; i < sizeof s.bytes; ++i) s.bytes[i] = uint8_t(i * 3 + 1);

@@ -7,6 +7,7 @@
 #include "kxstp1_catalog.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,6 +202,10 @@ struct CQSETUPPROFILE::Store {
 
   bool Connect(const std::string& file) {
     path = file;
+    // The store holds the remote-access password: only its owner may read
+    // it.  SQLite gives its journal files the database file's mode.
+    const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) close(fd);
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
       std::fprintf(stderr, "setup profile: cannot open %s: %s\n", file.c_str(), db ? sqlite3_errmsg(db) : "");

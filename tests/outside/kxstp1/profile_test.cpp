@@ -203,6 +203,13 @@ TEST_F(SetupProfileTest, FirstStartMakesTheFoldersAndStoresTheDefaults) {
   EXPECT_TRUE(fs::is_directory(ConfigDir()));
   EXPECT_TRUE(fs::exists(SuiteDir() + "/setup.db"));
   EXPECT_STREQ(GETPROFILESTR(0), SuiteDir().c_str());
+  // It holds a password: owner only, its write-ahead log too.
+  ASSERT_EQ(profile.SETPROFILE((ESETUPSHORTSTRITEMS)84, "secret"), 1);
+  for (const char* f : {"/setup.db", "/setup.db-wal"}) {
+    struct stat st;
+    ASSERT_EQ(stat((SuiteDir() + f).c_str(), &st), 0) << f;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+  }
   // Every catalogued default is also the first stored value.
   for (const ProfileItem& item : ProfileCatalog()) {
     if (!*item.factory) continue;

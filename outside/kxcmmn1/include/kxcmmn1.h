@@ -51,5 +51,6 @@ UINT KXLOADLIBRARY(HINSTANCE* instance, int item, int flag);
 UINT KXWINEXEC(const char* program, int longItem, const char* arguments, UINT show, int flag);
 UINT KXWINEXEC(const char* program, int longItem, const std::vector<std::string>& arguments, UINT show, int flag);
 
-// Waits `ms` milliseconds.
+// Waits `ms` milliseconds while the program's messages run; a WM_QUIT ends
+// the wait and is left for the program's own loop.
 void KXSLEEP(DWORD ms);

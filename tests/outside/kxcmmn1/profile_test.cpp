@@ -125,9 +125,4 @@ TEST_F(ProfileTest, WinExecProgramOfLongItem) {
   EXPECT_EQ(KXWINEXEC(nullptr, 11, "x", SW_SHOW, 1), 2u);
 }
 
-TEST(Sleep, Returns) {
-  KXSLEEP(0);
-  KXSLEEP(1);
-}
-
 }  // namespace

@@ -154,6 +154,7 @@ int ReadFaxPage(int fd, uint64_t base, int page, imaging::PageSink& sink, imagin
   // An offset past the end of the file is a damaged table, not a huge page.
   if (fileSize < 0 || base + end > uint64_t(fileSize)) return imaging::IMG_ERR_READ;
   const size_t size = end - start;
+  if (size > imaging::kMaxFileBytes) return imaging::IMG_ERR_MEMORY;
 
   // The page buffer lives only while this page is read, whatever the outcome.
   std::vector<uint8_t> data;

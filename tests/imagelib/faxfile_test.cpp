@@ -178,6 +178,16 @@ TEST_F(FaxFileTest, DamagedRowsRepeatTheRowBefore) {
   EXPECT_EQ(got.rows[20], small_->rows[20]);
 }
 
+TEST_F(FaxFileTest, AbsurdPageSizeIsNotAllocated) {
+  // A sparse file of 3 GB whose one page claims all of it.
+  std::vector<uint8_t> head = samples::FaxFile({samples::FaxPageData(*smallRows_)}, true);
+  const uint32_t end = 3000000000u;
+  for (int i = 0; i < 4; ++i) head[36 + size_t(i)] = uint8_t(end >> (8 * i));
+  const std::string path = Save("sparse.fax", head);
+  ASSERT_EQ(truncate(path.c_str(), off_t(end)), 0);
+  EXPECT_EQ(Decode(path, 0).rc, imaging::IMG_ERR_MEMORY);
+}
+
 TEST_F(FaxFileTest, PageCountOfDamagedFaxFile) {
   const std::string path = Save("short.fax", std::vector<uint8_t>{'X', 'J', 'I', 'I', 'F', 'A', 'X', ' ', 3});
   File f(path);

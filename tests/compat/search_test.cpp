@@ -97,6 +97,12 @@ TEST_F(SearchTest, EndOfSearchIsRepeatedAndFindFirstStartsAgain) {
   EXPECT_EQ(search.FindNext(&fd), 2u);
   EXPECT_EQ(search.FindNext(&fd), 2u);  // repeated without searching
   EXPECT_EQ(search.LastResult(), 2);
+  // Even a record that could continue another search is not searched on.
+  WORD other = 0;
+  WIN16_FIND_DATA live;
+  ASSERT_EQ(Win16FindFirstFile(&other, (dir + "/*.*").c_str(), &live), 0u);
+  EXPECT_EQ(search.FindNext(&live), 2u);
+  EXPECT_EQ(Win16FindNextFile(other, &live), 0u);  // that search was left where it was
   // A new search while one is open closes it first.
   ASSERT_EQ(search.FindFirst((dir + "/notes.TXT").c_str(), &fd), 0u);
   EXPECT_EQ(fd.FileName(), "notes.txt");

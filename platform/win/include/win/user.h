@@ -799,10 +799,10 @@ BOOL PelquinDescribeMessage(UINT msg, int kind, DWORD size);
 
 // List-box messages that cross programs with their own descriptors.
 #ifndef LB_ADDSTRING
-#define LB_ADDSTRING (WM_USER + 1)
-#define LB_GETTEXT (WM_USER + 10)
-#define LB_GETTEXTLEN (WM_USER + 11)
-#define LB_GETCOUNT (WM_USER + 12)
+#define LB_ADDSTRING 0x0401
+#define LB_GETTEXT 0x040A
+#define LB_GETTEXTLEN 0x040B
+#define LB_GETCOUNT 0x040C
 #endif
 
 // ---- Painting ------------------------------------------------------------------------------

@@ -59,6 +59,17 @@ void Invalidate(Window* w, const QRegion& r, bool erase) {
 
 // The drawing side may give the exact shape; otherwise the region's bounding
 // box stands for it (painting too much is safe, too little is not).
+// A window that goes takes its DCs with it: they point into its image.
+void ReleaseDCsOf(HWND hwnd) {
+  std::vector<UINT> mine;
+  for (auto& [dc, open] : g_dcs)
+    if (open.hwnd == hwnd) mine.push_back(dc);
+  for (UINT dc : mine) {
+    g_dcs.erase(dc);
+    ReleaseSurfaceDC(HandleFromValue<HDC>(dc));
+  }
+}
+
 bool ReadRegion(HRGN rgn, QRegion* out) {
   if (!rgn) return false;
   if (g_regionReader && g_regionReader(rgn, out)) return true;
@@ -239,7 +250,6 @@ BOOL RedrawWindow(HWND hwnd, LPCRECT rect, HRGN rgn, UINT flags) {
   return TRUE;
 }
 
-void HideCaretForPaint(HWND hwnd, bool hide);
 
 HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
   if (!ps) return nullptr;

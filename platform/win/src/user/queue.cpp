@@ -339,7 +339,7 @@ BOOL TranslateMessage(const MSG* msg) {
 }
 
 LRESULT DispatchMessage(const MSG* msg) {
-  if (!msg || !msg->hwnd) return 0;
+  if (!msg) return 0;
   if (msg->message == WM_TIMER && msg->lParam) {
     auto proc = (TIMERPROC)msg->lParam;
     // Only a timer still set calls its procedure.
@@ -349,7 +349,7 @@ LRESULT DispatchMessage(const MSG* msg) {
     if (live) proc(msg->hwnd, WM_TIMER, (UINT)msg->wParam, GetTickCount());
     return 0;
   }
-  if (!Find(msg->hwnd)) return 0;
+  if (!msg->hwnd || !Find(msg->hwnd)) return 0;
   LRESULT r = CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
   if (msg->message == WM_PAINT) {
     // A window procedure that ignores WM_PAINT must not be asked for ever.

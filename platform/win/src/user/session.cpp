@@ -300,11 +300,9 @@ struct Descriptor {
 
 std::map<UINT, Descriptor>& Descriptors() {
   static std::map<UINT, Descriptor> table = {
-      {WM_SETTEXT, {wire::kText, kMaxText}},   {WM_GETTEXT, {wire::kTextOut, 0}},
-      {WM_GETTEXTLENGTH, {wire::kValue, 0}},   {WM_COMMAND, {wire::kValue, 0}},
-      {WM_CLOSE, {wire::kValue, 0}},           {WM_NULL, {wire::kValue, 0}},
-      {LB_ADDSTRING, {wire::kText, kMaxText}}, {LB_GETCOUNT, {wire::kValue, 0}},
-      {LB_GETTEXT, {wire::kListTextOut, 0}},   {LB_GETTEXTLEN, {wire::kValue, 0}},
+      {WM_SETTEXT, {wire::kText, kMaxText}}, {WM_GETTEXT, {wire::kTextOut, 0}},
+      {WM_GETTEXTLENGTH, {wire::kValue, 0}}, {WM_COMMAND, {wire::kValue, 0}},
+      {WM_CLOSE, {wire::kValue, 0}},         {WM_NULL, {wire::kValue, 0}},
   };
   return table;
 }
@@ -312,20 +310,43 @@ std::map<UINT, Descriptor>& Descriptors() {
 bool IsBuiltIn(UINT msg) {
   switch (msg) {
     case WM_SETTEXT: case WM_GETTEXT: case WM_GETTEXTLENGTH: case WM_COMMAND: case WM_CLOSE: case WM_NULL:
-    case LB_ADDSTRING: case LB_GETCOUNT: case LB_GETTEXT: case LB_GETTEXTLEN:
       return true;
   }
   return false;
 }
 
-Descriptor Describe(UINT msg) {
+// List-box messages share their numbers with private WM_USER messages of
+// other windows, so they carry list-box descriptors only to a list box.
+bool IsListBoxMessage(UINT msg) {
+  return msg == LB_ADDSTRING || msg == LB_GETCOUNT || msg == LB_GETTEXT || msg == LB_GETTEXTLEN;
+}
+
+Descriptor Describe(UINT msg, bool listBox) {
+  if (listBox && IsListBoxMessage(msg)) {
+    if (msg == LB_ADDSTRING) return {wire::kText, kMaxText};
+    if (msg == LB_GETTEXT) return {wire::kListTextOut, 0};
+    return {wire::kValue, 0};
+  }
   auto it = Descriptors().find(msg);
   return it == Descriptors().end() ? Descriptor{wire::kValue, 0} : it->second;
 }
 
+std::string ClassesDir() { return SessionDir() + "/classes"; }
+
+bool IsListBoxClass(const std::string& name) { return Lower(name) == "listbox"; }
+
+// Whether another program's window is a list box, as its program published.
+bool ForeignIsListBox(HWND hwnd) {
+  std::string path = ClassesDir() + "/" + std::to_string(HandleValue(hwnd));
+  std::ifstream f(path);
+  std::string cls;
+  std::getline(f, cls);
+  return IsListBoxClass(cls);
+}
+
 // Builds the request's lParam part; false when the sender's own data is bad.
-bool PackLParam(UINT msg, WPARAM wParam, LPARAM lParam, bool posting, wire::Frame* f) {
-  Descriptor d = Describe(msg);
+bool PackLParam(UINT msg, WPARAM wParam, LPARAM lParam, bool posting, bool listBox, wire::Frame* f) {
+  Descriptor d = Describe(msg, listBox);
   f->kind = (uint8_t)d.kind;
   f->lParam = 0;
   switch (d.kind) {
@@ -369,8 +390,8 @@ bool PackLParam(UINT msg, WPARAM wParam, LPARAM lParam, bool posting, wire::Fram
 
 // Checks a request against this program's table; on success gives the lParam
 // to hand to the window procedure (pointing into *payload for copied data).
-bool UnpackLParam(const wire::Frame& f, std::shared_ptr<std::vector<char>>* payload, LPARAM* lParam) {
-  Descriptor d = Describe(f.msg);
+bool UnpackLParam(const wire::Frame& f, bool listBox, std::shared_ptr<std::vector<char>>* payload, LPARAM* lParam) {
+  Descriptor d = Describe(f.msg, listBox);
   *lParam = 0;
   if (f.kind == wire::kValue) {
     if (d.kind == wire::kGlobal) return GlobalSize((HGLOBAL)(intptr_t)f.lParam) != 0;
@@ -394,8 +415,8 @@ bool UnpackLParam(const wire::Frame& f, std::shared_ptr<std::vector<char>>* payl
     }
     case wire::kBlock:
       if (f.data.size() != d.size) return false;  // larger or smaller than it says
-      *payload = std::make_shared<std::vector<char>>(f.data.begin(), f.data.end());
-      if ((*payload)->empty()) (*payload)->push_back(0);
+      *payload = std::make_shared<std::vector<char>>(std::max<size_t>(1, f.data.size()), '\0');
+      memcpy((*payload)->data(), f.data.data(), f.data.size());
       *lParam = (LPARAM)(*payload)->data();
       return true;
     case wire::kTextOut:
@@ -430,7 +451,7 @@ void HandleRequest(const std::shared_ptr<Conn>& c, const wire::Frame& f) {
   bool ok = w && !w->desktop && !w->destroying;
   std::shared_ptr<std::vector<char>> payload;
   LPARAM lParam = 0;
-  if (ok) ok = UnpackLParam(f, &payload, &lParam);
+  if (ok) ok = UnpackLParam(f, IsListBoxClass(w->cls->name), &payload, &lParam);
   if (f.type == wire::kPost) {
     if (ok) QueuePosted(hwnd, f.msg, (WPARAM)f.wParam, lParam, payload);
     return;
@@ -510,6 +531,23 @@ void EnsureListening() {
   QObject::connect(g_listenNotifier, &QSocketNotifier::activated, [] { AcceptAll(); });
 }
 
+void PublishClass(Window* w) {
+  if (!w || !IsListBoxClass(w->cls->name)) return;
+  std::error_code ec;
+  fs::create_directories(ClassesDir(), ec);
+  std::string path = ClassesDir() + "/" + std::to_string(HandleValue(w->hwnd));
+  std::ofstream f(path, std::ios::trunc);
+  f << Lower(w->cls->name) << "\n";
+  g_ownEntries.push_back(path);
+}
+
+void UnpublishClass(Window* w) {
+  if (!w || !IsListBoxClass(w->cls->name)) return;
+  std::string path = ClassesDir() + "/" + std::to_string(HandleValue(w->hwnd));
+  unlink(path.c_str());
+  g_ownEntries.erase(std::remove(g_ownEntries.begin(), g_ownEntries.end(), path), g_ownEntries.end());
+}
+
 void PublishWindow(Window* w) {
   if (!w || !IsTopLevel(w)) return;
   std::string dir = WindowsDir();
@@ -562,7 +600,8 @@ LRESULT SendToProgram(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool* o
   f.msg = msg;
   f.wParam = wParam;
   f.pid = (uint32_t)getpid();
-  if (!PackLParam(msg, wParam, lParam, false, &f)) return 0;
+  bool listBox = IsListBoxMessage(msg) && ForeignIsListBox(hwnd);
+  if (!PackLParam(msg, wParam, lParam, false, listBox, &f)) return 0;
   EnsureListening();
   auto c = Connect(pid);
   if (!c) return 0;
@@ -578,7 +617,7 @@ LRESULT SendToProgram(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool* o
     if (p == wire::Parse::kBad) break;
     if (p == wire::Parse::kFrame) {
       if (r.type != wire::kReply || r.seq != f.seq) continue;  // a late answer to an earlier wait
-      Descriptor d = Describe(msg);
+      Descriptor d = Describe(msg, listBox);
       if (d.kind == wire::kTextOut) {
         // Never more than the caller's buffer, and always ended inside it.
         size_t cap = std::min<size_t>(wParam, kMaxText);
@@ -637,7 +676,8 @@ BOOL PostToProgram(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   f.msg = msg;
   f.wParam = wParam;
   f.pid = (uint32_t)getpid();
-  if (!PackLParam(msg, wParam, lParam, true, &f)) return FALSE;
+  bool listBox = IsListBoxMessage(msg) && ForeignIsListBox(hwnd);
+  if (!PackLParam(msg, wParam, lParam, true, listBox, &f)) return FALSE;
   EnsureListening();
   auto c = Connect(pid);
   if (!c) return FALSE;

@@ -92,6 +92,8 @@ void QueuePosted(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::shared_
 // The session.
 void PublishWindow(Window* w);    // writes or rewrites the entry of a titled top-level window
 void UnpublishWindow(Window* w);
+void PublishClass(Window* w);  // list boxes, whose messages have their own descriptors
+void UnpublishClass(Window* w);
 void EnsureListening();
 bool IsForeignWindow(HWND hwnd);  // a window of another live program of the session
 LRESULT SendToProgram(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool* ok);
@@ -107,7 +109,9 @@ void ResizeSurface(Window* w);
 void DrawNonClient(Window* w, bool active);
 void PaintBackground(Window* w, HDC dc, const QRect& clientRect);
 bool ReadRegion(HRGN rgn, QRegion* out);
+void ReleaseDCsOf(HWND hwnd);
 void CaretWindowDestroyed(HWND hwnd);
+void HideCaretForPaint(HWND hwnd, bool hide);
 void MenuWindowDestroyed(HWND hwnd);
 int MenuBarHeight(const Window* w);
 void SyncMenuBar(Window* w);

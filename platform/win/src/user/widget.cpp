@@ -179,10 +179,15 @@ class WindowWidget : public QWidget {
     int vk = VirtualKey(e);
     if (!vk) return;
     SetKeyDown(vk, down);
-    SetKeyDown(VK_SHIFT, e->modifiers() & Qt::ShiftModifier);
-    SetKeyDown(VK_CONTROL, e->modifiers() & Qt::ControlModifier);
-    bool alt = e->modifiers() & Qt::AltModifier;
-    SetKeyDown(VK_MENU, alt || (vk == VK_MENU && down));
+    // Qt reports a modifier key's own event with its modifier flipped, so
+    // the shift keys follow their own presses; other keys bring the state.
+    bool modifierKey = vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU;
+    if (!modifierKey) {
+      SetKeyDown(VK_SHIFT, e->modifiers() & Qt::ShiftModifier);
+      SetKeyDown(VK_CONTROL, e->modifiers() & Qt::ControlModifier);
+      SetKeyDown(VK_MENU, e->modifiers() & Qt::AltModifier);
+    }
+    bool alt = GetKeyState(VK_MENU) < 0 && vk != VK_MENU;
     HWND target = GetFocus();
     bool sys = alt || vk == VK_F10;
     if (!target) {

@@ -316,6 +316,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     CallProc(w->parent, WM_PARENTNOTIFY, WM_CREATE, MAKELPARAM(HandleValue(h), w->id));
   if (!(w = Find(h))) return nullptr;
   if (IsTopLevel(w)) PublishWindow(w);
+  PublishClass(w);
   SyncWidget(w);
   if (style & WS_VISIBLE) {
     int cmd = SW_SHOW;
@@ -341,6 +342,7 @@ static void DestroyTree(HWND h) {
   CallProc(h, WM_NCDESTROY, 0, 0);
   if (!(w = Find(h))) return;
   if (w->published) UnpublishWindow(w);
+  UnpublishClass(w);
   if (Window* p = Find(w->parent)) RemoveFrom(p->children, h);
   RemoveFrom(g_topLevels, h);
   ForEachWindow([&](Window* o) {
@@ -351,6 +353,7 @@ static void DestroyTree(HWND h) {
   if (g_active == h) g_active = nullptr;
   RemoveMessagesFor(h);
   MenuWindowDestroyed(h);
+  ReleaseDCsOf(h);
   DestroyWidget(w);
   Windows().erase(HandleValue(h));
   PelquinFreeHandle(HandleValue(h));
@@ -803,9 +806,15 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     Recalc(hwnd, nr);
     if (!(w = Find(hwnd))) return FALSE;
   }
+  bool appearing = (flags & SWP_SHOWWINDOW) && !(w->style & WS_VISIBLE);
   if (flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
   if (flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
   SyncWidget(w);
+  if (appearing && !(flags & SWP_NOREDRAW)) {
+    // A window that appears is painted whole, frame first.
+    w->ncPaint = true;
+    InvalidateRect(hwnd, nullptr, TRUE);
+  }
   pos.x = w->rect.x();
   pos.y = w->rect.y();
   pos.cx = w->rect.width();
@@ -963,6 +972,7 @@ HWND GetFocus() { return Find(g_focus) ? g_focus : nullptr; }
 
 HWND SetFocus(HWND hwnd) {
   HWND old = GetFocus();
+  const HWND previous = old;  // what the caller is told, even if activation moves the focus meanwhile
   if (hwnd == old) return old;
   if (hwnd) {
     Window* w = Find(hwnd);
@@ -971,10 +981,10 @@ HWND SetFocus(HWND hwnd) {
     if (top != g_active) {
       SetActiveWindow(top);
       // Activation may have set the focus itself (to the top-level window).
-      if (!Find(hwnd)) return old;
+      if (!Find(hwnd)) return previous;
     }
     old = GetFocus();
-    if (old == hwnd) return old;
+    if (old == hwnd) return previous;
   }
   g_focus = hwnd;
   if (old) CallProc(old, WM_KILLFOCUS, (WPARAM)hwnd, 0);
@@ -982,7 +992,7 @@ HWND SetFocus(HWND hwnd) {
     CallProc(hwnd, WM_SETFOCUS, (WPARAM)old, 0);
     if (Window* w = Find(hwnd); w && w->widget) ((QWidget*)w->widget)->setFocus(Qt::OtherFocusReason);
   }
-  return old;
+  return previous;
 }
 
 HWND GetCapture() { return Find(g_capture) ? g_capture : nullptr; }

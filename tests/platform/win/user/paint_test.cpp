@@ -1,0 +1,137 @@
+// Painting: the class brush, a DC from BeginPaint drawing into the window's
+// image, scrolling, and a saved picture of a window with its children.
+#include "user_test_util.h"
+#include "internal/surface.h"
+
+#include <QImage>
+
+#include "testenv.h"
+
+using namespace usertest;
+
+namespace {
+
+class PaintTest : public WindowTest {};
+
+QRgb Pixel(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
+
+TEST_F(PaintTest, PaintedPixelsReachTheSavedPicture) {
+  HWND top = Top("P", WS_POPUP | WS_VISIBLE, 0, 0, 120, 80);
+  ASSERT_TRUE(Child(top, 1, 60, 40, 40, 30));
+  static HBRUSH red, blue;
+  red = CreateSolidBrush(RGB(255, 0, 0));
+  blue = CreateSolidBrush(RGB(0, 0, 255));
+  Handlers()[WM_PAINT] = [](HWND h, WPARAM, LPARAM, bool*) -> LRESULT {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT r = {0, 0, 20, 10};
+    FillRect(dc, &r, GetDlgCtrlID(h) == 1 ? blue : red);
+    EndPaint(h, &ps);
+    return 0;
+  };
+  Pump();
+  std::string path = testenv::MakeTempDir("pics") + "/w.png";
+  ASSERT_TRUE(PelquinSaveWindowImage(top, path.c_str()));
+  QImage img(QString::fromStdString(path));
+  ASSERT_FALSE(img.isNull());
+  EXPECT_EQ(img.width(), 120);
+  EXPECT_EQ(img.height(), 80);
+  EXPECT_EQ(Pixel(img, 5, 5), 0xFF0000u);            // the parent's own drawing
+  EXPECT_EQ(Pixel(img, 65, 45), 0x0000FFu);          // the child's, at its place
+  EXPECT_EQ(Pixel(img, 30, 50), 0xFFFFFFu);          // erased with COLOR_WINDOW
+  EXPECT_FALSE(PelquinSaveWindowImage((HWND)(uintptr_t)0x7777, path.c_str()));
+  DeleteObject(red);
+  DeleteObject(blue);
+}
+
+TEST_F(PaintTest, BeginPaintClipsToTheUpdateRegion) {
+  HWND h = Top("P", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  Pump();  // first paint done
+  static HBRUSH green;
+  green = CreateSolidBrush(RGB(0, 255, 0));
+  Handlers()[WM_PAINT] = [](HWND w, WPARAM, LPARAM, bool*) -> LRESULT {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w, &ps);
+    RECT all = {0, 0, 100, 100};
+    FillRect(dc, &all, green);  // only the invalid part changes
+    EndPaint(w, &ps);
+    return 0;
+  };
+  RECT r = {10, 10, 30, 30};
+  InvalidateRect(h, &r, FALSE);
+  Pump();
+  QImage* img = pelquin::WindowSurface(h, false);
+  ASSERT_TRUE(img);
+  QPoint o = pelquin::SurfaceClientOrigin(h, false);
+  EXPECT_EQ(img->pixel(o + QPoint(15, 15)) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(img->pixel(o + QPoint(50, 50)) & 0xFFFFFF, 0xFFFFFFu);
+  DeleteObject(green);
+}
+
+TEST_F(PaintTest, ClassBrushErasesTheBackground) {
+  UnregisterClass(kClass, nullptr);
+  RegisterTestClass((HBRUSH)(uintptr_t)(COLOR_BTNFACE + 1));
+  HWND h = Top("E", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+  Pump();
+  QImage* img = pelquin::WindowSurface(h, false);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->pixel(10, 10) & 0xFFFFFF, 0xC0C0C0u);
+  // WM_ERASEBKGND answered by the window: BeginPaint reports no erase to do.
+  Handlers()[WM_ERASEBKGND] = [](HWND, WPARAM, LPARAM, bool*) -> LRESULT { return 0; };
+  static BOOL fErase;
+  Handlers()[WM_PAINT] = [](HWND w, WPARAM, LPARAM, bool*) -> LRESULT {
+    PAINTSTRUCT ps;
+    BeginPaint(w, &ps);
+    fErase = ps.fErase;
+    EndPaint(w, &ps);
+    return 0;
+  };
+  InvalidateRect(h, nullptr, TRUE);
+  Pump();
+  EXPECT_TRUE(fErase);
+}
+
+TEST_F(PaintTest, DCsOfAWindowAndBadHandles) {
+  HWND h = Top("D", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150);
+  HDC dc = GetDC(h);
+  ASSERT_TRUE(dc);
+  EXPECT_EQ(PelquinDCWindow(dc), h);
+  EXPECT_EQ(ReleaseDC(h, dc), 1);
+  EXPECT_EQ(ReleaseDC(h, dc), 0);  // once only
+  HDC wdc = GetWindowDC(h);
+  ASSERT_TRUE(wdc);
+  RECT r = {0, 0, 4, 4};
+  HBRUSH b = CreateSolidBrush(RGB(1, 2, 3));
+  FillRect(wdc, &r, b);  // the frame's corner: window coordinates
+  ReleaseDC(h, wdc);
+  QImage* img = pelquin::WindowSurface(h, true);
+  EXPECT_EQ(img->pixel(1, 1) & 0xFFFFFF, 0x010203u);
+  DeleteObject(b);
+  EXPECT_EQ(GetDC((HWND)(uintptr_t)0x7777), nullptr);
+  EXPECT_EQ(pelquin::WindowSurface((HWND)(uintptr_t)0x7777, false), nullptr);
+  EXPECT_TRUE(GetDC(nullptr));  // the screen
+  // A DC still open when its window goes is let go with it.
+  HDC open = GetDC(h);
+  DestroyWindow(h);
+  EXPECT_EQ(ReleaseDC(h, open), 0);
+}
+
+TEST_F(PaintTest, ScrollingMovesPixelsAndInvalidatesTheUncoveredPart) {
+  HWND h = Top("S", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  Pump();
+  HDC dc = GetDC(h);
+  HBRUSH b = CreateSolidBrush(RGB(9, 9, 9));
+  RECT r = {0, 0, 10, 10};
+  FillRect(dc, &r, b);
+  ReleaseDC(h, dc);
+  DeleteObject(b);
+  ScrollWindow(h, 20, 0, nullptr, nullptr);
+  QImage* img = pelquin::WindowSurface(h, false);
+  EXPECT_EQ(img->pixel(25, 5) & 0xFFFFFF, 0x090909u);
+  RECT u;
+  ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+  EXPECT_EQ(u.left, 0);
+  EXPECT_EQ(u.right, 20);
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+// The other program of a session in the tests: finds the test's window and
+// talks to it, or offers a window of its own.
+#include "peer_protocol.h"
+#include "user/wire.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+namespace {
+
+bool g_answered = false;
+
+LRESULT CALLBACK PeerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == peer::kCallBack) return 7;
+  if (msg == peer::kCross) {
+    g_answered = true;
+    return 1000 + (LRESULT)w;
+  }
+  return DefWindowProc(h, msg, w, l);
+}
+
+HWND MakeWindow(const char* title) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = PeerProc;
+  wc.lpszClassName = "PelquinPeer";
+  RegisterClass(&wc);
+  return CreateWindow("PelquinPeer", title, WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+}
+
+HWND FindA() {
+  HWND a = FindWindow(nullptr, peer::kTitleA);
+  if (!a) {
+    printf("error=no window\n");
+    fflush(stdout);
+    exit(2);
+  }
+  return a;
+}
+
+int Send() {
+  HWND a = FindA();
+  printf("own=%d\n", PelquinIsOwnWindow(a));
+  printf("text=%ld\n", (long)SendMessage(a, peer::kText, 0, (LPARAM) "hello from B"));
+  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_SHARE, 64);
+  char* p = (char*)GlobalLock(g);
+  strcpy(p, "block from B");
+  GlobalUnlock(g);
+  printf("global=%ld\n", (long)SendMessage(a, peer::kGlobal, 0, (LPARAM)g));
+  unsigned char block[peer::kBlockSize];
+  for (unsigned i = 0; i < sizeof block; ++i) block[i] = (unsigned char)(i + 1);
+  printf("block=%ld\n", (long)SendMessage(a, peer::kBlock, 0, (LPARAM)block));
+  char title[64];
+  LRESULT n = SendMessage(a, WM_GETTEXT, sizeof title, (LPARAM)title);
+  printf("title=%s len=%ld\n", title, (long)n);
+  char small[4] = {'x', 'x', 'x', 'x'};
+  n = SendMessage(a, WM_GETTEXT, sizeof small, (LPARAM)small);
+  printf("small=%.4s len=%ld\n", small, (long)n);
+  printf("length=%ld\n", (long)SendMessage(a, WM_GETTEXTLENGTH, 0, 0));
+  printf("registered=%u\n", RegisterWindowMessage("PelquinPeerShared"));
+  // A handle that is no block is refused before it leaves.
+  printf("badglobal=%ld\n", (long)SendMessage(a, peer::kGlobal, 0, (LPARAM)(uintptr_t)0x7777));
+  GlobalFree(g);
+  return 0;
+}
+
+int Post(int count) {
+  HWND a = FindA();
+  for (int i = 0; i < count; ++i) {
+    PostMessage(a, peer::kSeq, (WPARAM)i, 0);
+    if (i % 50 == 0) {
+      std::string t = "post " + std::to_string(i);
+      PostMessage(a, peer::kText, (WPARAM)i, (LPARAM)t.c_str());  // copied before it returns
+    }
+  }
+  PostMessage(a, peer::kSeqEnd, (WPARAM)count, 0);
+  return 0;
+}
+
+int Nested() {
+  HWND a = FindA();
+  MakeWindow(peer::kTitleB);
+  printf("nested=%ld\n", (long)SendMessage(a, peer::kNested, 0, 0));
+  return 0;
+}
+
+// Sends to A at the moment A sends to us: neither reads before writing.
+int Cross() {
+  HWND a = FindA();
+  MakeWindow(peer::kTitleB);
+  printf("ready\n");
+  fflush(stdout);
+  std::string go = std::string(PelquinSessionDir()) + "/go";
+  struct stat st;
+  while (stat(go.c_str(), &st) != 0) usleep(1000);
+  printf("cross=%ld\n", (long)SendMessage(a, peer::kCross, 5, 0));
+  fflush(stdout);
+  // A's request may still be waiting for us.
+  MSG m;
+  while (!g_answered && GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
+  printf("answered=%d\n", g_answered);
+  return 0;
+}
+
+int Doomed() {
+  MakeWindow("Pelquin Peer Doomed");
+  printf("ready\n");
+  fflush(stdout);
+  MSG m;
+  while (GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
+  return 0;
+}
+
+// ---- Raw frames, for what a faulty or hostile program may send ---------------
+
+namespace wire = pelquin::user::wire;
+
+int Connect(int pid) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string path = std::string(PelquinSessionDir()) + "/sock/" + std::to_string(pid);
+  snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+  if (connect(fd, (sockaddr*)&addr, sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Writes bytes and reads one reply frame; "closed" when the peer hung up.
+std::string Exchange(int fd, const std::string& bytes, wire::Frame* reply) {
+  if (send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != (ssize_t)bytes.size()) return "closed";
+  std::string in;
+  for (;;) {
+    wire::Frame f;
+    wire::Parse p = wire::Decode(in, &f, 1 << 20);
+    if (p == wire::Parse::kFrame) {
+      *reply = f;
+      return "reply";
+    }
+    if (p == wire::Parse::kBad) return "bad";
+    pollfd pfd = {fd, POLLIN, 0};
+    if (poll(&pfd, 1, 30000) <= 0) return "timeout";
+    char buf[4096];
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) return "closed";
+    in.append(buf, (size_t)n);
+  }
+}
+
+wire::Frame Request(HWND a, UINT msg, uint8_t kind, const std::string& data, int64_t lParam = 0, uint64_t wParam = 0) {
+  wire::Frame f;
+  f.type = wire::kSend;
+  f.kind = kind;
+  f.seq = 1;
+  f.hwnd = HandleValue(a);
+  f.msg = msg;
+  f.wParam = wParam;
+  f.lParam = lParam;
+  f.pid = (uint32_t)getpid();
+  f.data = data;
+  return f;
+}
+
+int Raw() {
+  HWND a = FindA();
+  int pid = PelquinHandleOwner(HandleValue(a));
+  int fd = Connect(pid);
+  if (fd < 0) return 3;
+  struct Case {
+    const char* name;
+    wire::Frame frame;
+  } cases[] = {
+      {"text-without-end", Request(a, peer::kText, wire::kText, "abc")},
+      {"block-too-large", Request(a, peer::kBlock, wire::kBlock, std::string(peer::kBlockSize + 1, 'x'))},
+      {"block-too-small", Request(a, peer::kBlock, wire::kBlock, std::string(peer::kBlockSize - 1, 'x'))},
+      {"global-no-block", Request(a, peer::kGlobal, wire::kGlobal, "", 0x7777)},
+      {"pointer-as-value", Request(a, peer::kText, wire::kValue, "", 0x12345678)},
+      {"kind-mismatch", Request(a, peer::kText, wire::kBlock, std::string(peer::kBlockSize, 'x'))},
+      {"no-such-window", Request((HWND)(uintptr_t)0xFFF0, peer::kText, wire::kText, std::string("hi\0", 3))},
+      {"text-ok", Request(a, peer::kText, wire::kText, std::string("ok\0", 3))},
+  };
+  for (auto& c : cases) {
+    wire::Frame r;
+    std::string how = Exchange(fd, wire::Encode(c.frame), &r);
+    printf("%s=%s %lld\n", c.name, how.c_str(), how == "reply" ? (long long)r.lParam : -1LL);
+  }
+  {
+    // A buffer that comes back is bounded by what was asked for, and ended.
+    wire::Frame r;
+    std::string how = Exchange(fd, wire::Encode(Request(a, WM_GETTEXT, wire::kTextOut, "", 0, 4)), &r);
+    printf("gettext=%s %zu %d\n", how.c_str(), r.data.size(), r.data.empty() ? -1 : (int)r.data.back());
+  }
+  // Broken streams: each is cut off, and A still answers a fresh connection.
+  struct Stream {
+    const char* name;
+    std::string bytes;
+  } streams[] = {
+      {"garbage", std::string("this is not a frame at all, not at all.......................")},
+      {"oversize", [&] {
+         std::string b = wire::Encode(Request(a, peer::kText, wire::kText, std::string("x\0", 2)));
+         wire::Put32(b, wire::kOffDataLen, 1u << 30);
+         wire::Put32(b, wire::kOffLength, (1u << 30) + wire::kHeader);
+         return b;
+       }()},
+      {"length-disagrees", [&] {
+         std::string b = wire::Encode(Request(a, peer::kText, wire::kText, std::string("xy\0", 3)));
+         wire::Put32(b, wire::kOffLength, (uint32_t)b.size() + 5);  // says more than it has
+         return b + "extra";
+       }()},
+  };
+  for (auto& s : streams) {
+    close(fd);
+    fd = Connect(pid);
+    wire::Frame r;
+    printf("%s=%s\n", s.name, Exchange(fd, s.bytes, &r).c_str());
+  }
+  close(fd);
+  fd = Connect(pid);
+  wire::Frame r;
+  std::string how = Exchange(fd, wire::Encode(Request(a, peer::kText, wire::kText, std::string("again\0", 6))), &r);
+  printf("after=%s %lld\n", how.c_str(), (long long)r.lParam);
+  close(fd);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 1;
+  peer::Describe();
+  std::string mode = argv[1];
+  int rc = 1;
+  if (mode == "send") rc = Send();
+  else if (mode == "post") rc = Post(argc > 2 ? atoi(argv[2]) : 100);
+  else if (mode == "nested") rc = Nested();
+  else if (mode == "cross") rc = Cross();
+  else if (mode == "doomed") rc = Doomed();
+  else if (mode == "raw") rc = Raw();
+  fflush(stdout);
+  return rc;
+}

@@ -1,0 +1,26 @@
+// What the test program and its peer agree on: titles and private messages.
+#pragma once
+
+#include "windows.h"
+
+namespace peer {
+
+constexpr const char* kTitleA = "Pelquin Peer A";
+constexpr const char* kTitleB = "Pelquin Peer B";
+constexpr UINT kText = WM_USER + 10;    // text in
+constexpr UINT kGlobal = WM_USER + 11;  // global-memory handle
+constexpr UINT kBlock = WM_USER + 12;   // block of kBlockSize bytes
+constexpr DWORD kBlockSize = 16;
+constexpr UINT kSeq = WM_USER + 20;     // posted in order
+constexpr UINT kSeqEnd = WM_USER + 21;
+constexpr UINT kNested = WM_USER + 30;  // B to A; A calls B back while B waits
+constexpr UINT kCallBack = WM_USER + 31;
+constexpr UINT kCross = WM_USER + 33;   // both send at once
+
+inline void Describe() {
+  PelquinDescribeMessage(kText, PELQUIN_LPARAM_TEXT, 0);
+  PelquinDescribeMessage(kGlobal, PELQUIN_LPARAM_GLOBAL, 0);
+  PelquinDescribeMessage(kBlock, PELQUIN_LPARAM_BLOCK, kBlockSize);
+}
+
+}  // namespace peer

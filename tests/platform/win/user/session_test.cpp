@@ -1,0 +1,297 @@
+// Two programs of one session: finding windows by title, sending text and
+// global blocks, posting in order, calling each other at once, a killed
+// program, and input that is refused.
+#include "peer_protocol.h"
+#include "user_test_util.h"
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "testenv.h"
+
+using namespace usertest;
+
+namespace {
+
+// The peer program, run while this program keeps answering its messages.
+class Peer {
+ public:
+  explicit Peer(std::vector<std::string> args) {
+    args.insert(args.begin(), testenv::BinDir() + "/user_peer");
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], 1);
+      close(fds[0]);
+      close(fds[1]);
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    fd_ = fds[0];
+    fcntl(fd_, F_SETFL, O_NONBLOCK);
+  }
+  ~Peer() {
+    if (pid_ > 0 && !done_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (fd_ >= 0) close(fd_);
+  }
+  // Pumps this program's messages until the peer wrote a line (or ended).
+  std::string ReadLine() {
+    for (;;) {
+      auto nl = out_.find('\n', taken_);
+      if (nl != std::string::npos) {
+        std::string line = out_.substr(taken_, nl - taken_);
+        taken_ = nl + 1;
+        return line;
+      }
+      if (eof_) return {};
+      Step();
+    }
+  }
+  // Pumps until the peer ends; its exit code.
+  int Wait() {
+    while (!eof_) Step();
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    done_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void Kill() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    done_ = true;
+  }
+  std::map<std::string, std::string> Values() {
+    std::map<std::string, std::string> v;
+    std::istringstream in(out_);
+    std::string line;
+    while (std::getline(in, line)) {
+      auto eq = line.find('=');
+      if (eq != std::string::npos) v[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return v;
+  }
+
+ private:
+  void Step() {
+    Pump();
+    pollfd p = {fd_, POLLIN, 0};
+    poll(&p, 1, 5);  // a short wait for output; messages are pumped between
+    char buf[4096];
+    ssize_t n = read(fd_, buf, sizeof buf);
+    if (n > 0) out_.append(buf, (size_t)n);
+    else if (n == 0) eof_ = true;
+  }
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::string out_;
+  size_t taken_ = 0;
+  bool eof_ = false;
+  bool done_ = false;
+};
+
+class SessionTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    peer::Describe();
+    a_ = Top(peer::kTitleA);
+    ASSERT_TRUE(a_);
+  }
+  HWND a_ = nullptr;
+};
+
+TEST_F(SessionTest, PeerFindsTheWindowAndSendsTextAndAGlobalBlock) {
+  static std::string text, block;
+  static DWORD blockSize;
+  text.clear();
+  block.clear();
+  Handlers()[peer::kText] = [](HWND, WPARAM, LPARAM l, bool*) -> LRESULT {
+    text = (const char*)l;
+    return 42;
+  };
+  Handlers()[peer::kGlobal] = [](HWND, WPARAM, LPARAM l, bool*) -> LRESULT {
+    HGLOBAL g = (HGLOBAL)l;
+    blockSize = GlobalSize(g);
+    const char* p = (const char*)GlobalLock(g);
+    if (!p) return -1;
+    block.assign(p, strnlen(p, blockSize));
+    GlobalUnlock(g);
+    return (LRESULT)block.size();
+  };
+  Handlers()[peer::kBlock] = [](HWND, WPARAM, LPARAM l, bool*) -> LRESULT {
+    const unsigned char* b = (const unsigned char*)l;
+    LRESULT sum = 0;
+    for (DWORD i = 0; i < peer::kBlockSize; ++i) sum += b[i];
+    return sum;
+  };
+  Peer b({"send"});
+  ASSERT_EQ(b.Wait(), 0);
+  auto v = b.Values();
+  EXPECT_EQ(v["own"], "0");
+  EXPECT_EQ(v["text"], "42");
+  EXPECT_EQ(text, "hello from B");
+  EXPECT_EQ(v["global"], "12");
+  EXPECT_EQ(block, "block from B");
+  EXPECT_GE(blockSize, 64u);
+  EXPECT_EQ(v["block"], std::to_string(16 * 17 / 2));
+  EXPECT_EQ(v["title"], std::string(peer::kTitleA) + " len=14");
+  EXPECT_EQ(v["small"], "Pel len=3");  // cut to the buffer and ended inside it
+  EXPECT_EQ(v["length"], "14");
+  EXPECT_EQ(v["registered"], std::to_string(RegisterWindowMessage("pelquinpeershared")));
+  EXPECT_EQ(v["badglobal"], "0");
+}
+
+TEST_F(SessionTest, PostedMessagesArriveInOrder) {
+  static std::vector<WPARAM> seq;
+  static std::vector<std::string> texts;
+  static bool ended;
+  seq.clear();
+  texts.clear();
+  ended = false;
+  Handlers()[peer::kSeq] = [](HWND, WPARAM w, LPARAM, bool*) -> LRESULT {
+    seq.push_back(w);
+    return 0;
+  };
+  Handlers()[peer::kText] = [](HWND, WPARAM w, LPARAM l, bool*) -> LRESULT {
+    texts.push_back(std::to_string(w) + ":" + (const char*)l);
+    return 0;
+  };
+  Handlers()[peer::kSeqEnd] = [](HWND, WPARAM, LPARAM, bool*) -> LRESULT {
+    ended = true;
+    return 0;
+  };
+  Peer b({"post", "300"});
+  ASSERT_EQ(b.Wait(), 0);
+  MSG m;
+  while (!ended && GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
+  ASSERT_EQ(seq.size(), 300u);
+  for (size_t i = 0; i < seq.size(); ++i) ASSERT_EQ(seq[i], i);
+  EXPECT_EQ(texts, (std::vector<std::string>{"0:post 0", "50:post 50", "100:post 100", "150:post 150",
+                                             "200:post 200", "250:post 250"}));
+}
+
+TEST_F(SessionTest, CalledBackWhileWaiting) {
+  Handlers()[peer::kNested] = [](HWND, WPARAM, LPARAM, bool*) -> LRESULT {
+    HWND b = FindWindow(nullptr, peer::kTitleB);
+    if (!b) return -1;
+    return SendMessage(b, peer::kCallBack, 0, 0) + 1;  // B answers while it waits for us
+  };
+  Peer b({"nested"});
+  ASSERT_EQ(b.Wait(), 0);
+  EXPECT_EQ(b.Values()["nested"], "8");
+}
+
+TEST_F(SessionTest, TwoProgramsSendingToEachOtherAtOnceBothComplete) {
+  static int crossed;
+  crossed = 0;
+  Handlers()[peer::kCross] = [](HWND, WPARAM w, LPARAM, bool*) -> LRESULT {
+    ++crossed;
+    return 2000 + (LRESULT)w;
+  };
+  Peer b({"cross"});
+  ASSERT_EQ(b.ReadLine(), "ready");
+  HWND bw = FindWindow("PelquinPeer", peer::kTitleB);
+  ASSERT_TRUE(bw);
+  EXPECT_FALSE(PelquinIsOwnWindow(bw));
+  EXPECT_NE(GetWindowTask(bw), GetCurrentTask());
+  EXPECT_EQ(GetWindowTask(a_), GetCurrentTask());
+  // B waits for this file, then sends without reading what we send it.
+  testenv::WriteFile(std::string(PelquinSessionDir()) + "/go", "");
+  EXPECT_EQ(SendMessage(bw, peer::kCross, 9, 0), 1009);
+  ASSERT_EQ(b.Wait(), 0);
+  auto v = b.Values();
+  EXPECT_EQ(v["cross"], "2005");
+  EXPECT_EQ(v["answered"], "1");
+  EXPECT_EQ(crossed, 1);
+}
+
+TEST_F(SessionTest, AKilledProgramLeavesNoWindowToFind) {
+  Peer b({"doomed"});
+  ASSERT_EQ(b.ReadLine(), "ready");
+  HWND d = FindWindow(nullptr, "Pelquin Peer Doomed");
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(IsWindow(d));
+  EXPECT_EQ(FindWindow("pelquinpeer", nullptr), d);  // class names ignore case
+  EXPECT_EQ(FindWindow("OtherClass", "Pelquin Peer Doomed"), nullptr);
+  b.Kill();
+  EXPECT_EQ(FindWindow(nullptr, "Pelquin Peer Doomed"), nullptr);
+  EXPECT_FALSE(IsWindow(d));
+  EXPECT_EQ(SendMessage(d, WM_GETTEXTLENGTH, 0, 0), 0);
+  EXPECT_FALSE(PostMessage(d, WM_NULL, 0, 0));
+}
+
+TEST_F(SessionTest, OwnWindowsComeFirstAndFollowTheirTitles) {
+  EXPECT_EQ(FindWindow(nullptr, peer::kTitleA), a_);
+  EXPECT_EQ(FindWindow(kClass, nullptr), a_);
+  SetWindowText(a_, "Renamed");
+  EXPECT_EQ(FindWindow(nullptr, peer::kTitleA), nullptr);
+  EXPECT_EQ(FindWindow(nullptr, "Renamed"), a_);
+  // Another program finds the new title; the entry goes with the window.
+  std::string entry = std::string(PelquinSessionDir()) + "/windows/" + std::to_string(HandleValue(a_));
+  EXPECT_NE(testenv::ReadFile(entry).find("title Renamed"), std::string::npos);
+  DestroyWindow(a_);
+  EXPECT_EQ(testenv::ReadFile(entry), "");
+  EXPECT_EQ(FindWindow(nullptr, "Renamed"), nullptr);
+}
+
+TEST_F(SessionTest, BadInputFromAnotherProgramIsRefused) {
+  static int texts, blocks, globals;
+  static std::vector<std::string> seen;
+  texts = blocks = globals = 0;
+  seen.clear();
+  Handlers()[peer::kText] = [](HWND, WPARAM, LPARAM l, bool*) -> LRESULT {
+    ++texts;
+    seen.push_back((const char*)l);
+    return 42;
+  };
+  Handlers()[peer::kBlock] = [](HWND, WPARAM, LPARAM, bool*) -> LRESULT { return ++blocks; };
+  Handlers()[peer::kGlobal] = [](HWND, WPARAM, LPARAM, bool*) -> LRESULT { return ++globals; };
+  Peer b({"raw"});
+  ASSERT_EQ(b.Wait(), 0);
+  auto v = b.Values();
+  for (const char* refused : {"text-without-end", "block-too-large", "block-too-small", "global-no-block",
+                              "pointer-as-value", "kind-mismatch", "no-such-window"})
+    EXPECT_EQ(v[refused], "reply 0") << refused;
+  EXPECT_EQ(v["text-ok"], "reply 42");
+  EXPECT_EQ(v["gettext"], "reply 4 0");  // "Pel" and its end, no more
+  EXPECT_EQ(v["garbage"], "closed");
+  EXPECT_EQ(v["oversize"], "closed");
+  EXPECT_EQ(v["length-disagrees"], "closed");
+  EXPECT_EQ(v["after"], "reply 42");
+  EXPECT_EQ(seen, (std::vector<std::string>{"ok", "again"}));
+  EXPECT_EQ(blocks, 0);
+  EXPECT_EQ(globals, 0);
+}
+
+TEST_F(SessionTest, DescriptorsAreCheckedWhenEntered) {
+  struct Case {
+    UINT msg;
+    int kind;
+    DWORD size;
+    BOOL ok;
+  } cases[] = {
+      {WM_USER + 100, PELQUIN_LPARAM_VALUE, 0, TRUE},    {WM_USER + 101, PELQUIN_LPARAM_BLOCK, 0, FALSE},
+      {WM_USER + 102, PELQUIN_LPARAM_BLOCK, 260, TRUE},  {WM_USER + 103, PELQUIN_LPARAM_BLOCK, 1u << 21, FALSE},
+      {WM_USER + 104, 9, 0, FALSE},                      {WM_SETTEXT, PELQUIN_LPARAM_VALUE, 0, FALSE},
+      {WM_USER + 105, PELQUIN_LPARAM_TEXT, 64, TRUE},
+  };
+  for (auto c : cases) EXPECT_EQ(PelquinDescribeMessage(c.msg, c.kind, c.size), c.ok) << c.msg;
+}
+
+}  // namespace

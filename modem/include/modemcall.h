@@ -187,7 +187,7 @@ class CModemCallHandler {
                 int count);
   int MatchRing(unsigned long flags, const char* text, int length, int* used);
   void WaitForPort(int ms);
-  void GiveBack(const char* raw, int used, int count);
+  void GiveBack(unsigned long flags, const char* raw, int used, int count);
   unsigned CommandBound() const;
   const char* ShortItem(int item, char* buffer, unsigned short size);
   unsigned long NumItem(int item);

@@ -127,7 +127,7 @@ bool CModemCallHandler::CheckRing(unsigned long flags, const char* text) {
   if (length <= 0) return false;
   int used = length;
   int m = MatchRing(flags, t, length, &used);
-  if (!text) GiveBack(lastRaw_, used, length);
+  if (!text) GiveBack(flags, lastRaw_, used, length);
   if (m == MCR_NOMATCH) {
     // Still deciding between a ring and a longer distinctive ring: the
     // next read settles it.

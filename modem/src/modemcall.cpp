@@ -375,10 +375,10 @@ int CModemCallHandler::ReadChars(unsigned long flags, char* buffer) {
 }
 
 // What a read took beyond the response it completed stays for the next read.
-void CModemCallHandler::GiveBack(const char* raw, int used, int count) {
+void CModemCallHandler::GiveBack(unsigned long flags, const char* raw, int used, int count) {
   if (!port || used >= count) return;
   port->UNREAD(raw + used, (unsigned)(count - used));
-  echoedAhead_ += (unsigned)(count - used);
+  if (flags & MCF_ECHORX) echoedAhead_ += (unsigned)(count - used);
 }
 
 static int MatchCore(CModemCallHandler* h, unsigned long flags, const char* text, int length,
@@ -454,7 +454,7 @@ int CModemCallHandler::RunResponseWait(WaitState& wait, unsigned long flags, uns
       int used = n;
       int r = MatchCore(this, flags, buffer, n, matchTable, &used);
       if (r != MCR_NOMATCH) {
-        GiveBack(lastRaw_, used, n);
+        GiveBack(flags, lastRaw_, used, n);
         wait.running = false;
         port->COMMNOTIFY(3, 0, -1, -1);
         return r;

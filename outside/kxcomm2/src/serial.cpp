@@ -181,8 +181,18 @@ int GFSERIAL::ApplySettings() {
   speed_t out = (!hasModemLines_ && !dtr_) ? B0 : s.code;
   cfsetispeed(&t, s.code);
   cfsetospeed(&t, out);
-  if (tcsetattr(fd_, TCSANOW, &t) != 0) return KXCOMM_ERR_IO;
-  return 0;
+  if (tcsetattr(fd_, TCSANOW, &t) == 0) return 0;
+  // A pseudo-terminal has a fixed framing (8 bits, no parity) and refuses a
+  // request that changes nothing else; the rest of the settings still hold.
+  if (errno == EINVAL) {
+    t.c_cflag &= ~(CSIZE | PARENB | PARODD);
+#ifdef CMSPAR
+    t.c_cflag &= ~CMSPAR;
+#endif
+    t.c_cflag |= CS8;
+    if (tcsetattr(fd_, TCSANOW, &t) == 0) return 0;
+  }
+  return KXCOMM_ERR_IO;
 }
 
 int GFSERIAL::GETCOMMERROR(int* status) {

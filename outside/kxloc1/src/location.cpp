@@ -10,7 +10,7 @@ const char kSection[] = "Location";
 
 void PutText(KXLOCATIONSTRUCT& rec, int offset, int size, const char* text) {
   memset(rec.bytes + offset, 0, (size_t)size);
-  if (text) strncpy(reinterpret_cast<char*>(rec.bytes + offset), text, (size_t)size - 1);
+  if (text) memcpy(rec.bytes + offset, text, strnlen(text, (size_t)size - 1));
 }
 
 }  // namespace

@@ -120,3 +120,51 @@ TEST_F(Library, ExtraInfoFillsTheUndoubledResolution) {
 }
 
 }  // namespace
+
+namespace {
+
+// As the main program takes the library: LoadLibrary by its DOS name, the
+// entries by mixed-case name or by ordinal.
+TEST(LoadLibrary, ByNameIgnoringCaseAndByOrdinal) {
+  HINSTANCE lib = LoadLibrary("KXIMG1.DLL");
+  ASSERT_GE(uintptr_t(lib), 32u);
+  auto byName = reinterpret_cast<PFN_IMG_GET_EXTRA_INFO>(GetProcAddress(lib, "IMG_get_extra_info"));
+  ASSERT_NE(byName, nullptr);
+  EXPECT_EQ(reinterpret_cast<void*>(byName), reinterpret_cast<void*>(GetProcAddress(lib, MAKEINTRESOURCE(46))));
+  const struct {
+    const char* name;
+    WORD ordinal;
+  } kEntries[] = {{"IMG_dcx_page_count", 47}, {"IMG_tiff_page_count", 48}, {"IMG_get_filetype_fd", 49},
+                  {"IMG_decompress_bitmap_fd", 12}, {"IMG_bitmap_info", 6}, {"IMG_delete_bitmap", 4},
+                  {"IMG_print_bitmap", 3}, {"IMG_print_bitmap_fast", 39}, {"IMG_diffusion_mono", 30}};
+  for (const auto& e : kEntries) {
+    FARPROC p = GetProcAddress(lib, e.name);
+    EXPECT_NE(p, nullptr) << e.name;
+    EXPECT_EQ(p, GetProcAddress(lib, MAKEINTRESOURCE(e.ordinal))) << e.name;
+  }
+
+  // A page decoded and its packed bitmap taken through the loaded library.
+  const samples::Page page = samples::MakePage(1728, 12, 6);
+  const std::string path =
+      samples::Write(testenv::MakeTempDir("loaded") + "/one.fax", samples::FaxFile({samples::FaxPageData(samples::CodeRowsT4(page))}, true));
+  helpers::File f(path);
+  auto decompress = reinterpret_cast<PFN_IMG_DECOMPRESS_BITMAP_FD>(GetProcAddress(lib, "IMG_decompress_bitmap_fd"));
+  auto info = reinterpret_cast<PFN_IMG_BITMAP_INFO>(GetProcAddress(lib, "IMG_bitmap_info"));
+  auto remove = reinterpret_cast<PFN_IMG_DELETE_BITMAP>(GetProcAddress(lib, "IMG_delete_bitmap"));
+  const int h = decompress(f.fd(), 0, 0);
+  ASSERT_GE(h, 0);
+  int width = 0, height = 0, bits = 0;
+  const int mem = info(h, &width, &height, &bits);
+  ASSERT_GT(mem, 0);
+  EXPECT_EQ(width, 1728);
+  EXPECT_EQ(height, 12);
+  EXPECT_EQ(bits, 1);
+  const uint8_t* p = static_cast<const uint8_t*>(GlobalLock(HandleFromValue<HGLOBAL>(UINT(mem))));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p[0], 40);
+  GlobalUnlock(HandleFromValue<HGLOBAL>(UINT(mem)));
+  EXPECT_EQ(remove(h), 0);
+  FreeLibrary(lib);
+}
+
+}  // namespace

@@ -707,8 +707,6 @@ BOOL DestroyCursor(HCURSOR cursor);
 // The index-th icon of an .ico file (null when there is none, 1 when the file
 // is no icon file); index -1 counts the icons.
 HICON ExtractIcon(HINSTANCE instance, LPCSTR file, UINT index);
-HCURSOR SetCursor(HCURSOR cursor);  // the previous cursor
-HCURSOR GetCursor();
 HICON CopyIcon(HICON icon);
 // The shape of an icon or cursor as an image (null image for a bad handle).
 class QImage;

@@ -14,7 +14,6 @@
 
 namespace pelquin::gdi {
 
-namespace {
 // Fonts and printers need an application object; the window side makes the
 // same one when it comes first.
 void EnsureApp() {
@@ -24,7 +23,6 @@ void EnsureApp() {
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);
 }
-}  // namespace
 
 DC::~DC() {
   if (printPainter) {

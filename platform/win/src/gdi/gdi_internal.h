@@ -144,6 +144,9 @@ struct DC : Object {
   std::vector<DCState> saved;
 };
 
+// A Qt application for fonts, images of text and printers.
+void EnsureApp();
+
 // ---- The handle table --------------------------------------------------------
 std::recursive_mutex& TableLock();
 HANDLE Insert(std::unique_ptr<Object> obj);

@@ -27,6 +27,7 @@ HICON NewIcon(const QImage& img, bool cursor, QPoint hot, int shape, bool shared
 // The system icons, drawn once: a frame of a window, and the four message
 // box symbols.
 QImage SystemIconImage(int id) {
+  EnsureApp();
   QImage img(32, 32, QImage::Format_ARGB32);
   img.fill(Qt::transparent);
   QPainter p(&img);
@@ -80,6 +81,7 @@ const SysCursor kCursors[] = {
 };
 
 QImage CursorImage(Qt::CursorShape shape) {
+  EnsureApp();
   // A plain arrow for the image of every system cursor; what the suite reads
   // of it is the extent of its mask.
   QImage img(32, 32, QImage::Format_ARGB32);
@@ -199,8 +201,6 @@ HICON IconFromResource(HINSTANCE inst, LPCSTR name, bool cursor) {
   return NewIcon(img, cursor, hot, -1, true);
 }
 
-HCURSOR g_cursor = nullptr;
-
 }  // namespace
 
 HICON LoadIcon(HINSTANCE inst, LPCSTR name) {
@@ -256,23 +256,6 @@ HICON ExtractIcon(HINSTANCE, LPCSTR file, UINT index) {
   if (!ReadIco(data, int(index), &img, &hot, &isCursor)) return nullptr;
   return NewIcon(img, false, hot, -1, false);
 }
-
-HCURSOR SetCursor(HCURSOR cursor) {
-  HCURSOR old = g_cursor;
-  Icon* ic = cursor ? GetIcon(cursor) : nullptr;
-  if (cursor && !ic) return old;
-  g_cursor = cursor;
-  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-    QCursor qc = !ic ? QCursor(Qt::BlankCursor)
-                     : ic->shape >= 0 ? QCursor(Qt::CursorShape(ic->shape))
-                                      : QCursor(QPixmap::fromImage(ic->image), ic->hotspot.x(), ic->hotspot.y());
-    if (QGuiApplication::overrideCursor()) QGuiApplication::changeOverrideCursor(qc);
-    else QGuiApplication::setOverrideCursor(qc);
-  }
-  return old;
-}
-
-HCURSOR GetCursor() { return g_cursor; }
 
 bool PelquinIconImage(HICON icon, QImage* out) {
   Icon* ic = GetIcon(icon);

@@ -110,6 +110,7 @@ QString Decode(const char* text, int count, bool oem) {
 }
 
 void BuildFont(Font& f) {
+  EnsureApp();
   const LOGFONT& lf = f.lf;
   QString family = MapFamily(lf);
   f.family = family.toStdString();

@@ -1,0 +1,582 @@
+// LISTBOX over QListWidget and COMBOBOX over QComboBox; item data in the
+// items' user role; owner-drawn items measured with WM_MEASUREITEM and drawn
+// by the owner with WM_DRAWITEM into the window's image.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include <cstring>
+
+#include "ctl/ctl_internal.h"
+#include "gdi/gdi_internal.h"
+#include "internal/surface.h"
+
+namespace pelquin::ctl {
+
+namespace {
+
+constexpr int kDataRole = Qt::UserRole + 1;
+constexpr int kHasData = Qt::UserRole + 2;
+
+QString ToQ(const char* s) { return s ? gdi::DecodeAnsi(s, int(std::strlen(s))) : QString(); }
+std::string FromQ(const QString& s) {
+  for (QChar c : s)
+    if (c.unicode() > 0xFF) return s.toStdString();
+  return s.toLatin1().toStdString();
+}
+
+bool HasStrings(DWORD style, bool combo) {
+  DWORD owner = combo ? (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE) : (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
+  DWORD has = combo ? CBS_HASSTRINGS : LBS_HASSTRINGS;
+  return !(style & owner) || (style & has);
+}
+
+// Where a new string goes in a sorted box: the first place it sorts before,
+// ignoring case, as Windows compared.
+int SortedPos(const std::vector<QString>& items, const QString& s) {
+  int i = 0;
+  for (; i < int(items.size()); ++i)
+    if (QString::compare(s, items[size_t(i)], Qt::CaseInsensitive) < 0) break;
+  return i;
+}
+
+// A prefix (or, exactly, the whole) match ignoring case, starting after `after`.
+int FindString(const std::vector<QString>& items, int after, const QString& s, bool exact) {
+  int n = int(items.size());
+  if (n == 0) return -1;
+  int start = (after < -1 || after >= n) ? 0 : after + 1;
+  for (int k = 0; k < n; ++k) {
+    int i = (start + k) % n;
+    const QString& it = items[size_t(i)];
+    if (exact ? QString::compare(it, s, Qt::CaseInsensitive) == 0 : it.startsWith(s, Qt::CaseInsensitive))
+      return i;
+  }
+  return -1;
+}
+
+LRESULT CopyOut(const QString& s, LPARAM buf) {
+  if (!buf) return LB_ERR;
+  std::string t = FromQ(s);
+  std::memcpy(reinterpret_cast<char*>(buf), t.c_str(), t.size() + 1);
+  return LRESULT(t.size());
+}
+
+void Measure(HWND hwnd, Control* c, int index, DWORD data, bool combo) {
+  DWORD owner = combo ? (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE) : (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
+  if (!(c->style & owner)) return;
+  bool variable = c->style & (combo ? CBS_OWNERDRAWVARIABLE : LBS_OWNERDRAWVARIABLE);
+  if (!variable && c->itemHeight > 0) return;
+  MEASUREITEMSTRUCT mis{UINT(combo ? ODT_COMBOBOX : ODT_LISTBOX), UINT(GetWindowWord(hwnd, GWW_ID)), UINT(index),
+                        0, 16, data};
+  if (HWND parent = GetParent(hwnd)) SendMessage(parent, WM_MEASUREITEM, 0, (LPARAM)&mis);
+  if (!variable) c->itemHeight = int(mis.itemHeight);
+}
+
+}  // namespace
+
+// ---- List box ----------------------------------------------------------------------
+
+namespace {
+
+struct ListView {
+  QListWidget* w = nullptr;
+  std::vector<QString> Items() const {
+    std::vector<QString> v;
+    for (int i = 0; w && i < w->count(); ++i) v.push_back(w->item(i)->text());
+    return v;
+  }
+};
+
+// Owner-drawn list boxes: each visible item drawn by the owner into the
+// window's image.
+void DrawOwnerItems(HWND hwnd, Control* c, QListWidget* w) {
+  HWND parent = GetParent(hwnd);
+  if (!parent) return;
+  HDC dc = GetDC(hwnd);
+  int h = c->itemHeight > 0 ? c->itemHeight : 16;
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  int top = w->verticalScrollBar() ? 0 : 0;
+  for (int i = 0; i < w->count(); ++i) {
+    int y = (i - top) * h;
+    if (y >= client.bottom) break;
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_LISTBOX;
+    dis.CtlID = UINT(GetWindowWord(hwnd, GWW_ID));
+    dis.itemID = UINT(i);
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.itemState = w->item(i)->isSelected() ? ODS_SELECTED : 0;
+    dis.hwndItem = hwnd;
+    dis.hDC = dc;
+    dis.rcItem = {0, y, client.right, y + h};
+    dis.itemData = DWORD(w->item(i)->data(kDataRole).toULongLong());
+    SendMessage(parent, WM_DRAWITEM, 0, (LPARAM)&dis);
+  }
+  ReleaseDC(hwnd, dc);
+}
+
+}  // namespace
+
+LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT r = 0;
+  Control* c = Find(hwnd);
+  auto* w = c ? qobject_cast<QListWidget*>(c->widget.data()) : nullptr;
+  ListView lv{w};
+  int count = w ? w->count() : 0;
+  auto valid = [&](WPARAM i) { return w && int(i) >= 0 && int(i) < count; };
+  bool multi = c && (c->style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL));
+  switch (msg) {
+    case WM_CREATE: {
+      QWidget* parent = WindowWidget(hwnd);
+      if (!parent) return -1;
+      DWORD style = DWORD(GetWindowLong(hwnd, GWL_STYLE));
+      auto* lw = new QListWidget(parent);
+      lw->setSelectionMode((style & LBS_MULTIPLESEL) ? QAbstractItemView::MultiSelection
+                           : (style & LBS_EXTENDEDSEL) ? QAbstractItemView::ExtendedSelection
+                                                       : QAbstractItemView::SingleSelection);
+      lw->setFrameShape((style & WS_BORDER) ? QFrame::Box : QFrame::NoFrame);
+      lw->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+      Control* nc = Attach(hwnd, Kind::ListBox, lw);
+      nc->ctlColor = CTLCOLOR_LISTBOX;
+      QObject::connect(lw, &QListWidget::itemSelectionChanged, lw, [hwnd] {
+        Control* cc = Find(hwnd);
+        if (cc && (cc->style & LBS_NOTIFY)) Notify(hwnd, LBN_SELCHANGE);
+        Refresh(hwnd);
+      });
+      QObject::connect(lw, &QListWidget::itemDoubleClicked, lw, [hwnd] {
+        Control* cc = Find(hwnd);
+        if (cc && (cc->style & LBS_NOTIFY)) Notify(hwnd, LBN_DBLCLK);
+      });
+      return 0;
+    }
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING: {
+      if (!w) return LB_ERR;
+      bool strings = HasStrings(c->style, false);
+      QString s = strings ? ToQ(reinterpret_cast<const char*>(lp)) : QString();
+      int at;
+      if (msg == LB_ADDSTRING) at = (strings && (c->style & LBS_SORT)) ? SortedPos(lv.Items(), s) : count;
+      else at = int(SHORT(wp)) < 0 ? count : int(wp);
+      if (at > count) return LB_ERR;
+      c->quiet = true;
+      auto* item = new QListWidgetItem(s);
+      if (!strings) {
+        item->setData(kDataRole, QVariant::fromValue<qulonglong>(DWORD(lp)));
+      }
+      w->insertItem(at, item);
+      c->quiet = false;
+      Measure(hwnd, c, at, strings ? 0 : DWORD(lp), false);
+      Refresh(hwnd);
+      return at;
+    }
+    case LB_DELETESTRING: {
+      if (!valid(wp)) return LB_ERR;
+      c->quiet = true;
+      QListWidgetItem* item = w->takeItem(int(wp));
+      DWORD data = DWORD(item->data(kDataRole).toULongLong());
+      delete item;
+      c->quiet = false;
+      if (c->style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) {
+        DELETEITEMSTRUCT d{ODT_LISTBOX, UINT(GetWindowWord(hwnd, GWW_ID)), UINT(wp), hwnd, data};
+        if (HWND parent = GetParent(hwnd)) SendMessage(parent, WM_DELETEITEM, 0, (LPARAM)&d);
+      }
+      Refresh(hwnd);
+      return w->count();
+    }
+    case LB_RESETCONTENT:
+      if (!w) return 0;
+      c->quiet = true;
+      w->clear();
+      c->quiet = false;
+      Refresh(hwnd);
+      return 0;
+    case LB_GETCOUNT:
+      return w ? count : LB_ERR;
+    case LB_GETTEXT:
+      if (!valid(wp)) return LB_ERR;
+      if (!HasStrings(c->style, false)) {
+        if (lp) *reinterpret_cast<DWORD*>(lp) = DWORD(w->item(int(wp))->data(kDataRole).toULongLong());
+        return sizeof(DWORD);
+      }
+      return CopyOut(w->item(int(wp))->text(), lp);
+    case LB_GETTEXTLEN:
+      if (!valid(wp)) return LB_ERR;
+      return LRESULT(FromQ(w->item(int(wp))->text()).size());
+    case LB_GETCURSEL: {
+      if (!w) return LB_ERR;
+      if (multi) return w->currentRow() >= 0 ? w->currentRow() : LB_ERR;
+      auto sel = w->selectedItems();
+      return sel.isEmpty() ? LB_ERR : w->row(sel.first());
+    }
+    case LB_SETCURSEL: {
+      if (!w || multi) return LB_ERR;
+      c->quiet = true;
+      w->clearSelection();
+      int i = int(SHORT(wp));
+      if (i >= 0 && i < count) {
+        w->setCurrentRow(i);
+        w->item(i)->setSelected(true);
+      }
+      c->quiet = false;
+      Refresh(hwnd);
+      return (i >= 0 && i < count) ? i : LB_ERR;
+    }
+    case LB_SETSEL: {
+      if (!w || !multi) return LB_ERR;
+      int i = int(SHORT(LOWORD(lp)));
+      c->quiet = true;
+      if (i == -1) {
+        for (int k = 0; k < count; ++k) w->item(k)->setSelected(wp != 0);
+      } else if (i >= 0 && i < count) {
+        w->item(i)->setSelected(wp != 0);
+      } else {
+        c->quiet = false;
+        return LB_ERR;
+      }
+      c->quiet = false;
+      Refresh(hwnd);
+      return 0;
+    }
+    case LB_GETSEL:
+      if (!valid(wp)) return LB_ERR;
+      return w->item(int(wp))->isSelected() ? 1 : 0;
+    case LB_GETSELCOUNT: {
+      if (!w || !multi) return LB_ERR;
+      return w->selectedItems().size();
+    }
+    case LB_GETSELITEMS: {
+      if (!w || !multi || !lp) return LB_ERR;
+      int n = 0;
+      for (int i = 0; i < count && n < int(wp); ++i)
+        if (w->item(i)->isSelected()) reinterpret_cast<int*>(lp)[n++] = i;
+      return n;
+    }
+    case LB_SELITEMRANGE: {
+      if (!w || !multi) return LB_ERR;
+      int a = LOWORD(lp), b = HIWORD(lp);
+      c->quiet = true;
+      for (int i = std::min(a, b); i <= std::max(a, b) && i < count; ++i) w->item(i)->setSelected(wp != 0);
+      c->quiet = false;
+      return 0;
+    }
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT:
+    case LB_SELECTSTRING: {
+      if (!w || !lp) return LB_ERR;
+      int i = FindString(lv.Items(), int(SHORT(wp)), ToQ(reinterpret_cast<const char*>(lp)),
+                         msg == LB_FINDSTRINGEXACT);
+      if (i >= 0 && msg == LB_SELECTSTRING && !multi) SendMessage(hwnd, LB_SETCURSEL, WPARAM(i), 0);
+      return i >= 0 ? i : LB_ERR;
+    }
+    case LB_GETITEMDATA:
+      if (!valid(wp)) return LB_ERR;
+      return LRESULT(DWORD(w->item(int(wp))->data(kDataRole).toULongLong()));
+    case LB_SETITEMDATA:
+      if (!valid(wp)) return LB_ERR;
+      w->item(int(wp))->setData(kDataRole, QVariant::fromValue<qulonglong>(DWORD(lp)));
+      return 0;
+    case LB_GETTOPINDEX:
+      return w ? std::max(0, w->row(w->itemAt(0, 0))) : LB_ERR;
+    case LB_SETTOPINDEX:
+      if (!valid(wp)) return LB_ERR;
+      w->scrollToItem(w->item(int(wp)), QAbstractItemView::PositionAtTop);
+      return 0;
+    case LB_SETCARETINDEX:
+      if (!valid(wp)) return LB_ERR;
+      c->quiet = true;
+      w->setCurrentRow(int(wp), QItemSelectionModel::NoUpdate);
+      c->quiet = false;
+      return 0;
+    case LB_GETCARETINDEX:
+      return w ? w->currentRow() : LB_ERR;
+    case LB_GETHORIZONTALEXTENT:
+      return c ? c->horizontalExtent : 0;
+    case LB_SETHORIZONTALEXTENT:
+      if (c) c->horizontalExtent = int(wp);
+      if (w) w->setHorizontalScrollBarPolicy((c->style & WS_HSCROLL) && int(wp) > w->width() ? Qt::ScrollBarAlwaysOn
+                                                                                             : Qt::ScrollBarAsNeeded);
+      return 0;
+    case LB_SETITEMHEIGHT:
+      if (c) c->itemHeight = int(LOWORD(lp));
+      return 0;
+    case LB_GETITEMHEIGHT:
+      if (!c) return LB_ERR;
+      if (c->itemHeight > 0) return c->itemHeight;
+      return w ? w->fontMetrics().height() : LB_ERR;
+    case LB_GETITEMRECT: {
+      if (!valid(wp) || !lp) return LB_ERR;
+      QRect rc = w->visualItemRect(w->item(int(wp)));
+      *reinterpret_cast<RECT*>(lp) = {rc.left(), rc.top(), rc.right() + 1, rc.bottom() + 1};
+      return 0;
+    }
+    case LB_SETTABSTOPS:
+    case LB_SETCOLUMNWIDTH:
+      return TRUE;
+    case WM_PAINT:
+      if (c && w && (c->style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE))) {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        DrawOwnerItems(hwnd, c, w);
+        return 0;
+      }
+      break;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_KEYDOWN: {
+      if (!w || count == 0) return 0;
+      int cur = std::max(0, int(SendMessage(hwnd, LB_GETCURSEL, 0, 0)));
+      int to = wp == VK_UP ? cur - 1 : wp == VK_DOWN ? cur + 1 : wp == VK_HOME ? 0 : wp == VK_END ? count - 1 : -2;
+      if (to == -2 || multi) return 0;
+      to = std::clamp(to, 0, count - 1);
+      SendMessage(hwnd, LB_SETCURSEL, WPARAM(to), 0);
+      if (c->style & LBS_NOTIFY) Notify(hwnd, LBN_SELCHANGE);
+      return 0;
+    }
+    default:
+      break;
+  }
+  if (Common(hwnd, msg, wp, lp, &r)) return r;
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+// ---- Combo box -------------------------------------------------------------------------
+
+LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT r = 0;
+  Control* c = Find(hwnd);
+  auto* w = c ? qobject_cast<QComboBox*>(c->widget.data()) : nullptr;
+  int count = w ? w->count() : 0;
+  auto valid = [&](WPARAM i) { return w && int(i) >= 0 && int(i) < count; };
+  auto items = [&] {
+    std::vector<QString> v;
+    for (int i = 0; i < count; ++i) v.push_back(w->itemText(i));
+    return v;
+  };
+  switch (msg) {
+    case WM_CREATE: {
+      QWidget* parent = WindowWidget(hwnd);
+      if (!parent) return -1;
+      DWORD style = DWORD(GetWindowLong(hwnd, GWL_STYLE));
+      auto* cb = new QComboBox(parent);
+      UINT kind = style & 3;
+      cb->setEditable(kind == CBS_SIMPLE || kind == CBS_DROPDOWN);
+      cb->setInsertPolicy(QComboBox::NoInsert);
+      Control* nc = Attach(hwnd, Kind::ComboBox, cb);
+      nc->ctlColor = CTLCOLOR_EDIT;
+      QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), cb, [hwnd](int) {
+        Notify(hwnd, CBN_SELCHANGE);
+        Refresh(hwnd);
+      });
+      if (cb->lineEdit()) {
+        cb->lineEdit()->setFocusPolicy(Qt::NoFocus);
+        QObject::connect(cb->lineEdit(), &QLineEdit::textEdited, cb, [hwnd] {
+          Notify(hwnd, CBN_EDITUPDATE);
+          Notify(hwnd, CBN_EDITCHANGE);
+        });
+      }
+      // The combo's own height is its edit's; the window keeps the drop-down height.
+      RECT rc{};
+      GetClientRect(hwnd, &rc);
+      cb->setGeometry(0, 0, rc.right, std::min<int>(rc.bottom, cb->sizeHint().height()));
+      return 0;
+    }
+    case WM_SIZE:
+      if (w) w->setGeometry(0, 0, LOWORD(lp), std::min<int>(HIWORD(lp), w->sizeHint().height()));
+      return DefWindowProc(hwnd, msg, wp, lp);
+    case CB_ADDSTRING:
+    case CB_INSERTSTRING: {
+      if (!w) return CB_ERR;
+      bool strings = HasStrings(c->style, true);
+      QString s = strings ? ToQ(reinterpret_cast<const char*>(lp)) : QString();
+      int at;
+      if (msg == CB_ADDSTRING) at = (strings && (c->style & CBS_SORT)) ? SortedPos(items(), s) : count;
+      else at = int(SHORT(wp)) < 0 ? count : int(wp);
+      if (at > count) return CB_ERR;
+      c->quiet = true;
+      int keep = w->currentIndex();
+      QString editText = w->isEditable() ? w->currentText() : QString();
+      w->insertItem(at, s);
+      if (!strings) w->setItemData(at, QVariant::fromValue<qulonglong>(DWORD(lp)), kDataRole);
+      // Windows leaves the selection alone when an item is added.
+      w->setCurrentIndex(keep >= at && keep >= 0 ? keep + 1 : keep);
+      if (w->isEditable()) w->setEditText(editText);
+      c->quiet = false;
+      Measure(hwnd, c, at, strings ? 0 : DWORD(lp), true);
+      return at;
+    }
+    case CB_DELETESTRING:
+      if (!valid(wp)) return CB_ERR;
+      w->removeItem(int(wp));
+      return w->count();
+    case CB_RESETCONTENT:
+      if (w) {
+        w->clear();
+        if (w->isEditable()) w->setEditText(QString());
+      }
+      return CB_OKAY;
+    case CB_GETCOUNT:
+      return w ? count : CB_ERR;
+    case CB_GETCURSEL:
+      return w && w->currentIndex() >= 0 ? w->currentIndex() : CB_ERR;
+    case CB_SETCURSEL: {
+      if (!w) return CB_ERR;
+      int i = int(SHORT(wp));
+      c->quiet = true;
+      w->setCurrentIndex(i >= 0 && i < count ? i : -1);
+      if (i < 0 && w->isEditable()) w->setEditText(QString());
+      c->quiet = false;
+      Refresh(hwnd);
+      return i >= 0 && i < count ? i : CB_ERR;
+    }
+    case CB_GETLBTEXT:
+      if (!valid(wp)) return CB_ERR;
+      if (!HasStrings(c->style, true)) {
+        if (lp) *reinterpret_cast<DWORD*>(lp) = DWORD(w->itemData(int(wp), kDataRole).toULongLong());
+        return sizeof(DWORD);
+      }
+      return CopyOut(w->itemText(int(wp)), lp);
+    case CB_GETLBTEXTLEN:
+      if (!valid(wp)) return CB_ERR;
+      return LRESULT(FromQ(w->itemText(int(wp))).size());
+    case CB_FINDSTRING:
+    case CB_FINDSTRINGEXACT:
+    case CB_SELECTSTRING: {
+      if (!w || !lp) return CB_ERR;
+      int i = FindString(items(), int(SHORT(wp)), ToQ(reinterpret_cast<const char*>(lp)), msg == CB_FINDSTRINGEXACT);
+      if (i >= 0 && msg == CB_SELECTSTRING) SendMessage(hwnd, CB_SETCURSEL, WPARAM(i), 0);
+      return i >= 0 ? i : CB_ERR;
+    }
+    case CB_GETITEMDATA:
+      if (!valid(wp)) return CB_ERR;
+      return LRESULT(DWORD(w->itemData(int(wp), kDataRole).toULongLong()));
+    case CB_SETITEMDATA:
+      if (!valid(wp)) return CB_ERR;
+      w->setItemData(int(wp), QVariant::fromValue<qulonglong>(DWORD(lp)), kDataRole);
+      return CB_OKAY;
+    case CB_LIMITTEXT:
+      if (w && w->lineEdit()) w->lineEdit()->setMaxLength(wp ? int(wp) : 30000);
+      return TRUE;
+    case CB_GETEDITSEL: {
+      int s = 0, e = 0;
+      if (w && w->lineEdit()) {
+        s = w->lineEdit()->selectionStart() >= 0 ? w->lineEdit()->selectionStart() : w->lineEdit()->cursorPosition();
+        e = s + int(w->lineEdit()->selectedText().size());
+      }
+      if (wp) *reinterpret_cast<DWORD*>(wp) = DWORD(s);
+      if (lp) *reinterpret_cast<DWORD*>(lp) = DWORD(e);
+      return MAKELRESULT(s, e);
+    }
+    case CB_SETEDITSEL:
+      if (!w || !w->lineEdit()) return CB_ERR;
+      w->lineEdit()->setSelection(SHORT(LOWORD(lp)), SHORT(HIWORD(lp)) - SHORT(LOWORD(lp)));
+      return TRUE;
+    case CB_SHOWDROPDOWN:
+      // Offscreen there is no one to look at a list; keep the state only.
+      if (c) c->pushed = wp != 0;
+      Notify(hwnd, wp ? CBN_DROPDOWN : CBN_CLOSEUP);
+      return TRUE;
+    case CB_GETDROPPEDSTATE:
+      return c && c->pushed;
+    case CB_SETITEMHEIGHT:
+      if (c) c->itemHeight = int(LOWORD(lp));
+      return 0;
+    case CB_GETITEMHEIGHT:
+      return c && c->itemHeight > 0 ? c->itemHeight : (w ? w->fontMetrics().height() : CB_ERR);
+    case CB_SETEXTENDEDUI:
+    case CB_GETEXTENDEDUI:
+      return CB_OKAY;
+    case CB_GETDROPPEDCONTROLRECT:
+      if (lp) GetWindowRect(hwnd, reinterpret_cast<RECT*>(lp));
+      return CB_OKAY;
+    case WM_SETTEXT:
+      DefWindowProc(hwnd, msg, wp, lp);
+      if (w && w->isEditable()) {
+        c->quiet = true;
+        w->setEditText(ToQ(reinterpret_cast<const char*>(lp)));
+        c->quiet = false;
+        return TRUE;
+      }
+      if (w && lp) {
+        int i = FindString(items(), -1, ToQ(reinterpret_cast<const char*>(lp)), true);
+        if (i < 0) return CB_ERR;
+        w->setCurrentIndex(i);
+      }
+      return TRUE;
+    case WM_GETTEXT: {
+      if (!w) break;
+      std::string t = FromQ(w->currentText());
+      if (!lp || wp == 0) return 0;
+      size_t n = std::min<size_t>(t.size(), size_t(wp) - 1);
+      std::memcpy(reinterpret_cast<char*>(lp), t.data(), n);
+      reinterpret_cast<char*>(lp)[n] = 0;
+      return LRESULT(n);
+    }
+    case WM_GETTEXTLENGTH:
+      if (!w) break;
+      return LRESULT(FromQ(w->currentText()).size());
+    case WM_CHAR: {
+      // Typing goes into the edit of a simple or drop-down combo.
+      if (!w || !w->lineEdit()) return 0;
+      unsigned ch = unsigned(wp & 0xFF);
+      QLineEdit* e = w->lineEdit();
+      if (ch == '\b') e->backspace();
+      else if (ch >= 0x20) {
+        char b = char(ch);
+        e->insert(gdi::DecodeAnsi(&b, 1));
+      } else {
+        return 0;
+      }
+      Notify(hwnd, CBN_EDITUPDATE);
+      Notify(hwnd, CBN_EDITCHANGE);
+      Refresh(hwnd);
+      return 0;
+    }
+    case WM_KEYDOWN: {
+      if (!w || count == 0) return 0;
+      int cur = w->currentIndex();
+      int to = wp == VK_UP ? cur - 1 : wp == VK_DOWN ? cur + 1 : -2;
+      if (to == -2) return 0;
+      to = std::clamp(to, 0, count - 1);
+      if (to != cur) {
+        SendMessage(hwnd, CB_SETCURSEL, WPARAM(to), 0);
+        Notify(hwnd, CBN_SELCHANGE);
+      }
+      return 0;
+    }
+    case WM_GETDLGCODE:
+      return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
+    default:
+      break;
+  }
+  if (Common(hwnd, msg, wp, lp, &r)) return r;
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+}  // namespace pelquin::ctl
+
+void PelquinRegisterControlClasses() {
+  using namespace pelquin::ctl;
+  static bool done = false;
+  if (done) return;
+  done = true;
+  struct {
+    const char* name;
+    WNDPROC proc;
+    int background;
+  } classes[] = {
+      {"BUTTON", ButtonProc, COLOR_BTNFACE},       {"EDIT", EditProc, COLOR_WINDOW},
+      {"STATIC", StaticProc, COLOR_BTNFACE},       {"LISTBOX", ListBoxProc, COLOR_WINDOW},
+      {"COMBOBOX", ComboBoxProc, COLOR_WINDOW},    {"SCROLLBAR", ScrollBarProc, COLOR_BTNFACE},
+  };
+  for (auto& k : classes) {
+    WNDCLASS wc{};
+    wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_PARENTDC;
+    wc.lpfnWndProc = k.proc;
+    wc.cbWndExtra = 8;
+    wc.hCursor = LoadCursor(nullptr, strcmp(k.name, "EDIT") == 0 ? IDC_IBEAM : IDC_ARROW);
+    wc.hbrBackground = (HBRUSH)(uintptr_t)(k.background + 1);
+    wc.lpszClassName = k.name;
+    RegisterClass(&wc);
+  }
+}

@@ -1,0 +1,355 @@
+// Standard controls and dialogs: a dialog from the resource script run
+// modally, controls driven by messages, and a subclassed edit.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ctl_test.h"
+#include "testenv.h"
+#include "windows.h"
+
+namespace {
+
+// What the test puts into the dialog and what it reads back at OK.
+struct Order {
+  enum How { Click, EnterInEdit, EscapeInEdit, CloseBox } how = Click;
+  std::string name;
+  int copies = 0;
+  BOOL copiesOk = FALSE;
+  UINT urgent = 0;
+  int kind = -1;
+  UINT fax = 0, mail = 0;
+  int initCalls = 0;
+  int filterCalls = 0;
+};
+
+Order* g_order = nullptr;
+
+LRESULT CALLBACK CountFilter(int code, WPARAM wp, LPARAM lp) {
+  if (code == MSGF_DIALOGBOX && g_order) g_order->filterCalls++;
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+BOOL CALLBACK OrderProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  Order* o = g_order;
+  switch (msg) {
+    case WM_INITDIALOG: {
+      o->initCalls++;
+      EXPECT_EQ(lp, 42);
+      SetDlgItemText(dlg, IDC_NAME, "Ada");
+      SetDlgItemInt(dlg, IDC_COPIES, 3, FALSE);
+      for (const char* k : {"Normal", "Fine", "Photo"}) SendDlgItemMessage(dlg, IDC_KIND, CB_ADDSTRING, 0, (LPARAM)k);
+      SendDlgItemMessage(dlg, IDC_KIND, CB_SETCURSEL, 1, 0);
+      CheckRadioButton(dlg, IDC_FAX, IDC_MAIL, IDC_FAX);
+      // Pressing by message: the click and the keys go through the queue.
+      HWND edit = GetDlgItem(dlg, IDC_NAME);
+      switch (o->how) {
+        case Order::Click:
+          PostMessage(GetDlgItem(dlg, IDC_URGENT), BM_CLICK, 0, 0);
+          PostMessage(GetDlgItem(dlg, IDC_MAIL), BM_CLICK, 0, 0);
+          PostMessage(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+          break;
+        case Order::EnterInEdit:
+          PostMessage(edit, WM_KEYDOWN, VK_RETURN, 1);
+          break;
+        case Order::EscapeInEdit:
+          PostMessage(edit, WM_KEYDOWN, VK_ESCAPE, 1);
+          break;
+        case Order::CloseBox:
+          PostMessage(dlg, WM_CLOSE, 0, 0);
+          break;
+      }
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (wp == IDOK) {
+        char buf[64];
+        GetDlgItemText(dlg, IDC_NAME, buf, sizeof buf);
+        o->name = buf;
+        o->copies = int(GetDlgItemInt(dlg, IDC_COPIES, &o->copiesOk, FALSE));
+        o->urgent = IsDlgButtonChecked(dlg, IDC_URGENT);
+        o->kind = int(SendDlgItemMessage(dlg, IDC_KIND, CB_GETCURSEL, 0, 0));
+        o->fax = IsDlgButtonChecked(dlg, IDC_FAX);
+        o->mail = IsDlgButtonChecked(dlg, IDC_MAIL);
+        EndDialog(dlg, IDOK);
+        return TRUE;
+      }
+      if (wp == IDCANCEL) {
+        EndDialog(dlg, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+// A plain parent window that records the notifications it gets.
+std::vector<std::pair<int, int>> g_notes;  // control id, code
+
+LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_COMMAND) g_notes.emplace_back(int(wp), int(HIWORD(lp)));
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+HWND MakeParent() {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = ParentProc;
+    wc.hbrBackground = (HBRUSH)(uintptr_t)(COLOR_WINDOW + 1);
+    wc.lpszClassName = "CtlTestParent";
+    RegisterClass(&wc);
+    registered = true;
+  }
+  PelquinRegisterControlClasses();
+  HWND h = CreateWindow("CtlTestParent", "Parent", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
+                        PelquinCurrentInstance(), nullptr);
+  ShowWindow(h, SW_SHOW);
+  return h;
+}
+
+HWND Child(HWND parent, const char* cls, const char* text, DWORD style, int id, int w = 120, int h = 60) {
+  return CreateWindow(cls, text, WS_CHILD | WS_VISIBLE | style, 5, 5, w, h, parent, (HMENU)(uintptr_t)id,
+                      PelquinCurrentInstance(), nullptr);
+}
+
+std::string Text(HWND h) {
+  char buf[256];
+  GetWindowText(h, buf, sizeof buf);
+  return buf;
+}
+
+void Pump() {
+  for (int i = 0; i < 5; ++i) PelquinPumpMessages();
+}
+
+// The subclass of the edit test: keeps digits from the edit.
+WNDPROC g_editProc = nullptr;
+std::vector<unsigned> g_seen;
+LRESULT CALLBACK NoDigits(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_CHAR) {
+    g_seen.push_back(unsigned(wp));
+    if (wp >= '0' && wp <= '9') return 0;
+  }
+  return CallWindowProc(g_editProc, hwnd, msg, wp, lp);
+}
+
+}  // namespace
+
+TEST(Dialogs, ResourceDialogRunsModallyAndReadsBack) {
+  struct {
+    Order::How how;
+    int result;
+    bool readBack;
+    UINT urgent, fax, mail;
+  } cases[] = {
+      {Order::Click, IDOK, true, BST_CHECKED, BST_UNCHECKED, BST_CHECKED},
+      {Order::EnterInEdit, IDOK, true, BST_UNCHECKED, BST_CHECKED, BST_UNCHECKED},
+      {Order::EscapeInEdit, IDCANCEL, false, 0, 0, 0},
+      {Order::CloseBox, IDCANCEL, false, 0, 0, 0},
+  };
+  HWND owner = MakeParent();
+  for (auto& c : cases) {
+    Order o;
+    o.how = c.how;
+    g_order = &o;
+    HHOOK hook = SetWindowsHookEx(WH_MSGFILTER, CountFilter, nullptr, nullptr);
+    int r = DialogBoxParam(PelquinCurrentInstance(), MAKEINTRESOURCE(IDD_ORDER), owner, OrderProc, 42);
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(r, c.result) << int(c.how);
+    EXPECT_EQ(o.initCalls, 1);
+    EXPECT_GT(o.filterCalls, 0) << "the modal loop calls the message filter";
+    EXPECT_TRUE(IsWindowEnabled(owner)) << "the owner is enabled again";
+    if (c.readBack) {
+      EXPECT_EQ(o.name, "Ada");
+      EXPECT_EQ(o.copies, 3);
+      EXPECT_TRUE(o.copiesOk);
+      EXPECT_EQ(o.kind, 1);
+      EXPECT_EQ(o.urgent, c.urgent) << int(c.how);
+      EXPECT_EQ(o.fax, c.fax) << int(c.how);
+      EXPECT_EQ(o.mail, c.mail) << int(c.how);
+    } else {
+      EXPECT_EQ(o.name, "");
+    }
+  }
+  g_order = nullptr;
+  EXPECT_EQ(DialogBox(PelquinCurrentInstance(), MAKEINTRESOURCE(999), owner, OrderProc), -1);
+  DestroyWindow(owner);
+}
+
+TEST(Dialogs, ModelessDialogUnitsAndItemInts) {
+  HWND owner = MakeParent();
+  Order o;
+  o.how = Order::CloseBox;
+  g_order = &o;
+  HWND dlg = CreateDialogParam(PelquinCurrentInstance(), MAKEINTRESOURCE(IDD_ORDER), owner, OrderProc, 42);
+  ASSERT_NE(dlg, nullptr);
+  char cls[32];
+  GetClassName(dlg, cls, sizeof cls);
+  EXPECT_STREQ(cls, "#32770");
+  EXPECT_EQ(Text(dlg), "Order");
+  RECT r{0, 0, 4, 8};
+  MapDialogRect(dlg, &r);
+  EXPECT_GT(r.right, 3);
+  EXPECT_GT(r.bottom, 8);
+  EXPECT_EQ(LOWORD(SendMessage(dlg, DM_GETDEFID, 0, 0)), IDOK);
+  EXPECT_EQ(HIWORD(SendMessage(dlg, DM_GETDEFID, 0, 0)), DC_HASDEFID);
+  struct {
+    const char* text;
+    BOOL isSigned;
+    BOOL ok;
+    UINT value;
+  } ints[] = {
+      {"12", FALSE, TRUE, 12}, {" 7 ", FALSE, TRUE, 7},    {"-5", TRUE, TRUE, UINT(-5)}, {"-5", FALSE, FALSE, 0},
+      {"12x", FALSE, FALSE, 0}, {"", FALSE, FALSE, 0},     {"70000", FALSE, FALSE, 0}, {"99999999999", TRUE, FALSE, 0},
+  };
+  for (auto& k : ints) {
+    SetDlgItemText(dlg, IDC_COPIES, k.text);
+    BOOL ok = !k.ok;
+    EXPECT_EQ(GetDlgItemInt(dlg, IDC_COPIES, &ok, k.isSigned), k.value) << k.text;
+    EXPECT_EQ(ok, k.ok) << k.text;
+  }
+  // The tab order runs through the tab stops.
+  HWND name = GetDlgItem(dlg, IDC_NAME);
+  HWND next = GetNextDlgTabItem(dlg, name, FALSE);
+  EXPECT_EQ(GetDlgCtrlID(next), IDC_URGENT);
+  EXPECT_EQ(GetNextDlgTabItem(dlg, next, TRUE), name);
+  DestroyWindow(dlg);
+  g_order = nullptr;
+  DestroyWindow(owner);
+}
+
+TEST(Controls, SubclassedEditSeesCharactersFirstAndShowsOnlyWhatPasses) {
+  HWND parent = MakeParent();
+  HWND edit = Child(parent, "EDIT", "", WS_BORDER | ES_AUTOHSCROLL, 7, 200, 24);
+  ASSERT_NE(edit, nullptr);
+  g_editProc = SubclassWindow(edit, NoDigits);
+  ASSERT_NE(g_editProc, nullptr);
+  g_seen.clear();
+  SetFocus(edit);
+  // Typed as keys through the queue (TranslateMessage makes WM_CHAR), and sent.
+  for (char ch : std::string("a1b")) PostMessage(edit, WM_CHAR, (WPARAM)(unsigned char)ch, 1);
+  Pump();
+  SendMessage(edit, WM_CHAR, '2', 1);
+  SendMessage(edit, WM_CHAR, 'c', 1);
+  EXPECT_EQ(g_seen, (std::vector<unsigned>{'a', '1', 'b', '2', 'c'}));
+  EXPECT_EQ(Text(edit), "abc");
+  EXPECT_EQ(SendMessage(edit, WM_GETTEXTLENGTH, 0, 0), 3);
+  // Backspace through the same path.
+  SendMessage(edit, WM_CHAR, '\b', 1);
+  EXPECT_EQ(Text(edit), "ab");
+  // The window saved as a PNG shows the text that passed.
+  Pump();
+  std::string png = testenv::MakeTempDir("edit") + "/edit.png";
+  if (PelquinSaveWindowImage(parent, png.c_str())) {
+    QImage img(QString::fromStdString(png));
+    EXPECT_FALSE(img.isNull());
+  }
+  SubclassWindow(edit, g_editProc);
+  DestroyWindow(parent);
+}
+
+TEST(Controls, EditLimitsReadOnlySelectionAndNotifications) {
+  HWND parent = MakeParent();
+  HWND edit = Child(parent, "EDIT", "start", WS_BORDER, 8, 200, 24);
+  EXPECT_EQ(Text(edit), "start");
+  g_notes.clear();
+  SendMessage(edit, EM_LIMITTEXT, 7, 0);
+  SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(5, 5));
+  for (char ch : std::string("12345")) SendMessage(edit, WM_CHAR, (WPARAM)ch, 1);
+  EXPECT_EQ(Text(edit), "start12");  // the limit holds
+  bool sawChange = false, sawMax = false;
+  for (auto& n : g_notes) {
+    sawChange |= n.first == 8 && n.second == EN_CHANGE;
+    sawMax |= n.first == 8 && n.second == EN_MAXTEXT;
+  }
+  EXPECT_TRUE(sawChange);
+  EXPECT_TRUE(sawMax);
+  EXPECT_TRUE(SendMessage(edit, EM_GETMODIFY, 0, 0));
+  SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(0, 5));
+  DWORD sel = DWORD(SendMessage(edit, EM_GETSEL, 0, 0));
+  EXPECT_EQ(LOWORD(sel), 0);
+  EXPECT_EQ(HIWORD(sel), 5);
+  SendMessage(edit, EM_REPLACESEL, 0, (LPARAM)"go");
+  EXPECT_EQ(Text(edit), "go12");
+  SendMessage(edit, EM_SETREADONLY, TRUE, 0);
+  SendMessage(edit, WM_CHAR, 'x', 1);
+  EXPECT_EQ(Text(edit), "go12");
+  // Multi-line text gives its lines to the program with CR LF.
+  HWND multi = Child(parent, "EDIT", "", ES_MULTILINE | WS_VSCROLL, 9, 200, 80);
+  SetWindowText(multi, "one\r\ntwo");
+  EXPECT_EQ(Text(multi), "one\r\ntwo");
+  EXPECT_EQ(SendMessage(multi, EM_GETLINECOUNT, 0, 0), 2);
+  EXPECT_EQ(SendMessage(multi, EM_LINEINDEX, 1, 0), 4);
+  DestroyWindow(parent);
+}
+
+TEST(Controls, ButtonsListsCombosAndScrollBars) {
+  HWND parent = MakeParent();
+  g_notes.clear();
+  HWND check = Child(parent, "BUTTON", "Check", BS_AUTOCHECKBOX, 20);
+  HWND tri = Child(parent, "BUTTON", "Three", BS_AUTO3STATE, 21);
+  HWND push = Child(parent, "BUTTON", "Push", BS_PUSHBUTTON, 22);
+  struct {
+    HWND h;
+    int clicks;
+    UINT state;
+  } buttons[] = {{check, 1, BST_CHECKED}, {check, 1, BST_UNCHECKED}, {tri, 2, BST_INDETERMINATE}, {push, 1, 0}};
+  for (auto& b : buttons) {
+    for (int i = 0; i < b.clicks; ++i) SendMessage(b.h, BM_CLICK, 0, 0);
+    EXPECT_EQ(SendMessage(b.h, BM_GETCHECK, 0, 0), LRESULT(b.state));
+  }
+  int clicked = 0;
+  for (auto& n : g_notes) clicked += n.second == BN_CLICKED;
+  EXPECT_EQ(clicked, 5);
+
+  HWND list = Child(parent, "LISTBOX", "", LBS_SORT | LBS_NOTIFY, 30);
+  for (const char* s : {"pear", "Apple", "fig"}) SendMessage(list, LB_ADDSTRING, 0, (LPARAM)s);
+  char buf[32];
+  const char* order[] = {"Apple", "fig", "pear"};
+  ASSERT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(SendMessage(list, LB_GETTEXT, i, (LPARAM)buf), LRESULT(std::strlen(order[i])));
+    EXPECT_STREQ(buf, order[i]);
+  }
+  SendMessage(list, LB_SETITEMDATA, 1, 0xBEEF);
+  EXPECT_EQ(SendMessage(list, LB_GETITEMDATA, 1, 0), 0xBEEF);
+  EXPECT_EQ(SendMessage(list, LB_FINDSTRING, (WPARAM)-1, (LPARAM)"PE"), 2);
+  EXPECT_EQ(SendMessage(list, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)"fi"), LB_ERR);
+  EXPECT_EQ(SendMessage(list, LB_SETCURSEL, 2, 0), 2);
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(SendMessage(list, LB_GETTEXT, 7, (LPARAM)buf), LB_ERR);
+  EXPECT_EQ(SendMessage(list, LB_DELETESTRING, 0, 0), 2);
+
+  HWND combo = Child(parent, "COMBOBOX", "", CBS_DROPDOWNLIST, 40);
+  for (const char* s : {"one", "two"}) SendMessage(combo, CB_ADDSTRING, 0, (LPARAM)s);
+  EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), CB_ERR);
+  EXPECT_EQ(SendMessage(combo, CB_SELECTSTRING, (WPARAM)-1, (LPARAM)"tw"), 1);
+  EXPECT_EQ(Text(combo), "two");
+
+  HWND bar = Child(parent, "SCROLLBAR", "", SBS_VERT, 50, 16, 100);
+  SetScrollRange(bar, SB_CTL, 10, 20, FALSE);
+  EXPECT_EQ(SetScrollPos(bar, SB_CTL, 50, FALSE), 10);
+  EXPECT_EQ(GetScrollPos(bar, SB_CTL), 20);  // held within the range
+  int lo = 0, hi = 0;
+  GetScrollRange(bar, SB_CTL, &lo, &hi);
+  EXPECT_EQ(lo, 10);
+  EXPECT_EQ(hi, 20);
+  DestroyWindow(parent);
+}
+
+TEST(Dialogs, MessageBoxAnswersForTheTest) {
+  PelquinSetMessageBoxAnswer(IDNO);
+  EXPECT_EQ(MessageBox(nullptr, "Delete it?", "Pelquin", MB_YESNO | MB_ICONQUESTION), IDNO);
+  std::string text, caption;
+  UINT type = 0;
+  PelquinLastMessageBox(&text, &caption, &type);
+  EXPECT_EQ(text, "Delete it?");
+  EXPECT_EQ(caption, "Pelquin");
+  EXPECT_EQ(type, UINT(MB_YESNO | MB_ICONQUESTION));
+}

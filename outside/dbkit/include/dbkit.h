@@ -158,6 +158,9 @@ class Table {
   int64_t Pack();
 
   const std::string& Path() const { return path_; }
+  // True while the path still names the file this table opened (not
+  // removed or replaced since), so an idle table may be used again.
+  bool StillAtPath() const;
 
  private:
   Table(CODE4* code, const TableSpec& spec, std::string path, OpenMode mode);
@@ -174,6 +177,7 @@ class Table {
   std::string path_;
   OpenMode mode_;
   sqlite3* db_ = nullptr;
+  uint64_t device_ = 0, inode_ = 0;
   std::vector<std::pair<std::string, sqlite3_stmt*>> statements_;  // owns them all
   std::map<std::pair<int, bool>, sqlite3_stmt*> orderStatements_;   // by order and reading on
   sqlite3_stmt* dataVersion_ = nullptr;

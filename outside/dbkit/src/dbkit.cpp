@@ -1,6 +1,7 @@
 #include "dbkit.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdio>
@@ -101,7 +102,18 @@ std::unique_ptr<Table> Table::Open(CODE4* code, const std::string& path, const T
   sqlite3_extended_result_codes(t->db_, 1);
   sqlite3_busy_timeout(t->db_, code && code->busyTimeoutMs > 0 ? code->busyTimeoutMs : 10000);
   if (!t->Prepare()) return nullptr;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    t->device_ = uint64_t(st.st_dev);
+    t->inode_ = uint64_t(st.st_ino);
+  }
   return t;
+}
+
+bool Table::StillAtPath() const {
+  struct stat st;
+  return db_ && inode_ && ::stat(path_.c_str(), &st) == 0 && uint64_t(st.st_dev) == device_ &&
+         uint64_t(st.st_ino) == inode_;
 }
 
 // Makes the table on first use and checks that the file holds this kind.

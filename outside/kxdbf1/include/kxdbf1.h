@@ -204,7 +204,8 @@ enum LOGINDEX : int {
   LOGINDEX_DATETIME = 13,         // date and time, oldest first
   LOGINDEX_DATETIMENEWEST = 14,   // date and time, newest first
   // The OutBox's due order: immediate records first, then by stored date
-  // and time, so the first record is the one most due.
+  // and time, so the first record is the one most due; records that are
+  // held, finished or skipped (0x1000) come after all of those.
   LOGINDEX_DUE = 16,
   LOGINDEX_CHANNEL = 18,
   LOGINDEX_ATTEMPTS = 19,
@@ -262,6 +263,7 @@ class LOGDBF {
   int mode_;
   std::unique_ptr<CODE4> code_;
   std::unique_ptr<dbkit::Table> table_;
+  std::unique_ptr<dbkit::Table> idle_;  // closed, kept for the next OPEN
   HWND postBack_ = nullptr;
 };
 
@@ -293,6 +295,7 @@ class SENDDBF {
   int mode_;
   std::unique_ptr<CODE4> code_;
   std::unique_ptr<dbkit::Table> table_;
+  std::unique_ptr<dbkit::Table> idle_;
 };
 
 // ---- Date and time of a log record ------------------------------------------

@@ -62,13 +62,22 @@ const dbkit::TableSpec& LogSpec() {
   return spec;
 }
 
+// The due order's first key: immediate, then queued by date and time, and
+// last what the OutBox check passes over (held, finished, skipped), so the
+// check finds its candidate at once however many of those there are.
+int DueRank(const LOGRECORDFRAME& r) {
+  const uint16_t schedule = r.Schedule();
+  if ((r.Flags() & LOGFLAG_SKIP) || schedule == LOGSCHED_HOLD || schedule == LOGSCHED_NONE) return 2;
+  return schedule == LOGSCHED_IMMEDIATE ? 0 : 1;
+}
+
 dbkit::Row Keys(const LOGRECORDFRAME& r) {
   return {
       Value::Text(r.Folder()),
       Value::Int(r.Type()),
       Value::Int(r.Flags()),
       Value::Int(r.Schedule()),
-      Value::Int(r.Schedule() == LOGSCHED_IMMEDIATE ? 0 : 1),
+      Value::Int(DueRank(r)),
       Value::Int(GETDATETIMEFROMLOGRECORD(&r)),
       Value::Text(r.SharedKey()),
       Value::Text(r.Name()),
@@ -115,13 +124,21 @@ LOGDBF::~LOGDBF() = default;
 int LOGDBF::OPEN() {
   if (table_) return 1;
   if (!ValidMode(mode_) || path_.empty()) return 0;
+  // The connection of the last use is taken again while it is still on the
+  // same file; it holds no lock between uses, so this is no different for
+  // other programs from opening anew.
+  if (idle_ && idle_->StillAtPath()) {
+    table_ = std::move(idle_);
+    return 1;
+  }
+  idle_.reset();
   table_ = dbkit::Table::Open(code_.get(), path_, LogSpec(), dbkit::OpenMode(mode_));
   return table_ ? 1 : 0;
 }
 
 int LOGDBF::CLOSE() {
   if (!table_) return 0;
-  table_.reset();
+  idle_ = std::move(table_);
   return 1;
 }
 

@@ -32,13 +32,21 @@ SENDDBF::~SENDDBF() = default;
 int SENDDBF::OPEN() {
   if (table_) return 1;
   if (mode_ < 1 || mode_ > 3 || path_.empty()) return 0;
+  // The connection of the last use is taken again while it is still on the
+  // same file; it holds no lock between uses, so this is no different for
+  // other programs from opening anew.
+  if (idle_ && idle_->StillAtPath()) {
+    table_ = std::move(idle_);
+    return 1;
+  }
+  idle_.reset();
   table_ = dbkit::Table::Open(code_.get(), path_, SendSpec(), dbkit::OpenMode(mode_));
   return table_ ? 1 : 0;
 }
 
 int SENDDBF::CLOSE() {
   if (!table_) return 0;
-  table_.reset();
+  idle_ = std::move(table_);
   return 1;
 }
 

@@ -1,5 +1,7 @@
 #include "dbkit.h"
 
+#include "cbase1.h"
+
 #include <gtest/gtest.h>
 
 #include "testenv.h"
@@ -278,8 +280,7 @@ TEST_F(DbKitTable, PackCallsTheHookBeforeEveryRecordAndKeepsNumbers) {
   ASSERT_TRUE(t->MarkDeleted(2));
   ASSERT_TRUE(t->MarkDeleted(4));
   g_packCalls.clear();
-  code.packHook = RecordPack;
-  code.packUserValue = 77;
+  SETPACKHOOK(&code, RecordPack, 77);
   EXPECT_EQ(t->Pack(), 2);
   // From 1, with the count taken at the start, deleted records included.
   ASSERT_EQ(g_packCalls.size(), 5u);
@@ -291,7 +292,7 @@ TEST_F(DbKitTable, PackCallsTheHookBeforeEveryRecordAndKeepsNumbers) {
   EXPECT_FALSE(t->Read(4, got.b));
 
   g_packCalls.clear();
-  code.packHook = nullptr;
+  EXPECT_EQ(SETPACKHOOK(&code, nullptr, 0), &RecordPack);
   EXPECT_EQ(t->Pack(), 0) << "no hook, nothing to remove";
   EXPECT_TRUE(g_packCalls.empty());
 }

@@ -6,6 +6,7 @@
 #include "testenv.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -84,8 +85,8 @@ TEST_F(LogOrders, EachOrderRunsWithinTheFolder) {
       {LOGINDEX_SHAREDKEY, {"d", "a", "c", "b"}},
       {LOGINDEX_DATETIME, {"d", "a", "c", "b"}},
       {LOGINDEX_DATETIMENEWEST, {"b", "c", "a", "d"}},
-      // Immediate first, then the most due.
-      {LOGINDEX_DUE, {"c", "d", "a", "b"}},
+      // Immediate first, then the most due; the held one last.
+      {LOGINDEX_DUE, {"c", "d", "b", "a"}},
       {LOGINDEX_SCHEDULE, {"c", "b", "d", "a"}},
   };
   for (auto& c : cases) EXPECT_EQ(Read("OutBox", c.order), c.expected) << "order " << c.order;
@@ -105,9 +106,12 @@ TEST_F(LogOrders, SharedKeyOrderFindsTheRecordsHoldingTheKey) {
 
 TEST_F(LogOrders, DueOrderPutsTheOverdueBeforeTheLater) {
   Add({"OutBox", "tomorrow", 2, kBase + kDay});
+  Add({"OutBox", "held", LOGSCHED_HOLD, kBase - 9 * kDay});
   Add({"OutBox", "overdue", 2, kBase - kDay});
+  Add({"OutBox", "skipped", 1, kBase - 9 * kDay, "", 0, LOGFLAG_SKIP});
   Add({"OutBox", "now", 1, kBase + 5 * kDay});
-  EXPECT_EQ(Read("OutBox", LOGINDEX_DUE), (Names{"now", "overdue", "tomorrow"}));
+  Add({"OutBox", "finished", LOGSCHED_NONE, kBase - 9 * kDay});
+  EXPECT_EQ(Read("OutBox", LOGINDEX_DUE), (Names{"now", "overdue", "tomorrow", "held", "skipped", "finished"}));
 }
 
 TEST_F(LogOrders, ReadingOnAfterChangesSeesTheTableAsItIs) {
@@ -137,6 +141,25 @@ TEST_F(LogOrders, ReadingOnAfterChangesSeesTheTableAsItIs) {
   r.SetFolder("OutBox");
   ASSERT_EQ(table->GETRECORDFROMOFFSET(&r, 1, 1, LOGINDEX_NAME), 1);
   EXPECT_EQ(r.Name(), "c");
+}
+
+// A table object used again after its file was removed or replaced writes
+// to the file now at the path, never to the one that is gone.
+TEST_F(LogOrders, ReopeningFollowsAFileMadeAnew) {
+  Add({"OutBox", "old"});
+  table->CLOSE();
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+  ASSERT_EQ(table->OPEN(), 1);
+  Add({"OutBox", "new"});
+  table->CLOSE();
+  LOGDBF reader(path.c_str(), 1);
+  ASSERT_EQ(reader.OPEN(), 1);
+  EXPECT_EQ(reader.GETCOUNT("OutBox", LOGINDEX_NAME, 0, DATATYPES_ALL), 1);
+  LOGRECORDFRAME r;
+  r.Clear();
+  r.SetFolder("OutBox");
+  ASSERT_EQ(reader.GETRECORDFROMOFFSET(&r, 0, 1, LOGINDEX_NAME), 1);
+  EXPECT_EQ(r.Name(), "new");
 }
 
 TEST_F(LogOrders, BadOrdersAndOffsetsReadNothing) {

@@ -187,7 +187,24 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
   return CreateBrushIndirect(&lb);
 }
 
+namespace {
+// The window side reads regions (InvalidateRgn, ValidateRgn) through this.
+bool ReadRegion(HRGN h, QRegion* out) {
+  Region* r = GetRegion(h);
+  if (!r || !out) return false;
+  *out = r->rgn;
+  return true;
+}
+void InstallRegionReader() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  PelquinSetRegionReader(ReadRegion);
+}
+}  // namespace
+
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+  InstallRegionReader();
   auto r = std::make_unique<Region>();
   QRect q = QRect(QPoint(std::min(left, right), std::min(top, bottom)),
                   QPoint(std::max(left, right) - 1, std::max(top, bottom) - 1));
@@ -201,6 +218,7 @@ HRGN CreateRectRgnIndirect(LPCRECT rc) {
 }
 
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
+  InstallRegionReader();
   auto r = std::make_unique<Region>();
   QRect q(QPoint(std::min(left, right), std::min(top, bottom)),
           QPoint(std::max(left, right) - 1, std::max(top, bottom) - 1));
@@ -215,6 +233,7 @@ HRGN CreateEllipticRgnIndirect(LPCRECT rc) {
 
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {
   if (!points || count < 2) return nullptr;
+  InstallRegionReader();
   QPolygon poly;
   for (int i = 0; i < count; ++i) poly << QPoint(points[i].x, points[i].y);
   auto r = std::make_unique<Region>();

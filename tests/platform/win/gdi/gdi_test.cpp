@@ -549,3 +549,63 @@ TEST(GdiRect, Helpers) {
   EXPECT_EQ(GetGValue(RGB(1, 2, 3)), 2);
   EXPECT_EQ(GetBValue(RGB(1, 2, 3)), 3);
 }
+
+namespace {
+
+LRESULT CALLBACK PaintProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT all{0, 0, 100, 60};
+    FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    HBRUSH blue = CreateSolidBrush(kBlue);
+    HGDIOBJ old = SelectObject(dc, blue);
+    Rectangle(dc, 10, 10, 30, 20);
+    SelectObject(dc, old);
+    DeleteObject(blue);
+    SetPixel(dc, 50, 40, kGreen);
+    SetTextColor(dc, kRed);
+    SetBkMode(dc, TRANSPARENT);
+    TextOut(dc, 60, 5, "W", 1);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+}  // namespace
+
+// A window of the program's own class paints in WM_PAINT through its DC;
+// saved as a PNG, the pixels are where they were drawn.
+TEST(GdiWindow, PaintedWindowSavesAsPng) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = PaintProc;
+  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+  wc.lpszClassName = "GdiPaintTest";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND hwnd = CreateWindow("GdiPaintTest", "", WS_POPUP, 0, 0, 100, 60, nullptr, nullptr, PelquinCurrentInstance(),
+                           nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  ShowWindow(hwnd, SW_SHOW);
+  UpdateWindow(hwnd);
+  std::string png = testenv::MakeTempDir("window") + "/window.png";
+  ASSERT_TRUE(PelquinSaveWindowImage(hwnd, png.c_str()));
+  QImage img(QString::fromStdString(png));
+  ASSERT_FALSE(img.isNull());
+  ASSERT_GE(img.width(), 100);
+  const PixelCase cases[] = {{10, 10, kBlack}, {29, 19, kBlack}, {20, 15, kBlue}, {30, 20, kWhite},
+                             {50, 40, kGreen}, {5, 5, kWhite}};
+  for (const PixelCase& c : cases) EXPECT_EQ(At(img, c.x, c.y), c.color) << c.x << "," << c.y;
+  int red = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 55; x < 100; ++x) red += At(img, x, y) == kRed;
+  EXPECT_GT(red, 5);
+  // Only the invalid part is painted again: a region from GDI invalidates.
+  HRGN rgn = CreateRectRgn(0, 0, 5, 5);
+  InvalidateRgn(hwnd, rgn, FALSE);
+  DeleteObject(rgn);
+  RECT upd{};
+  EXPECT_TRUE(GetUpdateRect(hwnd, &upd, FALSE));
+  EXPECT_EQ(upd.right, 5);
+  DestroyWindow(hwnd);
+}

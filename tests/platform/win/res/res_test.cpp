@@ -220,3 +220,59 @@ TEST(ResourceCompiler, MistakesFailWithFileAndLine) {
   std::string cpp = testenv::ReadFile(good + ".cpp");
   EXPECT_NE(cpp.find("PelquinRegisterResources"), std::string::npos);
 }
+
+namespace {
+std::vector<std::pair<WPARAM, LPARAM>> g_commands;
+LRESULT CALLBACK CommandProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_COMMAND) g_commands.emplace_back(wp, lp);
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+}  // namespace
+
+TEST(Resources, LoadMenuBuildsTheMenuAndAcceleratorsBecomeCommands) {
+  HMENU menu = LoadMenu(Self(), MAKEINTRESOURCE(IDM_MAIN));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(GetMenuItemCount(menu), 2);
+  HMENU file = GetSubMenu(menu, 0);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(GetMenuItemCount(file), 3);
+  char buf[32];
+  GetMenuString(file, IDM_OPEN, buf, sizeof buf, MF_BYCOMMAND);
+  EXPECT_STREQ(buf, "&Open...");
+  EXPECT_TRUE(GetMenuState(file, IDM_EXIT, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_EQ(GetMenuItemID(menu, 1), UINT(IDM_HELP));
+  DestroyMenu(menu);
+  EXPECT_EQ(LoadMenu(Self(), MAKEINTRESOURCE(IDD_FORM)), nullptr);
+
+  WNDCLASS wc{};
+  wc.lpfnWndProc = CommandProc;
+  wc.lpszClassName = "AccelTest";
+  RegisterClass(&wc);
+  HWND hwnd = CreateWindow("AccelTest", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, Self(), nullptr);
+  HACCEL acc = LoadAccelerators(Self(), MAKEINTRESOURCE(IDA_MAIN));
+  struct {
+    UINT message;
+    WPARAM key;
+    LPARAM lParam;
+    int handled;
+    WPARAM cmd;
+  } cases[] = {
+      {WM_KEYDOWN, VK_F1, 1, 1, IDM_HELP},         {WM_CHAR, 15, 1, 1, IDM_OPEN},
+      {WM_SYSKEYDOWN, 'X', 0x20000001, 1, IDM_EXIT}, {WM_KEYDOWN, 'X', 1, 0, 0},
+      {WM_KEYUP, VK_F1, 1, 0, 0},                  {WM_CHAR, 'o', 1, 0, 0},
+  };
+  for (auto& c : cases) {
+    g_commands.clear();
+    MSG m{hwnd, c.message, c.key, c.lParam, 0, {0, 0}};
+    EXPECT_EQ(TranslateAccelerator(hwnd, acc, &m), c.handled) << c.key;
+    if (c.handled) {
+      ASSERT_EQ(g_commands.size(), 1u);
+      EXPECT_EQ(g_commands[0].first, c.cmd);
+      EXPECT_EQ(HIWORD(g_commands[0].second), 1);
+    } else {
+      EXPECT_TRUE(g_commands.empty());
+    }
+  }
+  EXPECT_EQ(TranslateAccelerator(hwnd, (HACCEL)(uintptr_t)0x4444, nullptr), 0);
+  DestroyWindow(hwnd);
+}

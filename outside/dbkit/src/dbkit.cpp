@@ -120,7 +120,19 @@ bool Table::StillAtPath() const {
 bool Table::Prepare() {
   // WAL lets readers go on while one program writes; FULL makes a commit
   // durable before the write is reported done.
-  if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+  auto journalMode = [&](const char* sql) {
+    std::string mode;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(st, 0);
+      mode = text ? reinterpret_cast<const char*>(text) : "";
+    }
+    sqlite3_finalize(st);
+    return mode;
+  };
+  // Another program making the same table at the same moment may hold the
+  // switch; what counts is that the file ends up in WAL mode.
+  if (journalMode("PRAGMA journal_mode=WAL") != "wal" && journalMode("PRAGMA journal_mode") != "wal")
     return Fail(DBKIT_ERR_OPEN, "cannot set the journal mode");
   sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
   // Reads map the file instead of copying each page in.

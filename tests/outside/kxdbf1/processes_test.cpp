@@ -5,6 +5,7 @@
 
 #include "testenv.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -50,6 +51,31 @@ TEST_F(LogBetweenPrograms, ARecordWrittenByOneIsReadByTheOtherAtOnce) {
   ASSERT_EQ(table.GETRECORDFROMOFFSET(&got, 0, 1, LOGINDEX_NAME), 1);
   EXPECT_EQ(got.Name(), "from the helper");
   EXPECT_EQ(table.GETCOUNT("InBox", LOGINDEX_NAME, 0, DATATYPES_ALL), 1);
+}
+
+TEST_F(LogBetweenPrograms, ProgramsMakingTheTableAtOnceAllGetIn) {
+  const std::string helper = Helper();
+  std::vector<pid_t> pids;
+  for (int i = 0; i < 8; ++i) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 1);
+      const std::string name = "p" + std::to_string(i);
+      execl(helper.c_str(), helper.c_str(), "create", path.c_str(), name.c_str(), (char*)nullptr);
+      _exit(127);
+    }
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+  LOGDBF table(path.c_str(), 1);
+  ASSERT_EQ(table.OPEN(), 1);
+  EXPECT_EQ(table.GETCOUNT("InBox", LOGINDEX_NAME, 0, DATATYPES_ALL), 8);
 }
 
 TEST_F(LogBetweenPrograms, AWriterKilledMidWriteLosesNothingItReported) {

@@ -6,6 +6,7 @@
 #include "testenv.h"
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 
 namespace {
@@ -92,6 +93,65 @@ TEST_F(LogOrders, EachOrderRunsWithinTheFolder) {
   for (auto& c : cases) EXPECT_EQ(Read("OutBox", c.order), c.expected) << "order " << c.order;
   EXPECT_EQ(Read("InBox", LOGINDEX_DUE), Names{"other"});
   EXPECT_EQ(Read("Sent", LOGINDEX_DUE), Names{});
+}
+
+// Orders by one field: records stored out of order come back sorted by it,
+// equal values in the order they were stored.
+TEST_F(LogOrders, EveryFieldOrderSortsByItsField) {
+  struct {
+    LOGINDEX order;
+    std::function<void(LOGRECORDFRAME&, int)> set;
+  } cases[] = {
+      {LOGINDEX_AMOUNT, [](LOGRECORDFRAME& r, int v) { r.SetAmount(uint16_t(v)); }},
+      {LOGINDEX_STATION, [](LOGRECORDFRAME& r, int v) { r.SetStation(("st" + std::to_string(v)).c_str()); }},
+      {LOGINDEX_SUBJECT, [](LOGRECORDFRAME& r, int v) { r.SetSubject(("su" + std::to_string(v)).c_str()); }},
+      {LOGINDEX_DURATION, [](LOGRECORDFRAME& r, int v) { r.SetDuration(v * 1000); }},
+      {LOGINDEX_TYPE, [](LOGRECORDFRAME& r, int v) { r.SetType(uint16_t(v)); }},
+      {LOGINDEX_COMPANY, [](LOGRECORDFRAME& r, int v) { r.SetCompany(("co" + std::to_string(v)).c_str()); }},
+      {LOGINDEX_SHAREDKEY, [](LOGRECORDFRAME& r, int v) { r.SetSharedKey(std::to_string(v).c_str()); }},
+      {LOGINDEX_KEYWORDS, [](LOGRECORDFRAME& r, int v) { r.SetKeyWords(("kw" + std::to_string(v)).c_str()); }},
+      {LOGINDEX_NAME, [](LOGRECORDFRAME& r, int v) { r.SetName(("n" + std::to_string(v)).c_str()); }},
+      {LOGINDEX_NUMBER, [](LOGRECORDFRAME& r, int v) { r.SetNumber(("555" + std::to_string(v)).c_str()); }},
+      {LOGINDEX_DATETIME, [](LOGRECORDFRAME& r, int v) {
+         FORMATDATEFORLOGRECORD(&r, kBase + v * kDay);
+         FORMATTIMEFORLOGRECORD(&r, kBase + v * kDay);
+       }},
+      {LOGINDEX_CHANNEL, [](LOGRECORDFRAME& r, int v) { r.SetChannel(uint16_t(v)); }},
+      {LOGINDEX_ATTEMPTS, [](LOGRECORDFRAME& r, int v) { r.SetAttempts(uint16_t(v)); }},
+      {LOGINDEX_CONNECTIONRATE, [](LOGRECORDFRAME& r, int v) { r.SetConnectionRate(v * 2400); }},
+      {LOGINDEX_STATUS, [](LOGRECORDFRAME& r, int v) { r.SetFlags(uint16_t(v)); }},
+  };
+  // Values by the order stored; the tag in +1167 tells the records apart.
+  const int values[] = {3, 1, 2, 1, 0};
+  const Names expected = {"t4", "t1", "t3", "t2", "t0"};
+  for (auto& c : cases) {
+    const std::string folder = "F" + std::to_string(c.order);
+    for (int i = 0; i < 5; ++i) {
+      LOGRECORDFRAME r;
+      r.Clear();
+      r.SetFolder(folder.c_str());
+      r.SetCoverPage(("t" + std::to_string(i)).c_str());
+      c.set(r, values[i]);
+      ASSERT_EQ(table->CREATERECORD(&r), 1);
+    }
+    // A record of another folder with the smallest value stays out.
+    LOGRECORDFRAME other;
+    other.Clear();
+    other.SetFolder("Elsewhere");
+    other.SetCoverPage("x");
+    c.set(other, 0);
+    ASSERT_EQ(table->CREATERECORD(&other), 1);
+    Names got;
+    for (long n = 0;; ++n) {
+      LOGRECORDFRAME r;
+      r.Clear();
+      r.SetFolder(folder.c_str());
+      if (table->GETRECORDFROMOFFSET(&r, n, 1, c.order) != 1) break;
+      got.push_back(r.CoverPage());
+    }
+    EXPECT_EQ(got, expected) << "order " << c.order;
+    EXPECT_EQ(table->GETCOUNT(folder.c_str(), c.order, 0, DATATYPES_ALL), 5);
+  }
 }
 
 TEST_F(LogOrders, SharedKeyOrderFindsTheRecordsHoldingTheKey) {

@@ -254,7 +254,7 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PostAppMessage(HTASK task, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (task && task != GetCurrentTask()) return FALSE;
+  if (task && task != GetCurrentTask()) return PostToTask((int)(intptr_t)task, msg, wParam, lParam);
   QueuePosted(nullptr, msg, wParam, lParam, nullptr);
   return TRUE;
 }

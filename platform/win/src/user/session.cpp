@@ -448,10 +448,11 @@ void WriteReply(SendContext& ctx, LRESULT result) {
 void HandleRequest(const std::shared_ptr<Conn>& c, const wire::Frame& f) {
   HWND hwnd = HandleFromValue<HWND>(f.hwnd);
   Window* w = Find(hwnd);
-  bool ok = w && !w->desktop && !w->destroying;
+  bool toQueue = f.type == wire::kPost && f.hwnd == 0;  // PostAppMessage
+  bool ok = toQueue || (w && !w->desktop && !w->destroying);
   std::shared_ptr<std::vector<char>> payload;
   LPARAM lParam = 0;
-  if (ok) ok = UnpackLParam(f, IsListBoxClass(w->cls->name), &payload, &lParam);
+  if (ok) ok = UnpackLParam(f, w && IsListBoxClass(w->cls->name), &payload, &lParam);
   if (f.type == wire::kPost) {
     if (ok) QueuePosted(hwnd, f.msg, (WPARAM)f.wParam, lParam, payload);
     return;
@@ -667,8 +668,10 @@ LRESULT SendToProgram(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool* o
   return 0;
 }
 
-BOOL PostToProgram(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  int pid = PelquinHandleOwner(HandleValue(hwnd));
+// A posted message to another program: to one of its windows, or with no
+// window (hwnd 0) to its queue.
+static BOOL PostToPid(int pid, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!ProcessAlive(pid) || pid == getpid()) return FALSE;
   wire::Frame f;
   f.type = wire::kPost;
   f.seq = g_seq++;
@@ -676,7 +679,7 @@ BOOL PostToProgram(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   f.msg = msg;
   f.wParam = wParam;
   f.pid = (uint32_t)getpid();
-  bool listBox = IsListBoxMessage(msg) && ForeignIsListBox(hwnd);
+  bool listBox = hwnd && IsListBoxMessage(msg) && ForeignIsListBox(hwnd);
   if (!PackLParam(msg, wParam, lParam, true, listBox, &f)) return FALSE;
   EnsureListening();
   auto c = Connect(pid);
@@ -687,6 +690,14 @@ BOOL PostToProgram(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return FALSE;
   }
   return TRUE;
+}
+
+BOOL PostToProgram(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return PostToPid(PelquinHandleOwner(HandleValue(hwnd)), hwnd, msg, wParam, lParam);
+}
+
+BOOL PostToTask(int pid, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return PostToPid(pid, nullptr, msg, wParam, lParam);
 }
 
 bool InInterProgramSend() { return !g_sendStack.empty(); }

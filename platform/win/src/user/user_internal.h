@@ -98,6 +98,7 @@ void EnsureListening();
 bool IsForeignWindow(HWND hwnd);  // a window of another live program of the session
 LRESULT SendToProgram(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool* ok);
 BOOL PostToProgram(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL PostToTask(int pid, UINT msg, WPARAM wParam, LPARAM lParam);
 bool InInterProgramSend();
 void ReplyInterProgram(LRESULT result);
 

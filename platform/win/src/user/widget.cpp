@@ -4,6 +4,7 @@
 #include "internal/surface.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -274,7 +275,9 @@ void SyncWidget(Window* w) {
   ww->setEnabled(!(w->style & WS_DISABLED));
   bool visible = (w->style & WS_VISIBLE) != 0;
   if (ww->isHidden() == visible) ww->setVisible(visible);
-  if (!(w->style & WS_CHILD) && visible) ww->raise();
+  // The offscreen platform has no stacking of windows to ask for.
+  static const bool canStack = QGuiApplication::platformName() != "offscreen";
+  if (!(w->style & WS_CHILD) && visible && canStack) ww->raise();
   ww->syncing = false;
 }
 

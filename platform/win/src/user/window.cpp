@@ -3,6 +3,7 @@
 #include "user_internal.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <unordered_map>
@@ -1028,7 +1029,8 @@ HWND SetActiveWindow(HWND hwnd) {
   SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   CallProc(top, WM_NCACTIVATE, TRUE, 0);
   CallProc(top, WM_ACTIVATE, WA_ACTIVE, MAKELPARAM(HandleValue(old), IsIconic(top) ? 1 : 0));
-  if ((w = Find(top)) && w->widget) ((QWidget*)w->widget)->activateWindow();
+  static const bool canActivate = QGuiApplication::platformName() != "offscreen";
+  if ((w = Find(top)) && w->widget && canActivate) ((QWidget*)w->widget)->activateWindow();
   return old;
 }
 

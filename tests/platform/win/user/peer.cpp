@@ -4,6 +4,7 @@
 #include "user/wire.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -68,6 +70,8 @@ int Send() {
   printf("registered=%u\n", RegisterWindowMessage("PelquinPeerShared"));
   // A handle that is no block is refused before it leaves.
   printf("badglobal=%ld\n", (long)SendMessage(a, peer::kGlobal, 0, (LPARAM)(uintptr_t)0x7777));
+  printf("reply=%ld\n", (long)SendMessage(a, peer::kReply, 0, 0));
+  printf("toqueue=%d\n", PostAppMessage(GetWindowTask(a), peer::kToQueue, 5, 0));
   GlobalFree(g);
   return 0;
 }
@@ -237,6 +241,7 @@ int Raw() {
 
 int main(int argc, char** argv) {
   if (argc < 2) return 1;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the test
   peer::Describe();
   std::string mode = argv[1];
   int rc = 1;

@@ -16,6 +16,8 @@ constexpr UINT kSeqEnd = WM_USER + 21;
 constexpr UINT kNested = WM_USER + 30;  // B to A; A calls B back while B waits
 constexpr UINT kCallBack = WM_USER + 31;
 constexpr UINT kCross = WM_USER + 33;   // both send at once
+constexpr UINT kReply = WM_USER + 40;   // answered early with ReplyMessage
+constexpr UINT kToQueue = WM_USER + 41; // posted to the program, no window
 
 inline void Describe() {
   PelquinDescribeMessage(kText, PELQUIN_LPARAM_TEXT, 0);

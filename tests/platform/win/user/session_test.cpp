@@ -140,9 +140,24 @@ TEST_F(SessionTest, PeerFindsTheWindowAndSendsTextAndAGlobalBlock) {
     for (DWORD i = 0; i < peer::kBlockSize; ++i) sum += b[i];
     return sum;
   };
+  static BOOL inSend;
+  static LRESULT late;
+  Handlers()[peer::kReply] = [](HWND, WPARAM, LPARAM, bool*) -> LRESULT {
+    inSend = InSendMessage();
+    ReplyMessage(77);  // the sender goes on with this; what follows is not sent
+    late = 1;
+    return 1;
+  };
+  EXPECT_FALSE(InSendMessage());
   Peer b({"send"});
   ASSERT_EQ(b.Wait(), 0);
+  Pump();
   auto v = b.Values();
+  EXPECT_EQ(v["reply"], "77");
+  EXPECT_TRUE(inSend);
+  EXPECT_EQ(late, 1);
+  EXPECT_EQ(v["toqueue"], "1");
+  EXPECT_EQ(Count(nullptr, peer::kToQueue), 1);
   EXPECT_EQ(v["own"], "0");
   EXPECT_EQ(v["text"], "42");
   EXPECT_EQ(text, "hello from B");

@@ -74,6 +74,7 @@ inline void Pump() {
   MSG m;
   for (int i = 0; i < 10000 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
     if (m.message == WM_QUIT) break;
+    if (!m.hwnd) Log().push_back({nullptr, m.message, m.wParam, m.lParam});  // a message to the queue itself
     TranslateMessage(&m);
     DispatchMessage(&m);
   }

@@ -4,6 +4,7 @@
 
 #include "testenv.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,22 +28,28 @@ class LogWindow {
       _exit(127);
     }
     close(fd[1]);
-    out_ = fdopen(fd[0], "r");
+    fd_ = fd[0];
   }
   ~LogWindow() {
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    if (out_) std::fclose(out_);
+    if (fd_ >= 0) close(fd_);
   }
-  // The next line it printed ("" at its end).
+  // The next line it printed; "" at its end, or when nothing came for a
+  // long while (so a lost notice fails the test instead of hanging it).
+  // Read a byte at a time so nothing waits in a buffer while poll says none.
   std::string Line() {
-    char buf[128];
-    if (!out_ || !std::fgets(buf, sizeof buf, out_)) return "";
-    std::string s(buf);
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
+    std::string s;
+    for (;;) {
+      pollfd p{fd_, POLLIN, 0};
+      if (fd_ < 0 || poll(&p, 1, 60000) <= 0) return "";
+      char c;
+      if (read(fd_, &c, 1) != 1) return "";
+      if (c == '\n') return s;
+      s += c;
+    }
   }
   int Wait() {
     int status = 0;
@@ -53,6 +60,6 @@ class LogWindow {
 
  private:
   pid_t pid_ = -1;
-  FILE* out_ = nullptr;
+  int fd_ = -1;
 };
 

@@ -353,3 +353,122 @@ TEST(Dialogs, MessageBoxAnswersForTheTest) {
   EXPECT_EQ(caption, "Pelquin");
   EXPECT_EQ(type, UINT(MB_YESNO | MB_ICONQUESTION));
 }
+
+namespace {
+
+struct FileScript {
+  std::string name;  // typed into the name box
+  bool cancelAfter = false;
+  int listed = -1;   // files the list showed
+};
+FileScript* g_file = nullptr;
+
+UINT FileHook(HWND dlg, UINT msg, WPARAM, LPARAM) {
+  if (msg == WM_INITDIALOG) {
+    g_file->listed = int(SendDlgItemMessage(dlg, lst1, LB_GETCOUNT, 0, 0));
+    SetDlgItemText(dlg, edt1, g_file->name.c_str());
+    PostMessage(dlg, WM_COMMAND, IDOK, 0);
+    if (g_file->cancelAfter) PostMessage(dlg, WM_COMMAND, IDCANCEL, 0);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+TEST(CommonDialogs, FileDialogsFilterCheckAndReturnTheName) {
+  std::string dir = testenv::MakeTempDir("files");
+  for (const char* f : {"a.txt", "B.TXT", "c.doc"}) testenv::WriteFile(dir + "/" + f, "x");
+  testenv::MakeTempDir("files/sub");
+  const char filter[] = "Text files\0*.txt\0All files\0*.*\0";
+  struct {
+    bool save;
+    const char* typed;
+    DWORD flags;
+    int answer;  // message box answer, 0 none expected
+    bool cancelAfter;
+    BOOL result;
+    const char* boxText;
+    const char* file;
+  } cases[] = {
+      {false, "a.txt", OFN_FILEMUSTEXIST, 0, false, TRUE, nullptr, "a.txt"},
+      {false, "nothere.txt", OFN_FILEMUSTEXIST, IDOK, true, FALSE, "File not found", nullptr},
+      {true, "a.txt", OFN_OVERWRITEPROMPT, IDNO, true, FALSE, "already exists", nullptr},
+      {true, "a.txt", OFN_OVERWRITEPROMPT, IDYES, false, TRUE, "already exists", "a.txt"},
+      {true, "newname", 0, 0, false, TRUE, nullptr, "newname.txt"},
+  };
+  for (auto& c : cases) {
+    FileScript script{c.typed, c.cancelAfter, -1};
+    g_file = &script;
+    char file[MAX_PATH] = "";
+    char title[64] = "";
+    OPENFILENAME ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.lpstrFilter = filter;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrFileTitle = title;
+    ofn.nMaxFileTitle = sizeof title;
+    ofn.lpstrInitialDir = dir.c_str();
+    ofn.lpstrDefExt = "txt";
+    ofn.Flags = c.flags | OFN_ENABLEHOOK | OFN_HIDEREADONLY;
+    ofn.lpfnHook = FileHook;
+    PelquinSetMessageBoxAnswer(c.answer);
+    PelquinSetMessageBoxAnswer(c.answer);
+    std::string before;
+    PelquinLastMessageBox(&before, nullptr, nullptr);
+    BOOL r = c.save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
+    PelquinSetMessageBoxAnswer(0);
+    EXPECT_EQ(r, c.result) << c.typed;
+    EXPECT_EQ(script.listed, 2) << "the *.txt filter ignores case";
+    if (c.boxText) {
+      std::string text;
+      PelquinLastMessageBox(&text, nullptr, nullptr);
+      EXPECT_NE(text.find(c.boxText), std::string::npos) << text;
+    }
+    if (c.file) {
+      EXPECT_EQ(std::string(file), dir + "/" + c.file);
+      EXPECT_STREQ(title, c.file);
+      EXPECT_EQ(std::string(file + ofn.nFileOffset), c.file);
+    }
+  }
+  // A buffer too small for the name: refused, with the size needed.
+  FileScript script{"a.txt", false, -1};
+  g_file = &script;
+  char small[8] = "";
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.lpstrFile = small;
+  ofn.nMaxFile = sizeof small;
+  ofn.lpstrInitialDir = dir.c_str();
+  ofn.Flags = OFN_ENABLEHOOK;
+  ofn.lpfnHook = FileHook;
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  EXPECT_EQ(CommDlgExtendedError(), DWORD(FNERR_BUFFERTOOSMALL));
+  EXPECT_EQ(BYTE(small[0]) | BYTE(small[1]) << 8, int(dir.size() + 7));
+  ofn.lStructSize = 3;
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  EXPECT_EQ(CommDlgExtendedError(), DWORD(CDERR_STRUCTSIZE));
+  g_file = nullptr;
+}
+
+TEST(CommonDialogs, PrintDlgAnsweredByTheTestGivesAPrinterDC) {
+  std::string pdf = testenv::MakeTempDir("pd") + "/out.pdf";
+  PRINTDLG pd{};
+  pd.lStructSize = sizeof pd;
+  pd.Flags = PD_RETURNDC;
+  PelquinSetPrintDlgAnswer(("PDF:" + pdf).c_str());
+  ASSERT_TRUE(PrintDlg(&pd));
+  ASSERT_NE(pd.hDC, nullptr);
+  EXPECT_EQ(GetDeviceCaps(pd.hDC, TECHNOLOGY), DT_RASPRINTER);
+  EXPECT_EQ(PelquinDevNamesDevice(pd.hDevNames), "PDF:" + pdf);
+  EXPECT_EQ(pd.nCopies, 1);
+  DeleteDC(pd.hDC);
+  GlobalFree(pd.hDevNames);
+  PelquinSetPrintDlgAnswer("");
+  PRINTDLG none{};
+  none.lStructSize = sizeof none;
+  EXPECT_FALSE(PrintDlg(&none));
+  EXPECT_EQ(PelquinDevNamesDevice(nullptr), "");
+}

@@ -376,6 +376,25 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_KILLFOCUS:
       Refresh(hwnd);
       return 0;
+    case WM_PAINT: {
+      Control* c = Find(hwnd);
+      if (!c || ButtonType(c->style) != BS_OWNERDRAW) break;
+      // The owner draws the button into its image.
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      DRAWITEMSTRUCT dis{};
+      dis.CtlType = ODT_BUTTON;
+      dis.CtlID = UINT(GetWindowWord(hwnd, GWW_ID));
+      dis.itemAction = ODA_DRAWENTIRE;
+      dis.itemState = (c->pushed ? ODS_SELECTED : 0) | (GetFocus() == hwnd ? ODS_FOCUS : 0) |
+                      (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
+      dis.hwndItem = hwnd;
+      dis.hDC = dc;
+      GetClientRect(hwnd, &dis.rcItem);
+      if (HWND parent = GetParent(hwnd)) SendMessage(parent, WM_DRAWITEM, dis.CtlID, (LPARAM)&dis);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
     default:
       break;
   }

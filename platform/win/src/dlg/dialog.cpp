@@ -2,6 +2,7 @@
 // class and DefDlgProc, modal loops with the message-filter hooks, keyboard
 // handling, the item helpers, accelerators and message boxes.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -210,6 +211,42 @@ void Command(HWND dlg, int id) {
   SendMessage(dlg, WM_COMMAND, (WPARAM)id, MAKELPARAM(HandleValue(item), BN_CLICKED));
 }
 
+// The control whose text underlines ch ("&N"): a label gives the focus to
+// the next control, a button is pressed.
+bool Mnemonic(HWND dlg, char ch) {
+  if (!ch || ch == ' ') return false;
+  char want = char(std::tolower((unsigned char)ch));
+  for (HWND k : Children(dlg)) {
+    DWORD st = DWORD(GetWindowLong(k, GWL_STYLE));
+    if (!(st & WS_VISIBLE) || (st & WS_DISABLED)) continue;
+    char text[256];
+    GetWindowText(k, text, sizeof text);
+    bool hit = false;
+    for (const char* p = text; *p; ++p) {
+      if (*p != '&') continue;
+      if (p[1] == '&') {
+        ++p;
+        continue;
+      }
+      hit = p[1] && std::tolower((unsigned char)p[1]) == want;
+      break;
+    }
+    if (!hit) continue;
+    LRESULT code = SendMessage(k, WM_GETDLGCODE, 0, 0);
+    if (code & DLGC_STATIC) {
+      if (HWND next = GetNextDlgTabItem(dlg, k, FALSE)) SetFocus(next);
+    } else if (code & DLGC_BUTTON) {
+      SetFocus(k);
+      if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) Command(dlg, GetDlgCtrlID(k));
+      else SendMessage(k, BM_CLICK, 0, 0);
+    } else {
+      SetFocus(k);
+    }
+    return true;
+  }
+  return false;
+}
+
 BOOL DialogKeys(HWND dlg, LPMSG msg) {
   if (!msg || !(msg->hwnd == dlg || IsChild(dlg, msg->hwnd))) return FALSE;
   if (msg->message == WM_KEYDOWN) {
@@ -234,9 +271,27 @@ BOOL DialogKeys(HWND dlg, LPMSG msg) {
         if (code & DLGC_WANTALLKEYS) break;
         Command(dlg, IDCANCEL);
         return TRUE;
+      case VK_LEFT:
+      case VK_UP:
+      case VK_RIGHT:
+      case VK_DOWN: {
+        // Arrows move within a group; a radio button moved to is chosen.
+        if (code & (DLGC_WANTARROWS | DLGC_WANTALLKEYS)) break;
+        HWND next = GetNextDlgGroupItem(dlg, msg->hwnd, msg->wParam == VK_LEFT || msg->wParam == VK_UP);
+        if (next && next != msg->hwnd) {
+          SetFocus(next);
+          if (SendMessage(next, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) SendMessage(next, BM_CLICK, 0, 0);
+        }
+        return TRUE;
+      }
       default:
         break;
     }
+  }
+  if (msg->message == WM_SYSCHAR || msg->message == WM_CHAR) {
+    LRESULT code = SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, (LPARAM)msg);
+    bool wantsChars = msg->message == WM_CHAR && (code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS));
+    if (!wantsChars && Mnemonic(dlg, char(msg->wParam))) return TRUE;
   }
   TranslateMessage(msg);
   DispatchMessage(msg);
@@ -596,8 +651,8 @@ UINT GetDlgItemInt(HWND dlg, int id, BOOL* translated, BOOL isSigned) {
   }
   while (*p == ' ' || *p == '\t') ++p;
   if (*p) return 0;
-  // Windows 3.1 ints were 16 bits: larger values are not translated.
-  if (isSigned ? (neg ? v > 32768 : v > 32767) : v > 65535) return 0;
+  // UINT is 32 bits here: speeds such as 115200 must come through.
+  if (isSigned ? (neg ? v > 0x80000000ull : v > 0x7FFFFFFFull) : v > 0xFFFFFFFFull) return 0;
   if (translated) *translated = TRUE;
   return neg ? UINT(-int(v)) : UINT(v);
 }

@@ -73,7 +73,10 @@ bool IsMono(DC& dc) {
   return b && b->bitsPixel == 1;
 }
 
+// The screen as the window side reports it (a test may set its size).
 QSize ScreenSize() {
+  int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+  if (cx > 0 && cy > 0) return QSize(cx, cy);
   EnsureApp();
   if (QScreen* s = QGuiApplication::primaryScreen()) return s->geometry().size();
   return QSize(640, 480);
@@ -522,9 +525,9 @@ int GetDeviceCaps(HDC h, int index) {
   DC* dc = GetDC_(h);
   if (!dc) return 0;
   bool printer = dc->type == DCType::Printer || dc->type == DCType::Info;
-  QSize size = printer ? DeviceSize(*dc) : (dc->type == DCType::Memory ? ScreenSize() : ScreenSize());
+  QSize size = printer ? DeviceSize(*dc) : ScreenSize();
   int dpi = printer && dc->printer ? dc->printer->resolution() : 96;
-  int bits = IsMono(*dc) ? 1 : (printer ? 24 : 24);
+  int bits = IsMono(*dc) ? 1 : 24;
   switch (index) {
     case DRIVERVERSION: return 0x030A;
     case TECHNOLOGY: return printer ? DT_RASPRINTER : DT_RASDISPLAY;

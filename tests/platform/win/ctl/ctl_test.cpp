@@ -206,7 +206,8 @@ TEST(Dialogs, ModelessDialogUnitsAndItemInts) {
     UINT value;
   } ints[] = {
       {"12", FALSE, TRUE, 12}, {" 7 ", FALSE, TRUE, 7},    {"-5", TRUE, TRUE, UINT(-5)}, {"-5", FALSE, FALSE, 0},
-      {"12x", FALSE, FALSE, 0}, {"", FALSE, FALSE, 0},     {"70000", FALSE, FALSE, 0}, {"99999999999", TRUE, FALSE, 0},
+      {"12x", FALSE, FALSE, 0}, {"", FALSE, FALSE, 0},     {"115200", FALSE, TRUE, 115200}, {"99999999999", TRUE, FALSE, 0},
+      {"4294967296", FALSE, FALSE, 0}, {"--1", TRUE, FALSE, 0},
   };
   for (auto& k : ints) {
     SetDlgItemText(dlg, IDC_COPIES, k.text);
@@ -471,4 +472,82 @@ TEST(CommonDialogs, PrintDlgAnsweredByTheTestGivesAPrinterDC) {
   none.lStructSize = sizeof none;
   EXPECT_FALSE(PrintDlg(&none));
   EXPECT_EQ(PelquinDevNamesDevice(nullptr), "");
+}
+
+namespace {
+std::vector<UINT> g_drawn;
+LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_DRAWITEM) {
+    auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+    g_drawn.push_back(dis->CtlType);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dis->hDC, &dis->rcItem, red);
+    DeleteObject(red);
+    return TRUE;
+  }
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+}  // namespace
+
+TEST(Controls, OwnerDrawnButtonIsDrawnByItsParent) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = OwnerProc;
+  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+  wc.lpszClassName = "CtlOwnerParent";
+  RegisterClass(&wc);
+  PelquinRegisterControlClasses();
+  HWND parent = CreateWindow("CtlOwnerParent", "", WS_POPUP, 0, 0, 100, 60, nullptr, nullptr,
+                             PelquinCurrentInstance(), nullptr);
+  HWND button = Child(parent, "BUTTON", "", BS_OWNERDRAW, 60, 40, 20);
+  ShowWindow(parent, SW_SHOW);
+  g_drawn.clear();
+  UpdateWindow(parent);
+  UpdateWindow(button);
+  Pump();
+  ASSERT_FALSE(g_drawn.empty());
+  EXPECT_EQ(g_drawn[0], UINT(ODT_BUTTON));
+  std::string png = testenv::MakeTempDir("owner") + "/owner.png";
+  ASSERT_TRUE(PelquinSaveWindowImage(parent, png.c_str()));
+  QImage img(QString::fromStdString(png));
+  ASSERT_FALSE(img.isNull());
+  EXPECT_EQ(img.pixel(10, 10) & 0xFFFFFF, 0xFF0000u);  // inside the button at (5,5)-(45,25)
+  EXPECT_EQ(img.pixel(60, 40) & 0xFFFFFF, 0xFFFFFFu);
+  DestroyWindow(parent);
+}
+
+TEST(Dialogs, KeyboardMovesFocusChoosesRadiosAndFollowsMnemonics) {
+  Order o;
+  o.how = Order::CloseBox;
+  g_order = &o;
+  HWND dlg = CreateDialogParam(PelquinCurrentInstance(), MAKEINTRESOURCE(IDD_ORDER), nullptr, OrderProc, 42);
+  ASSERT_NE(dlg, nullptr);
+  ShowWindow(dlg, SW_SHOW);
+  HWND name = GetDlgItem(dlg, IDC_NAME), fax = GetDlgItem(dlg, IDC_FAX), mail = GetDlgItem(dlg, IDC_MAIL);
+  auto key = [&](HWND to, UINT message, WPARAM wp) {
+    MSG m{to, message, wp, message == WM_SYSCHAR ? LPARAM(0x20000001) : LPARAM(1), 0, {0, 0}};
+    return IsDialogMessage(dlg, &m);
+  };
+  SetFocus(name);
+  EXPECT_TRUE(key(name, WM_KEYDOWN, VK_TAB));
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDC_URGENT));
+  SetFocus(fax);
+  EXPECT_TRUE(key(fax, WM_KEYDOWN, VK_DOWN));
+  EXPECT_EQ(GetFocus(), mail);
+  EXPECT_EQ(IsDlgButtonChecked(dlg, IDC_MAIL), UINT(BST_CHECKED));
+  EXPECT_EQ(IsDlgButtonChecked(dlg, IDC_FAX), UINT(BST_UNCHECKED));
+  // Alt+U presses "&Urgent"; Alt+C goes to the edit after "&Copies:".
+  EXPECT_TRUE(key(mail, WM_SYSCHAR, 'u'));
+  EXPECT_EQ(IsDlgButtonChecked(dlg, IDC_URGENT), UINT(BST_CHECKED));
+  EXPECT_TRUE(key(mail, WM_SYSCHAR, 'C'));
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDC_COPIES));
+  // In an edit, plain characters are typing, not mnemonics.
+  SetDlgItemText(dlg, IDC_NAME, "");
+  SetFocus(name);
+  EXPECT_TRUE(key(name, WM_CHAR, 'u'));
+  EXPECT_EQ(IsDlgButtonChecked(dlg, IDC_URGENT), UINT(BST_CHECKED));
+  char buf[16];
+  GetDlgItemText(dlg, IDC_NAME, buf, sizeof buf);
+  EXPECT_STREQ(buf, "u");
+  DestroyWindow(dlg);
+  g_order = nullptr;
 }

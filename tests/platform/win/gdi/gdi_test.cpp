@@ -609,3 +609,85 @@ TEST(GdiWindow, PaintedWindowSavesAsPng) {
   EXPECT_EQ(upd.right, 5);
   DestroyWindow(hwnd);
 }
+
+TEST(GdiDraw, RasterModesPatternsPalettesAndOpaqueText) {
+  MemDC m(32, 32);
+  HPEN red = CreatePen(PS_SOLID, 1, kRed);
+  HGDIOBJ op = SelectObject(m.dc, red);
+  struct {
+    int rop;
+    COLORREF first, second;  // after drawing once and twice over white
+  } modes[] = {
+      {R2_COPYPEN, kRed, kRed},
+      {R2_XORPEN, RGB(0, 255, 255), kWhite},
+      {R2_NOT, kBlack, kWhite},
+      {R2_NOP, kWhite, kWhite},
+      {R2_BLACK, kBlack, kBlack},
+      {R2_MERGEPEN, kWhite, kWhite},
+      {R2_MASKPEN, kRed, kRed},
+  };
+  int y = 0;
+  for (auto& md : modes) {
+    SetROP2(m.dc, md.rop);
+    MoveToEx(m.dc, 0, y, nullptr);
+    LineTo(m.dc, 10, y);
+    EXPECT_EQ(GetPixel(m.dc, 3, y), md.first) << md.rop;
+    MoveToEx(m.dc, 0, y, nullptr);
+    LineTo(m.dc, 10, y);
+    EXPECT_EQ(GetPixel(m.dc, 3, y), md.second) << md.rop;
+    y += 2;
+  }
+  EXPECT_EQ(GetROP2(m.dc), R2_MASKPEN);
+  EXPECT_EQ(SetROP2(m.dc, 99), 0);
+  SetROP2(m.dc, R2_COPYPEN);
+  SelectObject(m.dc, op);
+  DeleteObject(red);
+
+  // A monochrome 8x8 pattern: 0 bits in the text colour, 1 bits in the background colour.
+  BYTE rows[16] = {};
+  for (int i = 0; i < 8; ++i) rows[2 * i] = (i % 2) ? 0xFF : 0x00;
+  HBITMAP pat = CreateBitmap(8, 8, 1, 1, rows);
+  HBRUSH pb = CreatePatternBrush(pat);
+  ASSERT_NE(pb, nullptr);
+  DeleteObject(pat);  // the brush keeps its own copy
+  SetTextColor(m.dc, kBlue);
+  SetBkColor(m.dc, kGreen);
+  RECT r{16, 0, 24, 8};
+  FillRect(m.dc, &r, pb);
+  EXPECT_EQ(GetPixel(m.dc, 16, 0), kBlue);
+  EXPECT_EQ(GetPixel(m.dc, 16, 1), kGreen);
+  DeleteObject(pb);
+  EXPECT_EQ(CreatePatternBrush((HBITMAP)(uintptr_t)0x6666), nullptr);
+
+  // PALETTEINDEX colours come from the selected palette.
+  std::vector<BYTE> lp(sizeof(LOGPALETTE) + 2 * sizeof(PALETTEENTRY));
+  auto* pal = reinterpret_cast<LOGPALETTE*>(lp.data());
+  pal->palVersion = 0x300;
+  pal->palNumEntries = 2;
+  pal->palPalEntry[0] = {10, 20, 30, 0};
+  pal->palPalEntry[1] = {200, 100, 50, 0};
+  HPALETTE hp = CreatePalette(pal);
+  HPALETTE oldPal = SelectPalette(m.dc, hp, FALSE);
+  EXPECT_NE(oldPal, nullptr);
+  RealizePalette(m.dc);
+  EXPECT_EQ(SetPixel(m.dc, 30, 30, PALETTEINDEX(1)), RGB(200, 100, 50));
+  EXPECT_EQ(GetNearestPaletteIndex(hp, RGB(12, 18, 33)), 0u);
+  SelectPalette(m.dc, oldPal, FALSE);
+  DeleteObject(hp);
+
+  // ExtTextOut with ETO_OPAQUE fills its rectangle; ETO_CLIPPED keeps text inside.
+  RECT box{0, 20, 12, 30};
+  SetBkColor(m.dc, kRed);
+  SetTextColor(m.dc, kBlack);
+  EXPECT_TRUE(ExtTextOut(m.dc, 0, 20, ETO_OPAQUE | ETO_CLIPPED, &box, "WWWW", 4, nullptr));
+  EXPECT_NE(GetPixel(m.dc, 11, 29), kWhite);  // filled, with the background or the text
+  for (int x = 12; x < 32; ++x)
+    for (int yy = 20; yy < 32; ++yy) EXPECT_NE(GetPixel(m.dc, x, yy), kBlack) << x << "," << yy;
+  // A focus rectangle drawn twice leaves nothing.
+  RECT f{2, 2, 10, 10};
+  COLORREF before = GetPixel(m.dc, 2, 2);
+  DrawFocusRect(m.dc, &f);
+  EXPECT_NE(GetPixel(m.dc, 2, 2), before);
+  DrawFocusRect(m.dc, &f);
+  EXPECT_EQ(GetPixel(m.dc, 2, 2), before);
+}

@@ -100,9 +100,9 @@ TEST_F(Hooks, KitErrorsGoThroughTheHook) {
   EXPECT_EQ(g_seen.t2, "/some/table");
 
   // A real failure of the kit: a table in a folder that does not exist.
-  static const dbkit::TableSpec spec = {"t", 8, {{"k", dbkit::ColumnType::Integer}}, {}, 1};
+  static const dbkit::TableLayout layout = {"t", 8, {{"k", dbkit::ColumnType::Integer}}, {}, 1};
   g_seen = Seen();
-  auto t = dbkit::Table::Open(&code, testenv::Root() + "/missing/t.db", spec, dbkit::OpenMode::ReadWrite);
+  auto t = dbkit::Table::Open(&code, testenv::Root() + "/missing/t.db", layout, dbkit::OpenMode::ReadWrite);
   EXPECT_FALSE(t);
   EXPECT_EQ(g_seen.calls, 1);
   EXPECT_EQ(g_seen.code, DBKIT_ERR_OPEN);

@@ -89,7 +89,7 @@ struct Order {
   bool descending = false;
 };
 
-struct TableSpec {
+struct TableLayout {
   const char* name;          // the SQL table name
   size_t recordSize;         // bytes of one record
   std::vector<Column> columns;
@@ -128,8 +128,8 @@ class Table {
  public:
   // Opens (making when missing) the table at path.  Null on failure, which is
   // reported through the control record.
-  // The spec must outlive the table (the owners keep theirs static).
-  static std::unique_ptr<Table> Open(CODE4* code, const std::string& path, const TableSpec& spec,
+  // The layout must outlive the table (the owners keep theirs static).
+  static std::unique_ptr<Table> Open(CODE4* code, const std::string& path, const TableLayout& layout,
                                      OpenMode mode);
   ~Table();
   Table(const Table&) = delete;
@@ -163,7 +163,7 @@ class Table {
   bool StillAtPath() const;
 
  private:
-  Table(CODE4* code, const TableSpec& spec, std::string path, OpenMode mode);
+  Table(CODE4* code, const TableLayout& layout, std::string path, OpenMode mode);
   bool Prepare();
   bool Fail(int error, const char* what);
   sqlite3_stmt* Statement(const std::string& sql);
@@ -173,7 +173,7 @@ class Table {
   void ForgetCursor();
 
   CODE4* code_;
-  const TableSpec& spec_;
+  const TableLayout& layout_;
   std::string path_;
   OpenMode mode_;
   sqlite3* db_ = nullptr;

@@ -39,25 +39,25 @@ bool ValidIdentifier(const char* name) {
 
 namespace {
 
-std::string IndexName(const TableSpec& spec, int order) {
-  return std::string(spec.name) + (order < 0 ? "_on" : "_o") + std::to_string(order < 0 ? -order : order);
+std::string IndexName(const TableLayout& layout, int order) {
+  return std::string(layout.name) + (order < 0 ? "_on" : "_o") + std::to_string(order < 0 ? -order : order);
 }
 
-const Order* FindOrder(const TableSpec& spec, int number) {
-  for (const auto& o : spec.orders)
+const Order* FindOrder(const TableLayout& layout, int number) {
+  for (const auto& o : layout.orders)
     if (o.number == number) return &o;
   return nullptr;
 }
 
-bool SpecValid(const TableSpec& spec) {
-  if (!ValidIdentifier(spec.name) || spec.recordSize == 0) return false;
-  for (const auto& c : spec.columns) {
+bool LayoutValid(const TableLayout& layout) {
+  if (!ValidIdentifier(layout.name) || layout.recordSize == 0) return false;
+  for (const auto& c : layout.columns) {
     if (!ValidIdentifier(c.name)) return false;
     if (!std::strcmp(c.name, "recno") || !std::strcmp(c.name, "deleted") || !std::strcmp(c.name, "data"))
       return false;
   }
-  const int n = int(spec.columns.size());
-  for (const auto& o : spec.orders) {
+  const int n = int(layout.columns.size());
+  for (const auto& o : layout.orders) {
     for (int c : o.within)
       if (c < 0 || c >= n) return false;
     for (int c : o.keys)
@@ -68,8 +68,8 @@ bool SpecValid(const TableSpec& spec) {
 
 }  // namespace
 
-Table::Table(CODE4* code, const TableSpec& spec, std::string path, OpenMode mode)
-    : code_(code), spec_(spec), path_(std::move(path)), mode_(mode) {}
+Table::Table(CODE4* code, const TableLayout& layout, std::string path, OpenMode mode)
+    : code_(code), layout_(layout), path_(std::move(path)), mode_(mode) {}
 
 Table::~Table() {
   for (auto& s : statements_) sqlite3_finalize(s.second);
@@ -82,9 +82,9 @@ bool Table::Fail(int error, const char* what) {
   return false;
 }
 
-std::unique_ptr<Table> Table::Open(CODE4* code, const std::string& path, const TableSpec& spec,
+std::unique_ptr<Table> Table::Open(CODE4* code, const std::string& path, const TableLayout& layout,
                                    OpenMode mode) {
-  if (!SpecValid(spec)) {
+  if (!LayoutValid(layout)) {
     DbKitError(code, DBKIT_ERR_SCHEMA, "table description is not valid", path.c_str(), nullptr);
     return nullptr;
   }
@@ -92,7 +92,7 @@ std::unique_ptr<Table> Table::Open(CODE4* code, const std::string& path, const T
     DbKitError(code, DBKIT_ERR_OPEN, "no table path", nullptr, nullptr);
     return nullptr;
   }
-  std::unique_ptr<Table> t(new Table(code, spec, path, mode));
+  std::unique_ptr<Table> t(new Table(code, layout, path, mode));
   int rc = sqlite3_open_v2(path.c_str(), &t->db_,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
@@ -143,7 +143,7 @@ bool Table::Prepare() {
     if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?1", -1, &st,
                            nullptr) != SQLITE_OK)
       return false;
-    sqlite3_bind_text(st, 1, spec_.name, -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 1, layout_.name, -1, SQLITE_STATIC);
     bool ok = sqlite3_step(st) == SQLITE_ROW;
     exists = ok && sqlite3_column_int(st, 0) > 0;
     sqlite3_finalize(st);
@@ -164,21 +164,21 @@ bool Table::Prepare() {
   if (!exists) {
     std::string sql = "BEGIN IMMEDIATE;";
     sql += "CREATE TABLE IF NOT EXISTS ";
-    sql += spec_.name;
+    sql += layout_.name;
     sql += " (recno INTEGER PRIMARY KEY AUTOINCREMENT, deleted INTEGER NOT NULL DEFAULT 0, data BLOB NOT NULL";
-    for (const auto& c : spec_.columns) {
+    for (const auto& c : layout_.columns) {
       sql += ", ";
       sql += c.name;
       sql += c.type == ColumnType::Integer ? " INTEGER NOT NULL DEFAULT 0" : " TEXT NOT NULL DEFAULT ''";
     }
     sql += ");";
-    for (const auto& o : spec_.orders) {
-      sql += "CREATE INDEX IF NOT EXISTS " + IndexName(spec_, o.number) + " ON " + spec_.name + " (";
-      for (int c : o.within) sql += std::string(spec_.columns[c].name) + ", ";
-      for (int c : o.keys) sql += std::string(spec_.columns[c].name) + ", ";
+    for (const auto& o : layout_.orders) {
+      sql += "CREATE INDEX IF NOT EXISTS " + IndexName(layout_, o.number) + " ON " + layout_.name + " (";
+      for (int c : o.within) sql += std::string(layout_.columns[c].name) + ", ";
+      for (int c : o.keys) sql += std::string(layout_.columns[c].name) + ", ";
       sql += "recno) WHERE deleted=0;";
     }
-    sql += "PRAGMA user_version=" + std::to_string(spec_.version) + ";COMMIT;";
+    sql += "PRAGMA user_version=" + std::to_string(layout_.version) + ";COMMIT;";
     char* err = nullptr;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
       std::string e = err ? err : "";
@@ -187,7 +187,7 @@ bool Table::Prepare() {
       DbKitError(code_, DBKIT_ERR_OPEN, "cannot make the table", path_.c_str(), e.c_str());
       return false;
     }
-  } else if (userVersion() != spec_.version) {
+  } else if (userVersion() != layout_.version) {
     return Fail(DBKIT_ERR_SCHEMA, "the file holds a table of another version");
   }
   return true;
@@ -217,9 +217,9 @@ bool Table::Bind(sqlite3_stmt* st, int index, const Column& column, const Value&
 }
 
 bool Table::BindKeys(sqlite3_stmt* st, int first, const Row& keys) {
-  if (keys.size() != spec_.columns.size()) return false;
+  if (keys.size() != layout_.columns.size()) return false;
   for (size_t i = 0; i < keys.size(); ++i)
-    if (!Bind(st, first + int(i), spec_.columns[i], keys[i])) return false;
+    if (!Bind(st, first + int(i), layout_.columns[i], keys[i])) return false;
   return true;
 }
 
@@ -245,14 +245,14 @@ int64_t Table::DataVersion() {
 int64_t Table::Append(const Row& keys, const uint8_t* record) {
   if (!record || !Writable("cannot store a record")) return -1;
   ForgetCursor();
-  std::string sql = std::string("INSERT INTO ") + spec_.name + " (data";
-  for (const auto& c : spec_.columns) sql += std::string(", ") + c.name;
+  std::string sql = std::string("INSERT INTO ") + layout_.name + " (data";
+  for (const auto& c : layout_.columns) sql += std::string(", ") + c.name;
   sql += ") VALUES (?1";
-  for (size_t i = 0; i < spec_.columns.size(); ++i) sql += ", ?" + std::to_string(i + 2);
+  for (size_t i = 0; i < layout_.columns.size(); ++i) sql += ", ?" + std::to_string(i + 2);
   sql += ")";
   sqlite3_stmt* st = Statement(sql);
   if (!st) return -1;
-  sqlite3_bind_blob(st, 1, record, int(spec_.recordSize), SQLITE_STATIC);
+  sqlite3_bind_blob(st, 1, record, int(layout_.recordSize), SQLITE_STATIC);
   if (!BindKeys(st, 2, keys)) {
     DbKitError(code_, DBKIT_ERR_RECORD, "record keys do not fit the table", path_.c_str(), nullptr);
     return -1;
@@ -268,7 +268,7 @@ int64_t Table::Append(const Row& keys, const uint8_t* record) {
 
 bool Table::Read(int64_t recordNumber, uint8_t* record) {
   if (!record) return false;
-  sqlite3_stmt* st = Statement(std::string("SELECT data FROM ") + spec_.name + " WHERE recno=?1 AND deleted=0");
+  sqlite3_stmt* st = Statement(std::string("SELECT data FROM ") + layout_.name + " WHERE recno=?1 AND deleted=0");
   if (!st) return false;
   sqlite3_bind_int64(st, 1, recordNumber);
   int rc = sqlite3_step(st);
@@ -282,7 +282,7 @@ bool Table::Read(int64_t recordNumber, uint8_t* record) {
   }
   const void* blob = sqlite3_column_blob(st, 0);
   const size_t size = size_t(sqlite3_column_bytes(st, 0));
-  bool ok = blob && size == spec_.recordSize;
+  bool ok = blob && size == layout_.recordSize;
   if (ok) std::memcpy(record, blob, size);
   sqlite3_reset(st);
   if (!ok) DbKitError(code_, DBKIT_ERR_RECORD, "stored record has the wrong size", path_.c_str(), nullptr);
@@ -292,18 +292,18 @@ bool Table::Read(int64_t recordNumber, uint8_t* record) {
 bool Table::Write(int64_t recordNumber, const Row& keys, const uint8_t* record) {
   if (!record || !Writable("cannot write a record")) return false;
   ForgetCursor();
-  std::string sql = std::string("UPDATE ") + spec_.name + " SET data=?1";
-  for (size_t i = 0; i < spec_.columns.size(); ++i)
-    sql += std::string(", ") + spec_.columns[i].name + "=?" + std::to_string(i + 2);
-  sql += " WHERE recno=?" + std::to_string(spec_.columns.size() + 2) + " AND deleted=0";
+  std::string sql = std::string("UPDATE ") + layout_.name + " SET data=?1";
+  for (size_t i = 0; i < layout_.columns.size(); ++i)
+    sql += std::string(", ") + layout_.columns[i].name + "=?" + std::to_string(i + 2);
+  sql += " WHERE recno=?" + std::to_string(layout_.columns.size() + 2) + " AND deleted=0";
   sqlite3_stmt* st = Statement(sql);
   if (!st) return false;
-  sqlite3_bind_blob(st, 1, record, int(spec_.recordSize), SQLITE_STATIC);
+  sqlite3_bind_blob(st, 1, record, int(layout_.recordSize), SQLITE_STATIC);
   if (!BindKeys(st, 2, keys)) {
     DbKitError(code_, DBKIT_ERR_RECORD, "record keys do not fit the table", path_.c_str(), nullptr);
     return false;
   }
-  sqlite3_bind_int64(st, int(spec_.columns.size()) + 2, recordNumber);
+  sqlite3_bind_int64(st, int(layout_.columns.size()) + 2, recordNumber);
   int rc = sqlite3_step(st);
   sqlite3_reset(st);
   if (rc != SQLITE_DONE) return Fail(DBKIT_ERR_WRITE, "cannot write a record");
@@ -313,7 +313,7 @@ bool Table::Write(int64_t recordNumber, const Row& keys, const uint8_t* record) 
 bool Table::MarkDeleted(int64_t recordNumber, bool deleted) {
   if (!Writable("cannot delete a record")) return false;
   ForgetCursor();
-  sqlite3_stmt* st = Statement(std::string("UPDATE ") + spec_.name + " SET deleted=?1 WHERE recno=?2 AND deleted<>?1");
+  sqlite3_stmt* st = Statement(std::string("UPDATE ") + layout_.name + " SET deleted=?1 WHERE recno=?2 AND deleted<>?1");
   if (!st) return false;
   sqlite3_bind_int(st, 1, deleted ? 1 : 0);
   sqlite3_bind_int64(st, 2, recordNumber);
@@ -324,7 +324,7 @@ bool Table::MarkDeleted(int64_t recordNumber, bool deleted) {
 }
 
 bool Table::IsDeleted(int64_t recordNumber) {
-  sqlite3_stmt* st = Statement(std::string("SELECT deleted FROM ") + spec_.name + " WHERE recno=?1");
+  sqlite3_stmt* st = Statement(std::string("SELECT deleted FROM ") + layout_.name + " WHERE recno=?1");
   if (!st) return false;
   sqlite3_bind_int64(st, 1, recordNumber);
   bool deleted = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) != 0;
@@ -334,7 +334,7 @@ bool Table::IsDeleted(int64_t recordNumber) {
 
 int64_t Table::ReadNth(int orderNumber, const Row& within, int64_t n, uint8_t* record) {
   if (!record || n < 0) return -1;
-  const Order* order = FindOrder(spec_, orderNumber);
+  const Order* order = FindOrder(layout_, orderNumber);
   if (!order) {
     DbKitError(code_, DBKIT_ERR_ORDER, "the table has no such order", path_.c_str(), nullptr);
     return -1;
@@ -346,7 +346,7 @@ int64_t Table::ReadNth(int orderNumber, const Row& within, int64_t n, uint8_t* r
   auto sameRow = [&](const Row& a, const Row& b, const std::vector<int>& cols) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-      const Column& c = spec_.columns[cols[i]];
+      const Column& c = layout_.columns[cols[i]];
       if (c.type == ColumnType::Integer ? a[i].i != b[i].i : a[i].s != b[i].s) return false;
     }
     return true;
@@ -375,19 +375,19 @@ int64_t Table::ReadNth(int orderNumber, const Row& within, int64_t n, uint8_t* r
   sqlite3_stmt*& slot = orderStatements_[{orderNumber, next}];
   if (!slot) {
     std::string sql = "SELECT recno, data";
-    for (int c : order->keys) sql += std::string(", ") + spec_.columns[c].name;
-    sql += std::string(" FROM ") + spec_.name + " INDEXED BY " + IndexName(spec_, orderNumber) + " WHERE deleted=0";
+    for (int c : order->keys) sql += std::string(", ") + layout_.columns[c].name;
+    sql += std::string(" FROM ") + layout_.name + " INDEXED BY " + IndexName(layout_, orderNumber) + " WHERE deleted=0";
     int param = 1;
-    for (int c : order->within) sql += std::string(" AND ") + spec_.columns[c].name + "=?" + std::to_string(param++);
+    for (int c : order->within) sql += std::string(" AND ") + layout_.columns[c].name + "=?" + std::to_string(param++);
     if (next) {
       sql += " AND (";
-      for (int c : order->keys) sql += std::string(spec_.columns[c].name) + ", ";
+      for (int c : order->keys) sql += std::string(layout_.columns[c].name) + ", ";
       sql += order->descending ? "recno) < (" : "recno) > (";
       for (size_t i = 0; i <= order->keys.size(); ++i) sql += (i ? ", ?" : "?") + std::to_string(param++);
       sql += ")";
     }
     sql += " ORDER BY ";
-    for (int c : order->keys) sql += std::string(spec_.columns[c].name) + (order->descending ? " DESC, " : ", ");
+    for (int c : order->keys) sql += std::string(layout_.columns[c].name) + (order->descending ? " DESC, " : ", ");
     sql += order->descending ? "recno DESC LIMIT 1" : "recno LIMIT 1";
     if (!next) sql += " OFFSET ?" + std::to_string(param);
     slot = Statement(sql);
@@ -398,9 +398,9 @@ int64_t Table::ReadNth(int orderNumber, const Row& within, int64_t n, uint8_t* r
   sqlite3_stmt* st = slot;
   if (!st) return -1;
   int p = 1;
-  for (size_t i = 0; i < within.size(); ++i) Bind(st, p++, spec_.columns[order->within[i]], within[i]);
+  for (size_t i = 0; i < within.size(); ++i) Bind(st, p++, layout_.columns[order->within[i]], within[i]);
   if (next) {
-    for (size_t i = 0; i < order->keys.size(); ++i) Bind(st, p++, spec_.columns[order->keys[i]], cursor_.keys[i]);
+    for (size_t i = 0; i < order->keys.size(); ++i) Bind(st, p++, layout_.columns[order->keys[i]], cursor_.keys[i]);
     sqlite3_bind_int64(st, p++, cursor_.recordNumber);
   } else {
     sqlite3_bind_int64(st, p, n);
@@ -415,7 +415,7 @@ int64_t Table::ReadNth(int orderNumber, const Row& within, int64_t n, uint8_t* r
   const int64_t recno = sqlite3_column_int64(st, 0);
   const void* blob = sqlite3_column_blob(st, 1);
   const size_t size = size_t(sqlite3_column_bytes(st, 1));
-  if (!blob || size != spec_.recordSize) {
+  if (!blob || size != layout_.recordSize) {
     sqlite3_reset(st);
     ForgetCursor();
     DbKitError(code_, DBKIT_ERR_RECORD, "stored record has the wrong size", path_.c_str(), nullptr);
@@ -430,7 +430,7 @@ int64_t Table::ReadNth(int orderNumber, const Row& within, int64_t n, uint8_t* r
   cursor_.dataVersion = version;
   cursor_.keys.clear();
   for (size_t i = 0; i < order->keys.size(); ++i) {
-    const Column& c = spec_.columns[order->keys[i]];
+    const Column& c = layout_.columns[order->keys[i]];
     const int col = int(i) + 2;
     if (c.type == ColumnType::Integer) {
       cursor_.keys.push_back(Value::Int(sqlite3_column_int64(st, col)));
@@ -444,14 +444,14 @@ int64_t Table::ReadNth(int orderNumber, const Row& within, int64_t n, uint8_t* r
 }
 
 int64_t Table::Count(const std::vector<Filter>& filters) {
-  std::string sql = std::string("SELECT count(*) FROM ") + spec_.name + " WHERE deleted=0";
+  std::string sql = std::string("SELECT count(*) FROM ") + layout_.name + " WHERE deleted=0";
   int param = 1;
   for (const auto& f : filters) {
-    if (f.column < 0 || f.column >= int(spec_.columns.size())) {
+    if (f.column < 0 || f.column >= int(layout_.columns.size())) {
       DbKitError(code_, DBKIT_ERR_ORDER, "count condition does not fit", path_.c_str(), nullptr);
       return -1;
     }
-    const std::string col = spec_.columns[f.column].name;
+    const std::string col = layout_.columns[f.column].name;
     const std::string ph = "?" + std::to_string(param++);
     switch (f.kind) {
       case Filter::Equals: sql += " AND " + col + "=" + ph; break;
@@ -464,7 +464,7 @@ int64_t Table::Count(const std::vector<Filter>& filters) {
   for (size_t i = 0; i < filters.size(); ++i) {
     const auto& f = filters[i];
     if (f.kind == Filter::Equals)
-      Bind(st, int(i) + 1, spec_.columns[f.column], f.value);
+      Bind(st, int(i) + 1, layout_.columns[f.column], f.value);
     else
       sqlite3_bind_int64(st, int(i) + 1, f.value.i);
   }
@@ -478,7 +478,7 @@ int64_t Table::Count(const std::vector<Filter>& filters) {
 }
 
 int64_t Table::CountAll() {
-  sqlite3_stmt* st = Statement(std::string("SELECT count(*) FROM ") + spec_.name);
+  sqlite3_stmt* st = Statement(std::string("SELECT count(*) FROM ") + layout_.name);
   if (!st) return -1;
   int64_t count = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
   sqlite3_reset(st);
@@ -505,7 +505,7 @@ int64_t Table::Pack() {
   const PACKHOOKPROC hook = code_ ? code_->packHook : nullptr;
   const int32_t user = code_ ? code_->packUserValue : 0;
   sqlite3_stmt* walk = nullptr;
-  const std::string walkSql = std::string("SELECT recno, deleted FROM ") + spec_.name + " ORDER BY recno";
+  const std::string walkSql = std::string("SELECT recno, deleted FROM ") + layout_.name + " ORDER BY recno";
   if (sqlite3_prepare_v2(db_, walkSql.c_str(), -1, &walk, nullptr) != SQLITE_OK)
     return rollback("cannot pack the table");
   std::vector<int64_t> doomed;
@@ -518,7 +518,7 @@ int64_t Table::Pack() {
   }
   sqlite3_finalize(walk);
   if (rc != SQLITE_DONE) return rollback("cannot pack the table");
-  sqlite3_stmt* del = Statement(std::string("DELETE FROM ") + spec_.name + " WHERE recno=?1");
+  sqlite3_stmt* del = Statement(std::string("DELETE FROM ") + layout_.name + " WHERE recno=?1");
   if (!del) return rollback("cannot pack the table");
   for (int64_t r : doomed) {
     sqlite3_reset(del);

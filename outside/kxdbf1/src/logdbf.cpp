@@ -22,8 +22,8 @@ constexpr int kSharedKeyWithin = -8;
 // The whole table by shared key (the count of records sharing files).
 constexpr int kSharedKeyAll = -1;
 
-const dbkit::TableSpec& LogSpec() {
-  static const dbkit::TableSpec spec = {
+const dbkit::TableLayout& LogLayout() {
+  static const dbkit::TableLayout layout = {
       "log",
       sizeof(LOGRECORDFRAME),
       {
@@ -59,7 +59,7 @@ const dbkit::TableSpec& LogSpec() {
       },
       1,
   };
-  return spec;
+  return layout;
 }
 
 // The due order's first key: immediate, then queued by date and time, and
@@ -132,7 +132,7 @@ int LOGDBF::OPEN() {
     return 1;
   }
   idle_.reset();
-  table_ = dbkit::Table::Open(code_.get(), path_, LogSpec(), dbkit::OpenMode(mode_));
+  table_ = dbkit::Table::Open(code_.get(), path_, LogLayout(), dbkit::OpenMode(mode_));
   return table_ ? 1 : 0;
 }
 

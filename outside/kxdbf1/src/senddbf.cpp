@@ -11,15 +11,15 @@ namespace {
 enum SendColumn { C_KEY };
 constexpr int kByKey = 1;
 
-const dbkit::TableSpec& SendSpec() {
-  static const dbkit::TableSpec spec = {
+const dbkit::TableLayout& SendLayout() {
+  static const dbkit::TableLayout layout = {
       "send",
       sizeof(SENDRECORDFRAME),
       {{"sendkey", ColumnType::Text}},
       {{kByKey, {C_KEY}, {}}},
       1,
   };
-  return spec;
+  return layout;
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ int SENDDBF::OPEN() {
     return 1;
   }
   idle_.reset();
-  table_ = dbkit::Table::Open(code_.get(), path_, SendSpec(), dbkit::OpenMode(mode_));
+  table_ = dbkit::Table::Open(code_.get(), path_, SendLayout(), dbkit::OpenMode(mode_));
   return table_ ? 1 : 0;
 }
 

@@ -22,15 +22,15 @@ namespace {
 constexpr size_t kSize = 16;
 enum { C_GROUP, C_RANK, C_LABEL };
 
-const dbkit::TableSpec& Spec() {
-  static const dbkit::TableSpec spec = {
+const dbkit::TableLayout& Layout() {
+  static const dbkit::TableLayout layout = {
       "items",
       kSize,
       {{"grp", ColumnType::Text}, {"rank", ColumnType::Integer}, {"label", ColumnType::Text}},
       {{1, {C_GROUP}, {C_RANK}}, {2, {C_GROUP}, {C_RANK}, true}, {3, {}, {C_LABEL}}},
       1,
   };
-  return spec;
+  return layout;
 }
 
 struct Rec {
@@ -53,7 +53,7 @@ class DbKitTable : public ::testing::Test {
     DbKitInit(&code);
     path = testenv::MakeTempDir(std::string("kit-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) + "/items.db";
   }
-  std::unique_ptr<Table> Open(OpenMode mode = OpenMode::ReadWrite) { return Table::Open(&code, path, Spec(), mode); }
+  std::unique_ptr<Table> Open(OpenMode mode = OpenMode::ReadWrite) { return Table::Open(&code, path, Layout(), mode); }
   // The tags read back through an order, from 0 until there are no more.
   std::vector<int> ReadAll(Table& t, int order, const Row& within) {
     std::vector<int> tags;
@@ -218,7 +218,7 @@ TEST_F(DbKitTable, ReadOnlyTableRefusesWrites) {
 }
 
 TEST_F(DbKitTable, FailuresAreReportedOnTheControlRecord) {
-  auto t = Table::Open(&code, testenv::Root() + "/no/such/folder/x.db", Spec(), OpenMode::ReadWrite);
+  auto t = Table::Open(&code, testenv::Root() + "/no/such/folder/x.db", Layout(), OpenMode::ReadWrite);
   EXPECT_FALSE(t);
   EXPECT_EQ(code.errorCode, DBKIT_ERR_OPEN);
   EXPECT_EQ(code.lastErrorCode, DBKIT_ERR_OPEN) << "the hooks saw it";

@@ -11,7 +11,7 @@
 
 namespace {
 
-struct Spec {
+struct Fields {
   const char* folder;
   const char* name;
   int schedule = 0;
@@ -29,7 +29,7 @@ class LogOrders : public ::testing::Test {
     table = std::make_unique<LOGDBF>(path.c_str(), 3);
     ASSERT_EQ(table->OPEN(), 1);
   }
-  void Add(const Spec& s) {
+  void Add(const Fields& s) {
     LOGRECORDFRAME r;
     r.Clear();
     r.SetRecordNumber(-1);

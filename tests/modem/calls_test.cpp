@@ -389,3 +389,43 @@ TEST(CallerField, Extraction) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Location, RecordAndRules) {
+  std::string dir = testenv::MakeTempDir("location");
+  std::string path = CREATELOCATION("Springfield", dir.c_str(), "212", 44);
+  ASSERT_FALSE(path.empty());
+  KXLOCATIONSTRUCT* loc = READLOCATIONSTRUCT(path.c_str());
+  ASSERT_NE(loc, nullptr);
+  EXPECT_STREQ(loc->Text(KXLOC_NAME), "Springfield");
+  EXPECT_STREQ(loc->Text(KXLOC_AREACODE), "212");
+  EXPECT_EQ(loc->CountryCode(), 44);
+  EXPECT_EQ(std::string(CREATELOCATION("Elsewhere", path.c_str(), "1", 1)), path) << "an existing file is kept";
+  EXPECT_STREQ(READLOCATIONSTRUCT(path.c_str())->Text(KXLOC_NAME), "Springfield");
+  EXPECT_EQ(READLOCATIONSTRUCT((dir + "/missing.ini").c_str()), nullptr);
+  EXPECT_EQ(READLOCATIONSTRUCT(""), nullptr);
+
+  ASSERT_TRUE(WritePrivateProfileString("Location", "OutsideLine", "9,", path.c_str()));
+  struct Case {
+    std::string number;
+    char method;
+    std::string result;
+    WORD word;
+  } cases[] = {
+      {"5551234", '0', "9,5551234", 0},
+      {"5551234", 0, "9,5551234", 0},
+      {"5551234", '1', "5551234", 0},
+      {std::string(254, '5'), '0', std::string(254, '5'), 1},  // would not fit: left as it was
+  };
+  for (const Case& c : cases) {
+    char number[256];
+    strcpy(number, c.number.c_str());
+    WORD word = 77;
+    ADDCUSTOMIZATIONTODIALSTR(number, 0, 0, c.method, &word, path.c_str());
+    EXPECT_EQ(std::string(number), c.result);
+    EXPECT_EQ(word, c.word);
+  }
+}
+
+}  // namespace

@@ -325,3 +325,35 @@ TEST(NoPort, EveryOperationAnswersAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModemTest, QueryModemFindsTheTestStringsInTheReply) {
+  Attach();
+  struct Case {
+    const char* reply;
+    unsigned found;
+  } cases[] = {
+      {"MODEM 1234 V.34", 0x1},
+      {"modem v.90 v.34", 0x3},  // upper-cased with MCF_UPPERCASE
+      {"OTHER", 0x0},
+  };
+  for (const Case& c : cases) {
+    sim->Expect("ATI3", {Result(c.reply) + Result("OK")});
+    unsigned found = 99;
+    modem->onIdle = Guard(modem.get());
+    EXPECT_EQ(modem->QueryModem(MCF_DEFAULT | MCF_UPPERCASE, &found, "ATI3", 5000, "V.34", "v.90",
+                                (const char*)nullptr),
+              MCR_OK);
+    EXPECT_EQ(found, c.found) << c.reply;
+  }
+}
+
+TEST_F(ModemTest, WaitForStringsWatchesTextsGivenDirectly) {
+  Attach();
+  sim->Send("\r\n+FCON\r\n");
+  modem->onIdle = Guard(modem.get());
+  EXPECT_EQ(modem->WaitForStrings(MCF_DEFAULT, 5000, "OK", "+FCON^M", (const char*)nullptr), 1);
+}
+
+}  // namespace

@@ -257,3 +257,57 @@ TEST_F(SerialPort, NotificationModesNestAroundWaits) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_notices;
+WPARAM g_noticeWParam;
+
+LRESULT CALLBACK NoticeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMNOTIFY) {
+    ++g_notices;
+    g_noticeWParam = wParam;
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// Serves messages until a notice came or the time ran out.
+bool PumpUntilNotice(int timeoutMs = 5000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  int before = g_notices;
+  while (g_notices == before && std::chrono::steady_clock::now() < end) {
+    MSG msg;
+    if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+      DispatchMessage(&msg);
+    else
+      WaitMessage();
+  }
+  return g_notices > before;
+}
+
+TEST(SerialNotices, ArrivingDataPostsCommNotifyWhileNotificationsAreOn) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = NoticeProc;
+  wc.lpszClassName = "SerialNoticeTest";
+  RegisterClass(&wc);
+  HWND hwnd = CreateWindow("SerialNoticeTest", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  modemsim::ModemSim sim;
+  GFSERIAL port(1, sim.SlavePath().c_str(), hwnd, 11, 12, 0x4000, 0x4000, 0, 0);
+  ASSERT_EQ(port.GETCOMMERROR(), 0);
+  g_notices = 0;
+  port.COMMNOTIFY(1, 0, -1, -1);
+  sim.Send("\r\nRING\r\n");
+  ASSERT_TRUE(PumpUntilNotice());
+  EXPECT_EQ(g_noticeWParam, (WPARAM)port.DESCRIPTOR());
+  char buf[64];
+  port.GETBUFFER(buf, sizeof buf);
+  port.RESETCOMMNOTIFY();
+  sim.Send("\r\nRING\r\n");
+  EXPECT_TRUE(PumpUntilNotice()) << "every arrival while notifications are on";
+  port.COMMNOTIFY(0, 0, -1, -1);
+  DestroyWindow(hwnd);
+}
+
+}  // namespace

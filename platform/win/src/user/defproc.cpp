@@ -334,4 +334,3 @@ SHORT GetKeyState(int vk) {
 
 SHORT GetAsyncKeyState(int vk) { return (SHORT)(GetKeyState(vk) & 0x8000); }
 
-void MessageBeep(UINT) { QApplication::beep(); }

@@ -3,6 +3,8 @@
 #include "user_internal.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QPixmap>
 #include <QWindow>
 
 #include <algorithm>
@@ -195,6 +197,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           TrackPopupMenu(GetSystemMenu(hwnd, FALSE), 0, pt.x, pt.y, 0, hwnd, nullptr);
           return 0;
         }
+        case HTMENU:
+          MenuBarClick(w, QPoint((short)LOWORD(lParam), (short)HIWORD(lParam)));
+          return 0;
         case HTMINBUTTON: SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam); return 0;
         case HTMAXBUTTON:
           SendMessage(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
@@ -315,6 +320,15 @@ int g_cursorShown = 0;
 HCURSOR SetCursor(HCURSOR cursor) {
   HCURSOR old = g_cursorShape;
   g_cursorShape = cursor;
+  // The pointer over our window takes the shape.
+  Window* w = Find(WindowFromPoint(g_cursor));
+  if (w && w->widget && cursor != old) {
+    QWidget* q = (QWidget*)w->widget;
+    int shape = cursor ? PelquinCursorShape(cursor) : (int)Qt::BlankCursor;
+    QImage img;
+    if (shape >= 0) q->setCursor(QCursor((Qt::CursorShape)shape));
+    else if (PelquinIconImage(cursor, &img) && !img.isNull()) q->setCursor(QCursor(QPixmap::fromImage(img)));
+  }
   return old;
 }
 

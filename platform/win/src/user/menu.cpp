@@ -3,6 +3,9 @@
 #include "user_internal.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMenu>
 
 #include <algorithm>
@@ -109,6 +112,29 @@ void Deliver(HWND owner, HMENU menu, UINT id, bool sys) {
   else PostMessage(owner, WM_COMMAND, id, 0);
 }
 
+// Keys in a menu go past the message-filter hooks first (MSGF_MENU), as in
+// Windows' menu loop, so a program can take F1 for help there.
+class MenuKeyFilter : public QObject {
+ public:
+  explicit MenuKeyFilter(HWND owner) : owner_(owner) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    int vk = VirtualKeyOf(static_cast<QKeyEvent*>(e));
+    if (!vk) return false;
+    MSG m{};
+    m.hwnd = owner_;
+    m.message = WM_KEYDOWN;
+    m.wParam = (WPARAM)vk;
+    m.lParam = 1;
+    m.time = GetTickCount();
+    m.pt = g_cursor;
+    return CallMsgFilter(&m, MSGF_MENU) != FALSE;
+  }
+
+ private:
+  HWND owner_;
+};
+
 void FillQMenu(QMenu* q, HMENU menu, HWND owner, int depth) {
   Menu* m = M(menu);
   if (!m || depth > 16) return;
@@ -120,6 +146,7 @@ void FillQMenu(QMenu* q, HMENU menu, HWND owner, int depth) {
       q->addSeparator();
     } else if (it.flags & MF_POPUP) {
       QMenu* sub = q->addMenu(text);
+      sub->installEventFilter(new MenuKeyFilter(owner));
       sub->setEnabled(!(it.flags & (MF_GRAYED | MF_DISABLED)));
       HMENU subMenu = it.sub;
       UINT pos = (UINT)i;
@@ -162,6 +189,8 @@ UINT RunMenu(HMENU menu, int x, int y, HWND owner) {
   } else {
     EnsureApplication();
     QMenu q;
+    MenuKeyFilter keys(owner);
+    q.installEventFilter(&keys);
     FillQMenu(&q, menu, owner, 0);
     if (QAction* a = q.exec(QPoint(x, y))) chosen = a->data().toUInt();
   }
@@ -207,6 +236,56 @@ bool ReadTemplate(const BYTE*& p, const BYTE* end, HMENU menu, int depth) {
 }  // namespace
 
 int MenuBarHeight(const Window* w) { return w && w->menu && M(w->menu) ? GetSystemMetrics(SM_CYMENU) : 0; }
+
+QRect MenuBarRect(const Window* w) {
+  if (!w || !w->menu || !M(w->menu) || (w->style & WS_CHILD)) return {};
+  QRect whole(QPoint(0, 0), w->rect.size());
+  DWORD s = w->style;
+  QRect inner = DefaultClientRect(whole, (s & ~(WS_CAPTION | WS_VSCROLL | WS_HSCROLL)) | (s & WS_BORDER), w->exStyle, false);
+  if ((s & WS_CAPTION) == WS_CAPTION) inner.setTop(inner.top() + GetSystemMetrics(SM_CYCAPTION));
+  return QRect(inner.left(), inner.top(), inner.width(), MenuBarHeight(w));
+}
+
+// Where each item of the bar lies (window coordinates), as it is drawn.
+std::vector<QRect> MenuBarItems(const Window* w) {
+  std::vector<QRect> r;
+  QRect bar = MenuBarRect(w);
+  Menu* m = bar.isEmpty() ? nullptr : M(w->menu);
+  if (!m) return r;
+  QFontMetrics fm(QApplication::font());
+  int x = bar.left();
+  for (auto& it : m->items) {
+    int tw = fm.horizontalAdvance(QString::fromLocal8Bit(it.text.c_str()).remove('&'));
+    r.push_back(QRect(x, bar.top(), tw + 16, bar.height()));
+    x += tw + 16;
+  }
+  return r;
+}
+
+void MenuBarClick(Window* w, QPoint screen) {
+  HWND owner = w->hwnd;
+  HMENU bar = w->menu;
+  QPoint p = screen - WindowOriginOnScreen(w);
+  auto items = MenuBarItems(w);
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!items[i].contains(p)) continue;
+    SendMessage(owner, WM_INITMENU, (WPARAM)bar, 0);
+    if (!Find(owner) || !M(bar) || i >= M(bar)->items.size()) return;
+    Item it = M(bar)->items[i];
+    if (it.flags & (MF_GRAYED | MF_DISABLED)) return;
+    UINT chosen = 0;
+    if (it.flags & MF_POPUP) {
+      QPoint below = WindowOriginOnScreen(w) + items[i].bottomLeft() + QPoint(0, 1);
+      chosen = RunMenu(it.sub, below.x(), below.y(), owner);
+    } else {
+      SendMessage(owner, WM_MENUSELECT, it.id, MAKELPARAM(it.flags, HandleValue(bar)));
+      if (Find(owner)) SendMessage(owner, WM_MENUSELECT, 0, MAKELPARAM(0xFFFF, 0));
+      chosen = it.id;
+    }
+    if (chosen && Find(owner)) Deliver(owner, bar, chosen, false);
+    return;
+  }
+}
 
 void SyncMenuBar(Window* w) {
   if (!w) return;

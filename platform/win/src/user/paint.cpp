@@ -3,6 +3,8 @@
 #include "user_internal.h"
 #include "internal/surface.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <unordered_map>
@@ -132,21 +134,20 @@ void DrawNonClient(Window* w, bool active) {
     p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, QString::fromLocal8Bit(w->text.c_str()));
     inner.setTop(inner.top() + cy);
   }
-  if (w->menu && !(s & WS_CHILD)) {
-    int my = MenuBarHeight(w);
-    QRect bar(inner.left(), inner.top(), inner.width(), my);
+  if (QRect bar = MenuBarRect(w); !bar.isEmpty()) {
     p.fillRect(bar, SysColor(COLOR_MENU));
-    p.setPen(SysColor(COLOR_MENUTEXT));
-    int x = bar.left() + 8;
     int count = GetMenuItemCount(w->menu);
+    QFontMetrics fm(QApplication::font());
+    p.setFont(QApplication::font());
+    int x = bar.left();
     for (int i = 0; i < count; ++i) {
       char text[256];
       GetMenuString(w->menu, (UINT)i, text, sizeof text, MF_BYPOSITION);
       QString t = QString::fromLocal8Bit(text).remove('&');
-      int tw = p.fontMetrics().horizontalAdvance(t);
+      int tw = fm.horizontalAdvance(t);
       UINT state = GetMenuState(w->menu, (UINT)i, MF_BYPOSITION);
       p.setPen(SysColor((state & MF_GRAYED) ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
-      p.drawText(QRect(x, bar.top(), tw + 2, my), Qt::AlignVCenter, t);
+      p.drawText(QRect(x + 8, bar.top(), tw + 2, bar.height()), Qt::AlignVCenter, t);
       x += tw + 16;
     }
     p.setPen(SysColor(COLOR_WINDOWFRAME));

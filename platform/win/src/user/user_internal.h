@@ -115,6 +115,9 @@ void CaretWindowDestroyed(HWND hwnd);
 void HideCaretForPaint(HWND hwnd, bool hide);
 void MenuWindowDestroyed(HWND hwnd);
 int MenuBarHeight(const Window* w);
+QRect MenuBarRect(const Window* w);  // in window coordinates; empty without a menu bar
+void MenuBarClick(Window* w, QPoint screen);
+int VirtualKeyOf(class QKeyEvent* e);  // 0 for a key with no virtual key
 void SyncMenuBar(Window* w);
 
 // Non-client layout from the style (the default WM_NCCALCSIZE).

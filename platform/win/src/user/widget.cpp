@@ -15,6 +15,8 @@ namespace pelquin::user {
 // Paints the caret over the window's image (user/caret.cpp).
 void PaintCaret(HWND hwnd, QPainter& p);
 
+int VirtualKeyOf(QKeyEvent* e);
+
 class WindowWidget : public QWidget {
  public:
   WindowWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), hwnd_(hwnd) {
@@ -117,7 +119,10 @@ class WindowWidget : public QWidget {
     PostInput(m);
   }
 
-  static int VirtualKey(QKeyEvent* e) {
+  static int VirtualKey(QKeyEvent* e) { return VirtualKeyOf(e); }
+
+ public:
+  static int VirtualKeyFor(QKeyEvent* e) {
     int k = e->key();
     if (k >= Qt::Key_A && k <= Qt::Key_Z) return 'A' + (k - Qt::Key_A);
     if (k >= Qt::Key_0 && k <= Qt::Key_9) return (e->modifiers() & Qt::KeypadModifier) ? VK_NUMPAD0 + (k - Qt::Key_0) : '0' + (k - Qt::Key_0);
@@ -176,6 +181,7 @@ class WindowWidget : public QWidget {
     return 0;
   }
 
+ private:
   void Key(QKeyEvent* e, bool down) {
     int vk = VirtualKey(e);
     if (!vk) return;
@@ -214,6 +220,8 @@ class WindowWidget : public QWidget {
  public:
   bool syncing = false;
 };
+
+int VirtualKeyOf(QKeyEvent* e) { return WindowWidget::VirtualKeyFor(e); }
 
 void CreateWidget(Window* w) {
   if (!w || w->desktop || w->widget) return;

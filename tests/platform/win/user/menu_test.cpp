@@ -2,6 +2,12 @@
 // item and what the owner is told.
 #include "user_test_util.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+
 #include <cstring>
 
 using namespace usertest;
@@ -149,6 +155,73 @@ TEST_F(MenuTest, SystemMenuSendsSystemCommands) {
   HMENU s2 = GetSystemMenu(k, FALSE);
   EXPECT_EQ(GetSystemMenu(k, TRUE), nullptr);
   EXPECT_FALSE(IsMenu(s2));  // reverted: the copy is gone
+}
+
+TEST_F(MenuTest, ClickingTheMenuBar) {
+  HMENU bar = CreateMenu();
+  HMENU file = CreatePopupMenu();
+  AppendMenu(file, MF_STRING, 101, "&Open");
+  AppendMenu(bar, MF_POPUP, HandleValue(file), "&File");
+  AppendMenu(bar, MF_STRING, 200, "&Help");
+  AppendMenu(bar, MF_STRING | MF_GRAYED, 300, "&Gone");
+  HWND h = CreateWindow(kClass, "M", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 50, 400, 200, nullptr, bar, nullptr,
+                        nullptr);
+  ASSERT_TRUE(h);
+  Pump();
+  QFontMetrics fm(QApplication::font());
+  int y = 50 + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) + 5;
+  int first = 100 + GetSystemMetrics(SM_CXFRAME) + 4;
+  int second = first + fm.horizontalAdvance("File") + 16;
+  int third = second + fm.horizontalAdvance("Help") + 16;
+  struct Case {
+    int x;
+    UINT choice;
+    UINT command;  // 0: none
+    int popups;
+  } cases[] = {{first, 101, 101, 1}, {second, 0, 200, 0}, {third, 0, 0, 0}, {first, 0, 0, 1}};
+  for (auto c : cases) {
+    Log().clear();
+    PelquinSetMenuChoice(c.choice);
+    ASSERT_EQ(SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(c.x, y)), HTMENU);
+    SendMessage(h, WM_NCLBUTTONDOWN, HTMENU, MAKELPARAM(c.x, y));
+    Pump();
+    EXPECT_EQ(Count(h, WM_INITMENU), 1) << c.x;
+    EXPECT_EQ(Count(h, WM_INITMENUPOPUP), c.popups) << c.x;
+    UINT got = 0;
+    for (auto& l : Log())
+      if (l.msg == WM_COMMAND) got = LOWORD(l.wParam);
+    EXPECT_EQ(got, c.command) << c.x;
+  }
+}
+
+std::vector<std::pair<int, WPARAM>> g_menuKeys;
+LRESULT CALLBACK MenuKeys(int code, WPARAM, LPARAM l) {
+  auto* m = (MSG*)l;
+  g_menuKeys.push_back({code, m->wParam});
+  return m->wParam == VK_F1;  // F1 is taken, as help would
+}
+
+TEST_F(MenuTest, KeysInAShownMenuPassTheMessageFilter) {
+  HWND h = Top("K", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HMENU popup = CreatePopupMenu();
+  AppendMenu(popup, MF_STRING, 1, "One");
+  g_menuKeys.clear();
+  HHOOK hook = SetWindowsHookEx(WH_MSGFILTER, MenuKeys, nullptr, nullptr);
+  // Once the menu is up: F1, then Escape closes it.
+  QTimer::singleShot(0, [] {
+    QWidget* menu = QApplication::activePopupWidget();
+    if (!menu) return;
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(menu, &f1);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(menu, &esc);
+    menu->close();
+  });
+  EXPECT_FALSE(TrackPopupMenu(popup, 0, 10, 10, 0, h, nullptr));  // closed without a choice
+  UnhookWindowsHookEx(hook);
+  ASSERT_GE(g_menuKeys.size(), 1u);
+  EXPECT_EQ(g_menuKeys[0], (std::pair<int, WPARAM>{MSGF_MENU, VK_F1}));
+  DestroyMenu(popup);
 }
 
 // Builds a menu template: a header, then items as the resource layout has them.

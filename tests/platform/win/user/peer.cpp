@@ -76,6 +76,24 @@ int Send() {
   return 0;
 }
 
+// List-box messages go with list-box descriptors to a list box only.
+int ListBox() {
+  HWND list = FindWindow(nullptr, "Fax List");
+  HWND a = FindA();
+  if (!list) return 2;
+  printf("add1=%ld\n", (long)SendMessage(list, LB_ADDSTRING, 0, (LPARAM) "first"));
+  printf("add2=%ld\n", (long)SendMessage(list, LB_ADDSTRING, 0, (LPARAM) "second entry"));
+  printf("count=%ld\n", (long)SendMessage(list, LB_GETCOUNT, 0, 0));
+  printf("len=%ld\n", (long)SendMessage(list, LB_GETTEXTLEN, 1, 0));
+  char buf[64] = "";
+  printf("get=%ld %s\n", (long)SendMessage(list, LB_GETTEXT, 1, (LPARAM)buf), buf);
+  printf("missing=%ld\n", (long)SendMessage(list, LB_GETTEXT, 7, (LPARAM)buf));
+  PostMessage(list, LB_ADDSTRING, 0, (LPARAM) "posted");
+  // The same numbers to another window are plain values.
+  printf("value=%ld\n", (long)SendMessage(a, LB_ADDSTRING, 0, 12345));
+  return 0;
+}
+
 int Post(int count) {
   HWND a = FindA();
   for (int i = 0; i < count; ++i) {
@@ -246,6 +264,7 @@ int main(int argc, char** argv) {
   std::string mode = argv[1];
   int rc = 1;
   if (mode == "send") rc = Send();
+  else if (mode == "listbox") rc = ListBox();
   else if (mode == "post") rc = Post(argc > 2 ? atoi(argv[2]) : 100);
   else if (mode == "nested") rc = Nested();
   else if (mode == "cross") rc = Cross();

@@ -294,6 +294,52 @@ TEST_F(SessionTest, BadInputFromAnotherProgramIsRefused) {
   EXPECT_EQ(globals, 0);
 }
 
+// A list box of our own making: the list-box messages, strings kept in order.
+std::vector<std::string> g_items;
+LRESULT CALLBACK ListProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  switch (msg) {
+    case LB_ADDSTRING: g_items.push_back((const char*)l); return (LRESULT)g_items.size() - 1;
+    case LB_GETCOUNT: return (LRESULT)g_items.size();
+    case LB_GETTEXTLEN: return w < g_items.size() ? (LRESULT)g_items[w].size() : -1;
+    case LB_GETTEXT:
+      if (w >= g_items.size()) return -1;
+      strcpy((char*)l, g_items[w].c_str());
+      return (LRESULT)g_items[w].size();
+  }
+  return DefWindowProc(h, msg, w, l);
+}
+
+TEST_F(SessionTest, ListBoxMessagesCarryTheirTextsToAListBoxOnly) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = ListProc;
+  wc.lpszClassName = "ListBox";
+  ASSERT_TRUE(RegisterClass(&wc));
+  g_items.clear();
+  HWND list = CreateWindow("ListBox", "Fax List", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(list);
+  static LPARAM seen;
+  seen = 0;
+  Handlers()[LB_ADDSTRING] = [](HWND, WPARAM, LPARAM l, bool*) -> LRESULT {
+    seen = l;
+    return 1;
+  };
+  Peer b({"listbox"});
+  ASSERT_EQ(b.Wait(), 0);
+  Pump();
+  auto v = b.Values();
+  EXPECT_EQ(v["add1"], "0");
+  EXPECT_EQ(v["add2"], "1");
+  EXPECT_EQ(v["count"], "2");
+  EXPECT_EQ(v["len"], "12");
+  EXPECT_EQ(v["get"], "12 second entry");
+  EXPECT_EQ(v["missing"], "-1");
+  EXPECT_EQ(v["value"], "1");
+  EXPECT_EQ(seen, 12345);
+  EXPECT_EQ(g_items, (std::vector<std::string>{"first", "second entry", "posted"}));
+  DestroyWindow(list);
+  UnregisterClass("ListBox", nullptr);
+}
+
 TEST_F(SessionTest, DescriptorsAreCheckedWhenEntered) {
   struct Case {
     UINT msg;

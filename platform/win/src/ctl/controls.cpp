@@ -49,7 +49,14 @@ class InputFilter : public QObject {
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick: {
         Control* c = Find(hwnd_);
-        if (!c || c->kind != Kind::Button) return false;
+        if (!c) return false;
+        if (c->kind != Kind::Button) {
+          // A click gives the control the window focus, so keys come to it;
+          // the widget handles the click itself.
+          if (e->type() == QEvent::MouseButtonPress && c->kind != Kind::Static && GetFocus() != hwnd_)
+            SetFocus(hwnd_);
+          return false;
+        }
         auto* me = static_cast<QMouseEvent*>(e);
         if (me->button() != Qt::LeftButton) return true;
         QPoint p = me->position().toPoint();

@@ -96,7 +96,7 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProc(hwnd, msg, wp, lp);
 }
 
-HWND MakeParent() {
+HWND MakeParent(DWORD style = WS_OVERLAPPEDWINDOW) {
   static bool registered = false;
   if (!registered) {
     WNDCLASS wc{};
@@ -107,7 +107,7 @@ HWND MakeParent() {
     registered = true;
   }
   PelquinRegisterControlClasses();
-  HWND h = CreateWindow("CtlTestParent", "Parent", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
+  HWND h = CreateWindow("CtlTestParent", "Parent", style, 0, 0, 300, 200, nullptr, nullptr,
                         PelquinCurrentInstance(), nullptr);
   ShowWindow(h, SW_SHOW);
   return h;
@@ -226,7 +226,7 @@ TEST(Dialogs, ModelessDialogUnitsAndItemInts) {
 }
 
 TEST(Controls, SubclassedEditSeesCharactersFirstAndShowsOnlyWhatPasses) {
-  HWND parent = MakeParent();
+  HWND parent = MakeParent(WS_POPUP);
   HWND edit = Child(parent, "EDIT", "", WS_BORDER | ES_AUTOHSCROLL, 7, 200, 24);
   ASSERT_NE(edit, nullptr);
   g_editProc = SubclassWindow(edit, NoDigits);
@@ -247,10 +247,18 @@ TEST(Controls, SubclassedEditSeesCharactersFirstAndShowsOnlyWhatPasses) {
   // The window saved as a PNG shows the text that passed.
   Pump();
   std::string png = testenv::MakeTempDir("edit") + "/edit.png";
-  if (PelquinSaveWindowImage(parent, png.c_str())) {
-    QImage img(QString::fromStdString(png));
-    EXPECT_FALSE(img.isNull());
-  }
+  ASSERT_TRUE(PelquinSaveWindowImage(parent, png.c_str()));
+  QImage img(QString::fromStdString(png));
+  ASSERT_FALSE(img.isNull());
+  // The edit at (5,5) 200x24 shows dark text pixels; the parent beside it none.
+  auto dark = [&](int x0, int x1) {
+    int n = 0;
+    for (int y = 8; y < 26; ++y)
+      for (int x = x0; x < x1; ++x) n += qGray(img.pixel(x, y)) < 100;
+    return n;
+  };
+  EXPECT_GT(dark(8, 60), 5);
+  EXPECT_EQ(dark(210, 290), 0);
   SubclassWindow(edit, g_editProc);
   DestroyWindow(parent);
 }

@@ -41,10 +41,22 @@ std::string ClassKey(LPCSTR name) {
 }
 }  // namespace
 
+// The standard controls' classes exist in every program, as in Windows: the
+// first look-up of one registers them.
+static bool IsStandardClass(const std::string& name) {
+  for (const char* s : {"button", "edit", "static", "listbox", "combobox", "scrollbar"})
+    if (Lower(name) == s) return true;
+  return false;
+}
+
 std::shared_ptr<WindowClass> FindClass(LPCSTR name) {
   std::string key = ClassKey(name);
   if (key.empty()) return nullptr;
   auto it = Classes().find(key);
+  if (it == Classes().end() && IsStandardClass(key)) {
+    PelquinRegisterControlClasses();
+    it = Classes().find(key);
+  }
   return it == Classes().end() ? nullptr : it->second;
 }
 

@@ -196,6 +196,17 @@ TEST_F(TreeTest, SuperclassBuildsOnAnotherClass) {
   EXPECT_TRUE(UnregisterClass("PelquinSuper", nullptr));
 }
 
+TEST_F(TreeTest, StandardClassesExistWithoutRegistering) {
+  WNDCLASS wc;
+  EXPECT_TRUE(GetClassInfo(nullptr, "static", &wc));
+  HWND list = CreateWindow("LISTBOX", "Fax List", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(SendMessage(list, LB_ADDSTRING, 0, (LPARAM) "one"), 0);
+  EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 1);
+  EXPECT_EQ(FindWindow("listbox", "Fax List"), list);
+  DestroyWindow(list);
+}
+
 TEST_F(TreeTest, TextThroughTheDefaultProcedure) {
   HWND h = Top("First");
   char buf[64];

@@ -29,6 +29,10 @@ struct Engine {
   std::string outDir;
 };
 
+// Pages beyond this many pixels (a letter page at 1200 dpi) are taken as
+// damaged rather than given a grey copy.
+constexpr uint64_t kMaxPagePixels = 150'000'000;
+
 std::mutex g_mutex;
 std::unique_ptr<Engine> g_engine;
 
@@ -153,7 +157,9 @@ int Convert(Engine& e, const char* path) {
     imaging::ExtraInfo extra;
     if (imagelib::DecodePage(fd, 0, page, builder, extra) < 0) return OCR_ERR_PAGE;
     const imaging::Image& image = builder.image();
-    if (image.bits.empty() || image.desc.width <= 0 || image.desc.height <= 0) return OCR_ERR_PAGE;
+    if (image.bits.empty() || image.desc.width <= 0 || image.desc.height <= 0 ||
+        uint64_t(image.desc.width) * uint64_t(image.desc.height) > kMaxPagePixels)
+      return OCR_ERR_PAGE;
     const std::vector<uint8_t> grey = GreyPixels(image);
     e.api.SetImage(grey.data(), image.desc.width, image.desc.height, 1, image.desc.width);
     const int dpi = image.desc.xdpi > 0 ? image.desc.xdpi : 200;

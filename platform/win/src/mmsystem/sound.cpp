@@ -79,15 +79,18 @@ struct Player {
   std::shared_ptr<std::atomic<bool>> stop;
   std::shared_ptr<std::atomic<bool>> playing;
 
-  // Stops the current sound and waits for its thread.
+  // Stops the current sound and waits for its thread.  The lock is let go
+  // while waiting, so another call may have started a sound meanwhile; that
+  // one is stopped too before the caller goes on.
   void StopLocked(std::unique_lock<std::mutex>& lk) {
-    if (stop) *stop = true;
-    if (thread.joinable()) {
+    do {
+      if (stop) *stop = true;
+      if (!thread.joinable()) break;
       std::thread t = std::move(thread);
       lk.unlock();
       t.join();
       lk.lock();
-    }
+    } while (thread.joinable());
   }
   ~Player() {
     std::unique_lock<std::mutex> lk(m);

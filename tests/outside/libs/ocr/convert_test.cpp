@@ -46,28 +46,29 @@ QImage RenderPage(const std::vector<std::string>& lines) {
   return image;
 }
 
-// Bilevel pages coded T.4 (one-dimensional), fine resolution, as a fax
-// program stores them in a TIFF file.
-bool WriteFaxTiff(const std::string& path, const std::vector<QImage>& pages) {
+// Bilevel pages coded T.4 (one-dimensional) as a fax program stores them in
+// a TIFF file: fine resolution, or standard with every other row.
+bool WriteFaxTiff(const std::string& path, const std::vector<QImage>& pages, bool fine = true) {
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   if (!tif) return false;
   std::vector<uint8_t> row(size_t(kWidth) / 8);
   for (const QImage& page : pages) {
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(page.width()));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(page.height()));
+    const int rows = fine ? page.height() : page.height() / 2;
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(rows));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
     TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
     TIFFSetField(tif, TIFFTAG_XRESOLUTION, 204.0f);
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 196.0f);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, fine ? 196.0f : 98.0f);
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(page.height()));
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(rows));
     TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-    for (int y = 0; y < page.height(); ++y) {
+    for (int y = 0; y < rows; ++y) {
       std::fill(row.begin(), row.end(), 0);
-      const uchar* src = page.constScanLine(y);
+      const uchar* src = page.constScanLine(fine ? y : 2 * y);
       for (int x = 0; x < page.width(); ++x)
         if (src[x] < 128) row[size_t(x) / 8] |= uint8_t(0x80 >> (x & 7));
       if (TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) < 0) {
@@ -185,6 +186,17 @@ TEST_F(Conversion, FaxPagesBecomeATextFileOfTheirWords) {
   EXPECT_GT(Upper(text).find("SECOND"), ff);
   // No half-written file is left beside it.
   EXPECT_FALSE(fs::exists(textFile + ".part"));
+}
+
+TEST_F(Conversion, StandardResolutionFax) {
+  // Rows of half the height, doubled by the decoder before the engine reads them.
+  const std::string fax = dir_ + "/STD.TIF";
+  ASSERT_TRUE(WriteFaxTiff(fax, {RenderPage({"HELLO WORLD"})}, false));
+  std::vector<uint8_t> block = Block(out_);
+  ASSERT_EQ(init_(nullptr, 1, block.data()), 0);
+  ASSERT_EQ(convert_(fax.c_str()), 0);
+  const std::vector<std::string> words = Words(testenv::ReadFile(out_ + "/STD.TXT"));
+  EXPECT_TRUE(HasWord(words, "hello") && HasWord(words, "world"));
 }
 
 TEST_F(Conversion, LanguagesNotInstalledFallBackToEnglish) {

@@ -276,3 +276,21 @@ TEST(Resources, LoadMenuBuildsTheMenuAndAcceleratorsBecomeCommands) {
   EXPECT_EQ(TranslateAccelerator(hwnd, (HACCEL)(uintptr_t)0x4444, nullptr), 0);
   DestroyWindow(hwnd);
 }
+
+// A library's resources belong to the library's instance, and go when it is freed.
+TEST(Resources, LibraryResourcesBelongToTheLibrary) {
+  HINSTANCE lib = LoadLibrary("PQRESTEST.DLL");
+  ASSERT_GE(HandleValue(lib), 32u) << "libpqrestest.so in " << testenv::BinDir();
+  char buf[64];
+  EXPECT_EQ(LoadString(lib, 1, buf, sizeof buf), 16);
+  EXPECT_STREQ(buf, "from the library");
+  EXPECT_EQ(LoadString(Self(), 1, buf, sizeof buf), 12);
+  EXPECT_STREQ(buf, "Hello, world");
+  HRSRC r = FindResource(lib, MAKEINTRESOURCE(1), RT_STRING);
+  ASSERT_NE(r, nullptr);
+  FreeLibrary(lib);
+  // Its data went with it: the old handle is refused, not followed.
+  EXPECT_EQ(LockResource(LoadResource(lib, r)), nullptr);
+  EXPECT_EQ(SizeofResource(lib, r), 0u);
+  EXPECT_EQ(LoadString(lib, 1, buf, sizeof buf), 0);
+}

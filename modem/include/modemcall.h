@@ -126,6 +126,8 @@ class CModemCallHandler {
   int GetAnswerMode(int flags);
   int Answer();
   int AnswerEx(unsigned long flags);
+  // The number holds only dial characters (see IsDialableNumber); with
+  // MCF_COPYBACK its buffer must hold 256 bytes for the customised number.
   int Dial(char* number, char dialMethod);
   int DialEx(char* number, char dialMethod, unsigned long flags);
   bool HangUp();

@@ -14,32 +14,18 @@
 namespace {
 
 // Profile items the handler reads.
-constexpr int kItemMobileMode = 2;        // numeric
-constexpr int kItemLocationPath = 22;     // long
 constexpr int kItemMobileInit = 56;       // long
 constexpr int kItemModemInit = 58;        // long
-constexpr int kItemAnswerMode = 107;      // short
 constexpr int kItemModemName = 109;       // short
 constexpr int kItemPrefix = 112;          // short
-constexpr int kItemAnswer = 113;          // short
-constexpr int kItemHangUp = 114;          // short
-constexpr int kItemReset = 115;           // short
 constexpr int kItemOk = 116;              // short, then the other responses up to 124
 constexpr int kItemNoCarrier = 118;
 constexpr int kItemError = 119;
-constexpr int kItemCallWaitingOff = 131;  // short
-constexpr int kItemDisableCallWaiting = 137;  // numeric
-constexpr int kItemCallerId = 138;            // numeric
-constexpr int kItemDistinctiveRing = 139;     // numeric
-constexpr int kItemRingAType = 140;           // numeric, up to 143
 constexpr int kItemFaxEngineParam = 148;      // numeric
 constexpr int kItemModemOption = 149;         // numeric
-constexpr int kItemConnectTimeout = 150;      // numeric
 constexpr int kItemMaxCommand = 155;          // numeric
 constexpr int kItemRpiOptions = 156;          // numeric
-constexpr int kItemCallerTags = 153;          // short, up to 156
 constexpr int kItemRingText = 159;            // short, then distinctive A-D 160-163
-constexpr int kItemMobileAnswer = 167;        // short
 
 constexpr unsigned kLineBuffer = 200;  // the command-line buffer
 constexpr int kMaxList = 10;           // responses a wait can watch

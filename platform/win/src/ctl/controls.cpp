@@ -185,7 +185,7 @@ bool Common(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
       // it shows.
       if (QImage* img = WindowSurface(hwnd, false); img && c->widget) {
         QPoint origin = SurfaceClientOrigin(hwnd, false);
-        c->widget->render(img, origin, QRegion(), QWidget::DrawChildren);
+        c->widget->render(img, origin, QRegion(), QWidget::RenderFlags(QWidget::DrawWindowBackground | QWidget::DrawChildren));
       }
       EndPaint(hwnd, &ps);
       *result = 0;

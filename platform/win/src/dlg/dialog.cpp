@@ -169,6 +169,10 @@ struct Dialog {
   bool modal = false;
   WORD defId = 0;
   HWND focus = nullptr;
+  // The modal loop's own flag: it outlives the dialog, which may be
+  // destroyed while the loop runs.
+  volatile bool* stop = nullptr;
+  int* resultOut = nullptr;
 };
 
 std::map<HWND, std::unique_ptr<Dialog>>& Dialogs() {
@@ -378,6 +382,7 @@ LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCDESTROY: {
       auto it = Dialogs().find(hwnd);
       if (it != Dialogs().end()) {
+        if (it->second->stop) *it->second->stop = true;
         if (it->second->ownFont) DeleteObject(it->second->font);
         Dialogs().erase(it);
       }
@@ -560,13 +565,19 @@ int PelquinDialogBoxIndirect(HINSTANCE inst, const void* data, DWORD size, HWND 
   d->modal = true;
   bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
-  if (!d->ended) {
+  volatile bool stop = d->ended;
+  int result = d->ended ? d->result : -1;
+  d->stop = &stop;
+  d->resultOut = &result;
+  if (!stop) {
     ShowWindow(dlg, SW_SHOWNORMAL);
     Modal m{dlg, owner, !(t.style & DS_NOIDLEMSG)};
-    PelquinRunMessageLoop(ModalIdle, &m, ModalPre, &m, &d->ended);
+    PelquinRunMessageLoop(ModalIdle, &m, ModalPre, &m, &stop);
   }
-  d = FindDialog(dlg);
-  int result = d ? d->result : -1;
+  if ((d = FindDialog(dlg))) {
+    d->stop = nullptr;
+    d->resultOut = nullptr;
+  }
   if (ownerWasEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
   if (IsWindow(dlg)) {
     ShowWindow(dlg, SW_HIDE);
@@ -600,6 +611,8 @@ BOOL EndDialog(HWND dlg, int result) {
   if (!d) return FALSE;
   d->result = result;
   d->ended = true;
+  if (d->resultOut) *d->resultOut = result;
+  if (d->stop) *d->stop = true;
   if (!d->modal) ShowWindow(dlg, SW_HIDE);
   PostMessage(dlg, WM_NULL, 0, 0);  // wakes the modal loop
   return TRUE;

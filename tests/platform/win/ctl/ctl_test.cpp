@@ -16,7 +16,7 @@ namespace {
 
 // What the test puts into the dialog and what it reads back at OK.
 struct Order {
-  enum How { Click, EnterInEdit, EscapeInEdit, CloseBox } how = Click;
+  enum How { Click, EnterInEdit, EscapeInEdit, CloseBox, Destroy } how = Click;
   std::string name;
   int copies = 0;
   BOOL copiesOk = FALSE;
@@ -62,9 +62,16 @@ BOOL CALLBACK OrderProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         case Order::CloseBox:
           PostMessage(dlg, WM_CLOSE, 0, 0);
           break;
+        case Order::Destroy:
+          PostMessage(dlg, WM_USER + 5, 0, 0);
+          break;
       }
       return TRUE;
     }
+    case WM_USER + 5:
+      // Destroyed without EndDialog: the modal loop must notice and return.
+      DestroyWindow(dlg);
+      return TRUE;
     case WM_COMMAND:
       if (wp == IDOK) {
         char buf[64];
@@ -152,6 +159,7 @@ TEST(Dialogs, ResourceDialogRunsModallyAndReadsBack) {
       {Order::EnterInEdit, IDOK, true, BST_UNCHECKED, BST_CHECKED, BST_UNCHECKED},
       {Order::EscapeInEdit, IDCANCEL, false, 0, 0, 0},
       {Order::CloseBox, IDCANCEL, false, 0, 0, 0},
+      {Order::Destroy, -1, false, 0, 0, 0},
   };
   HWND owner = MakeParent();
   for (auto& c : cases) {

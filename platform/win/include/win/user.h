@@ -924,3 +924,27 @@ HMENU PelquinLoadMenuIndirect(const void* menuTemplate, DWORD size);
 SHORT GetKeyState(int vk);       // high bit: down; low bit: toggled
 SHORT GetAsyncKeyState(int vk);
 void MessageBeep(UINT type);
+
+// ---- Clipboard ---------------------------------------------------------------------------------
+// One clipboard for the programs of a session.  The data handed over is
+// copied at SetClipboardData (the handle is freed: the clipboard owns it);
+// a handle from GetClipboardData stays valid until CloseClipboard.
+#define CF_TEXT 1
+#define CF_BITMAP 2
+#define CF_METAFILEPICT 3
+#define CF_SYLK 4
+#define CF_DIF 5
+#define CF_TIFF 6
+#define CF_OEMTEXT 7
+#define CF_DIB 8
+#define CF_PALETTE 9
+BOOL OpenClipboard(HWND owner);  // FALSE while another program (or this one) has it open
+BOOL CloseClipboard();
+BOOL EmptyClipboard();
+HANDLE SetClipboardData(UINT format, HANDLE data);  // a global block
+HANDLE GetClipboardData(UINT format);
+BOOL IsClipboardFormatAvailable(UINT format);
+int CountClipboardFormats();
+UINT EnumClipboardFormats(UINT format);
+HWND GetClipboardOwner();
+UINT RegisterClipboardFormat(LPCSTR name);

@@ -94,6 +94,27 @@ int ListBox() {
   return 0;
 }
 
+// Reads the session's clipboard and leaves a text of its own there.
+int Clip() {
+  if (!OpenClipboard(nullptr)) {
+    printf("open=0\n");
+    return 0;
+  }
+  printf("open=1\n");
+  printf("available=%d\n", IsClipboardFormatAvailable(CF_TEXT));
+  HANDLE h = GetClipboardData(CF_TEXT);
+  const char* p = h ? (const char*)GlobalLock(h) : nullptr;
+  printf("text=%s\n", p ? p : "(none)");
+  if (h) GlobalUnlock(h);
+  EmptyClipboard();
+  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 16);
+  strcpy((char*)GlobalLock(g), "from B\r\n");
+  GlobalUnlock(g);
+  SetClipboardData(CF_TEXT, g);
+  CloseClipboard();
+  return 0;
+}
+
 int Post(int count) {
   HWND a = FindA();
   for (int i = 0; i < count; ++i) {
@@ -265,6 +286,7 @@ int main(int argc, char** argv) {
   int rc = 1;
   if (mode == "send") rc = Send();
   else if (mode == "listbox") rc = ListBox();
+  else if (mode == "clip") rc = Clip();
   else if (mode == "post") rc = Post(argc > 2 ? atoi(argv[2]) : 100);
   else if (mode == "nested") rc = Nested();
   else if (mode == "cross") rc = Cross();

@@ -340,6 +340,63 @@ TEST_F(SessionTest, ListBoxMessagesCarryTheirTextsToAListBoxOnly) {
   UnregisterClass("ListBox", nullptr);
 }
 
+std::string ClipText() {
+  std::string r = "(none)";
+  if (!OpenClipboard(nullptr)) return "(busy)";
+  if (HANDLE h = GetClipboardData(CF_TEXT)) {
+    r = (const char*)GlobalLock(h);
+    GlobalUnlock(h);
+  }
+  CloseClipboard();
+  return r;
+}
+
+TEST_F(SessionTest, TheClipboardIsSharedByTheSession) {
+  ASSERT_TRUE(OpenClipboard(a_));
+  EXPECT_FALSE(OpenClipboard(a_));  // open once at a time
+  EXPECT_TRUE(EmptyClipboard());
+  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 32);
+  strcpy((char*)GlobalLock(g), "InBox\r\n");
+  GlobalUnlock(g);
+  EXPECT_TRUE(SetClipboardData(CF_TEXT, g));
+  {
+    Peer busy({"clip"});  // while we hold it, another program cannot open it
+    ASSERT_EQ(busy.Wait(), 0);
+    EXPECT_EQ(busy.Values()["open"], "0");
+  }
+  EXPECT_TRUE(CloseClipboard());
+  EXPECT_FALSE(CloseClipboard());
+  EXPECT_EQ(GetClipboardOwner(), a_);
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+  EXPECT_EQ(CountClipboardFormats(), 1);
+  Peer b({"clip"});
+  ASSERT_EQ(b.Wait(), 0);
+  auto v = b.Values();
+  EXPECT_EQ(v["open"], "1");
+  EXPECT_EQ(v["available"], "1");
+  EXPECT_EQ(v["text"], "InBox\r");  // the line ends at the newline in the peer's output
+  EXPECT_EQ(ClipText(), "from B\r\n");
+  // Without opening it nothing can be put or taken.
+  EXPECT_EQ(SetClipboardData(CF_TEXT, GlobalAlloc(GMEM_MOVEABLE, 4)), nullptr);
+  EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr);
+  // A damaged clipboard file reads as an empty clipboard.
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } damaged[] = {
+      {"short", "PQ"},
+      {"wrong magic", std::string("XXXX\1\0\0\0\1\0\0\0\4\0\0\0abcd", 20)},
+      {"count beyond data", std::string("PQCB\5\0\0\0\1\0\0\0\2\0\0\0ab", 18)},
+      {"size beyond data", std::string("PQCB\1\0\0\0\1\0\0\0\xff\0\0\0ab", 18)},
+  };
+  for (auto& d : damaged) {
+    testenv::WriteFile(std::string(PelquinSessionDir()) + "/clipboard", d.bytes);
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT)) << d.name;
+    EXPECT_EQ(ClipText(), "(none)") << d.name;
+  }
+}
+
 TEST_F(SessionTest, DescriptorsAreCheckedWhenEntered) {
   struct Case {
     UINT msg;

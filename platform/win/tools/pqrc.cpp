@@ -1036,6 +1036,10 @@ class Parser {
         Fail(nameTok.loc, std::string("not an ") + (want == 1 ? "icon" : "cursor") + " file");
       // Kept as the whole file under the group type; the loader reads it.
       Add(type == "ICON" ? 14 : 12, name, std::move(file), nameTok.loc);
+    } else if (type == "VERSIONINFO") {
+      // Version information has no reader here: checked for balance, kept out.
+      while (!s_.AtEnd() && !s_.IsPunct("{") && !s_.IsWord("BEGIN")) s_.Next();
+      SkipBlock();
     } else if (type == "RCDATA") {
       Add(10, name, RawData(), nameTok.loc);
     } else if (typeTok.kind == Tok::Number || typeTok.kind == Tok::Word) {
@@ -1050,6 +1054,17 @@ class Parser {
       resources.push_back(std::move(r));
     } else {
       Fail(typeTok.loc, "unknown resource type '" + typeTok.text + "'");
+    }
+  }
+
+  void SkipBlock() {
+    Begin();
+    int depth = 1;
+    while (depth > 0) {
+      if (s_.AtEnd()) Fail(s_.Where(), "missing END");
+      if (s_.IsPunct("{") || s_.IsWord("BEGIN")) ++depth;
+      else if (s_.IsPunct("}") || s_.IsWord("END")) --depth;
+      s_.Next();
     }
   }
 

@@ -212,6 +212,30 @@ TEST(ResourceCompiler, MistakesFailWithFileAndLine) {
     EXPECT_EQ(RunCompiler(script, &out), 1) << c.name << ": " << out;
     EXPECT_NE(out.find(c.message), std::string::npos) << c.name << " printed: " << out;
   }
+  // Good scripts of the forms programmers write compile.
+  struct {
+    const char* name;
+    const char* script;
+  } goodScripts[] = {
+      {"cond.rc",
+       "#include \"ids.h\"\n#define TWO 2\n#if defined(IDC_A) && IDC_A > TWO\nSTRINGTABLE BEGIN 1 \"yes\" END\n"
+       "#elif 1\n#error wrong branch\n#else\n#error wrong branch\n#endif\n"},
+      {"dialogex.rc",
+       "1 DIALOGEX 0, 0, 100, 50\nSTYLE WS_POPUP | WS_CAPTION\nEXSTYLE WS_EX_TOOLWINDOW\nCAPTION \"x\"\n"
+       "FONT 8, \"MS Sans Serif\", 400, 0, 1\nBEGIN\n CONTROL \"a\", 10, \"Button\", BS_AUTOCHECKBOX | WS_TABSTOP, "
+       "1, 1, 20, 10, WS_EX_STATICEDGE\n ICON 2, -1, 5, 5\nEND\n"},
+      {"version.rc",
+       "1 VERSIONINFO\n FILEVERSION 1,0,0,1\n FILEFLAGSMASK 0x3fL\nBEGIN\n BLOCK \"StringFileInfo\"\n BEGIN\n"
+       "  VALUE \"FileVersion\", \"1.0\\0\"\n END\nEND\n"},
+      {"studio.rc",
+       "#ifdef APSTUDIO_INVOKED\n1 TEXTINCLUDE DISCARDABLE\nBEGIN\n \"x\\0\"\nEND\n#endif\n"
+       "#ifndef APSTUDIO_INVOKED\n#include \"afxres.rc\"\n#endif\n2 MENU BEGIN POPUP \"&A\" BEGIN END END\n"},
+  };
+  for (auto& g : goodScripts) {
+    std::string script = testenv::WriteFile(dir + "/" + g.name, g.script);
+    std::string out;
+    EXPECT_EQ(RunCompiler(script, &out), 0) << g.name << ": " << out;
+  }
   // A good script compiles, and an id from the header is known.
   std::string good = testenv::WriteFile(
       dir + "/good.rc", "#include \"ids.h\"\nSTRINGTABLE\nBEGIN\n IDC_A \"ten\"\nEND\n");

@@ -138,6 +138,12 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       lw->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
       Control* nc = Attach(hwnd, Kind::ListBox, lw);
       nc->ctlColor = CTLCOLOR_LISTBOX;
+      if (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) {
+        // The owner's drawing is in the window's image: the widget lets it show.
+        lw->setStyleSheet("QListWidget { background: transparent; border: none; }"
+                          " QListWidget::item:selected { background: transparent; }");
+        lw->viewport()->setAutoFillBackground(false);
+      }
       QObject::connect(lw, &QListWidget::itemSelectionChanged, lw, [hwnd] {
         Control* cc = Find(hwnd);
         if (cc && (cc->style & LBS_NOTIFY)) Notify(hwnd, LBN_SELCHANGE);

@@ -258,7 +258,12 @@ BOOL DialogKeys(HWND dlg, LPMSG msg) {
     switch (msg->wParam) {
       case VK_TAB:
         if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) break;
-        if (HWND next = GetNextDlgTabItem(dlg, msg->hwnd, GetKeyState(VK_SHIFT) < 0)) SetFocus(next);
+        if (HWND next = GetNextDlgTabItem(dlg, msg->hwnd, GetKeyState(VK_SHIFT) < 0)) {
+          SetFocus(next);
+          // An edit reached by Tab has all its text selected.
+          if (SendMessage(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+            SendMessage(next, EM_SETSEL, 0, MAKELPARAM(0, -1));
+        }
         return TRUE;
       case VK_RETURN: {
         if (code & DLGC_WANTALLKEYS) break;

@@ -492,7 +492,13 @@ TEST(CommonDialogs, PrintDlgAnsweredByTheTestGivesAPrinterDC) {
 
 namespace {
 std::vector<UINT> g_drawn;
+int g_measured = 0;
 LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_MEASUREITEM) {
+    reinterpret_cast<MEASUREITEMSTRUCT*>(lp)->itemHeight = 10;
+    ++g_measured;
+    return TRUE;
+  }
   if (msg == WM_DRAWITEM) {
     auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
     g_drawn.push_back(dis->CtlType);
@@ -528,6 +534,24 @@ TEST(Controls, OwnerDrawnButtonIsDrawnByItsParent) {
   ASSERT_FALSE(img.isNull());
   EXPECT_EQ(img.pixel(10, 10) & 0xFFFFFF, 0xFF0000u);  // inside the button at (5,5)-(45,25)
   EXPECT_EQ(img.pixel(60, 40) & 0xFFFFFF, 0xFFFFFFu);
+  DestroyWindow(parent);
+
+  // An owner-drawn list box: measured once (fixed height), each item drawn.
+  parent = CreateWindow("CtlOwnerParent", "", WS_POPUP, 0, 0, 100, 60, nullptr, nullptr, PelquinCurrentInstance(),
+                        nullptr);
+  HWND list = Child(parent, "LISTBOX", "", LBS_OWNERDRAWFIXED, 61, 60, 50);
+  g_measured = 0;
+  for (DWORD d : {11u, 22u, 33u}) SendMessage(list, LB_ADDSTRING, 0, (LPARAM)d);
+  EXPECT_EQ(g_measured, 1);
+  EXPECT_EQ(SendMessage(list, LB_GETITEMHEIGHT, 0, 0), 10);
+  EXPECT_EQ(SendMessage(list, LB_GETITEMDATA, 1, 0), 22);
+  ShowWindow(parent, SW_SHOW);
+  g_drawn.clear();
+  UpdateWindow(list);
+  Pump();
+  int items = 0;
+  for (UINT t : g_drawn) items += t == ODT_LISTBOX;
+  EXPECT_EQ(items, 3);
   DestroyWindow(parent);
 }
 

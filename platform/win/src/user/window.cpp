@@ -114,7 +114,7 @@ LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 // Window rectangle and client area as WM_NCCALCSIZE gives them.
-static void Recalc(HWND hwnd, const QRect& newRect) {
+static void Recalc(HWND hwnd, QRect newRect) {
   Window* w = Find(hwnd);
   if (!w) return;
   NCCALCSIZE_PARAMS p{};
@@ -164,19 +164,21 @@ QRect DefaultClientRect(const QRect& win, DWORD style, DWORD exStyle, bool hasMe
 void WindowGoingAway(HWND hwnd) {
   Window* w = Find(hwnd);
   if (!w) return;
+  // Window procedures run below and may destroy windows: keep what is needed.
+  const HWND owner = w->owner;
+  const HWND parent = (w->style & WS_CHILD) ? w->parent : nullptr;
   if (g_capture && (g_capture == hwnd || IsChild(hwnd, g_capture))) g_capture = nullptr;
   if (g_focus && (g_focus == hwnd || IsChild(hwnd, g_focus))) {
     // Focus goes to the parent, as Windows does when a child goes away.
-    HWND to = (w->style & WS_CHILD) ? w->parent : nullptr;
     HWND old = g_focus;
     g_focus = nullptr;
-    if (IsWindow(old)) CallProc(old, WM_KILLFOCUS, (WPARAM)to, 0);
-    if (to && IsWindow(to) && IsWindowVisible(to)) SetFocus(to);
+    if (IsWindow(old)) CallProc(old, WM_KILLFOCUS, (WPARAM)parent, 0);
+    if (parent && IsWindow(parent) && IsWindowVisible(parent)) SetFocus(parent);
   }
   if (g_active == hwnd) {
     // The owner takes over, else the next visible top-level window.
     HWND next = nullptr;
-    if (Window* o = Find(w->owner); o && IsWindowVisible(o->hwnd) && IsWindowEnabled(o->hwnd)) next = o->hwnd;
+    if (Window* o = Find(owner); o && IsWindowVisible(o->hwnd) && IsWindowEnabled(o->hwnd)) next = o->hwnd;
     if (!next)
       for (HWND t : g_topLevels) {
         Window* tw = Find(t);

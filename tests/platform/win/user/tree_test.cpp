@@ -50,6 +50,35 @@ TEST_F(TreeTest, RefusedCreationGivesNoWindow) {
   }
 }
 
+// A window procedure may destroy its window in the middle of any message the
+// layer sends; the layer must not touch the window afterwards.
+TEST_F(TreeTest, DestroyedFromInsideItsOwnMessages) {
+  for (UINT msg : {WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_WINDOWPOSCHANGING,
+                   WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS, WM_ERASEBKGND, WM_NCPAINT}) {
+    Handlers().clear();
+    Handlers()[msg] = [](HWND h, WPARAM, LPARAM, bool* handled) -> LRESULT {
+      *handled = false;
+      DestroyWindow(h);
+      return 0;
+    };
+    HWND h = Top("D", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    if (h) {
+      MoveWindow(h, 5, 5, 200, 100, TRUE);
+      ShowWindow(h, SW_HIDE);
+      ShowWindow(h, SW_SHOW);
+      SetFocus(h);
+      InvalidateRect(h, nullptr, TRUE);
+      Pump();
+    }
+    EXPECT_FALSE(IsWindow(h)) << msg;
+    Handlers().clear();
+    // The layer still works.
+    HWND k = Top("K", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    EXPECT_TRUE(IsWindow(k)) << msg;
+    DestroyWindow(k);
+  }
+}
+
 TEST_F(TreeTest, UnknownClassAndOrphanChildAreRefused) {
   EXPECT_EQ(CreateWindow("NoSuchClass", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
   EXPECT_EQ(CreateWindow(kClass, "", WS_CHILD, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);

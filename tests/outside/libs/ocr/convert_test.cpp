@@ -289,6 +289,17 @@ TEST_F(Conversion, TaggedFaxFiles) {
   }
 }
 
+TEST_F(Conversion, BlankPageGivesAnEmptyText) {
+  // No characters at all is no share of unrecognised ones: not an abort.
+  const std::string fax = FaxOf("BLANK.TIF", {{}});
+  std::vector<uint8_t> block = Block(out_);
+  block[kOcrAbortPercent] = 1;
+  ASSERT_EQ(init_(nullptr, 1, block.data()), 0);
+  ASSERT_EQ(convert_(fax.c_str()), 0);
+  ASSERT_TRUE(fs::exists(out_ + "/BLANK.TXT"));
+  EXPECT_TRUE(Words(testenv::ReadFile(out_ + "/BLANK.TXT")).empty());
+}
+
 TEST_F(Conversion, LanguagesNotInstalledFallBackToEnglish) {
   // Every language of the setup page: those missing here are left out.
   const std::string fax = FaxOf("ALL.TIF", {{"HELLO WORLD"}});

@@ -607,7 +607,14 @@ TEST(GdiWindow, PaintedWindowSavesAsPng) {
   RECT upd{};
   EXPECT_TRUE(GetUpdateRect(hwnd, &upd, FALSE));
   EXPECT_EQ(upd.right, 5);
+  // A DC of a window that goes is refused afterwards, never followed.
+  HDC dc = GetDC(hwnd);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_TRUE(Rectangle(dc, 0, 0, 5, 5));
   DestroyWindow(hwnd);
+  EXPECT_FALSE(Rectangle(dc, 0, 0, 5, 5));
+  EXPECT_EQ(GetPixel(dc, 1, 1), CLR_INVALID);
+  ReleaseDC(hwnd, dc);
 }
 
 TEST(GdiDraw, RasterModesPatternsPalettesAndOpaqueText) {

@@ -289,8 +289,21 @@ BOOL WaitMessage() {
   }
 }
 
-// The character a key gives, from the key and the shift state (US layout).
+namespace pelquin::user {
+namespace {
+std::map<int, int> g_keyChars;  // virtual key -> character of its last press
+}
+void NoteKeyChar(int vk, int ch) { g_keyChars[vk] = ch; }
+}  // namespace pelquin::user
+
+// The character a key gives: what the keyboard layout gave for it, else
+// from the key and the shift state (US layout) for keys that were posted.
 static int KeyChar(int vk) {
+  if (auto it = g_keyChars.find(vk); it != g_keyChars.end()) {
+    int ch = it->second;
+    g_keyChars.erase(it);
+    return ch;
+  }
   bool shift = GetKeyState(VK_SHIFT) < 0;
   bool ctrl = GetKeyState(VK_CONTROL) < 0;
   bool caps = GetKeyState(VK_CAPITAL) & 1;

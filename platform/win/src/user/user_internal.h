@@ -136,5 +136,7 @@ extern MSG g_lastMsg;
 
 // Key state from input.
 void SetKeyDown(int vk, bool down);
+// The character the keyboard gave with the last press of a key (from Qt).
+void NoteKeyChar(int vk, int ch);
 
 }  // namespace pelquin::user

@@ -214,6 +214,11 @@ class WindowWidget : public QWidget {
     m.lParam = (LPARAM)(DWORD)lp;
     m.time = GetTickCount();
     m.pt = g_cursor;
+    // The character the keyboard layout gives, for TranslateMessage.
+    if (down && !e->text().isEmpty()) {
+      QByteArray ch = e->text().toLatin1();
+      if (ch.size() == 1 && e->text().at(0).unicode() < 256) NoteKeyChar(vk, (unsigned char)ch[0]);
+    }
     PostInput(m);
   }
 

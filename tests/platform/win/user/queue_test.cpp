@@ -40,6 +40,42 @@ TEST_F(QueueTest, PostedMessagesArriveInOrderAndFiltersHold) {
   EXPECT_FALSE(PostMessage((HWND)(uintptr_t)0x7777, WM_USER, 0, 0));
 }
 
+TEST_F(QueueTest, WaitMessageReturnsWhenSomethingIsQueued) {
+  HWND h = Top();
+  Pump();
+  PostMessage(h, WM_USER, 0, 0);
+  EXPECT_TRUE(WaitMessage());
+  MSG m;
+  EXPECT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE));  // still there
+  PelquinSetTickCount(0);
+  Pump();
+  SetTimer(h, 1, 10, nullptr);
+  PelquinAdvanceTicks(10);
+  EXPECT_TRUE(WaitMessage());  // a due timer counts
+  EXPECT_TRUE(PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+}
+
+TEST_F(QueueTest, InvalidatingARegion) {
+  HWND h = Top("R", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  Pump();
+  HRGN rgn = CreateRectRgn(10, 20, 30, 40);
+  EXPECT_TRUE(InvalidateRgn(h, rgn, FALSE));
+  RECT u;
+  ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+  EXPECT_EQ(u.left, 10);
+  EXPECT_EQ(u.top, 20);
+  EXPECT_EQ(u.right, 30);
+  EXPECT_EQ(u.bottom, 40);
+  ValidateRgn(h, rgn);
+  EXPECT_FALSE(GetUpdateRect(h, &u, FALSE));
+  DeleteObject(rgn);
+  EXPECT_FALSE(InvalidateRgn(h, (HRGN)(uintptr_t)0x7777, FALSE));  // no region behind the handle
+  EXPECT_FALSE(GetUpdateRect(h, &u, FALSE));
+  EXPECT_TRUE(InvalidateRgn(h, nullptr, FALSE));  // none: the whole client area
+  ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+  EXPECT_EQ(u.right, 100);
+}
+
 TEST_F(QueueTest, QuitEndsGetMessageAfterPostedMessages) {
   HWND h = Top();
   Pump();
@@ -285,6 +321,16 @@ TEST_F(QueueTest, QtInputBecomesWindowMessages) {
     }
   EXPECT_TRUE(sawDown);
   EXPECT_EQ(Count(child, WM_KEYDOWN), 1);
+  EXPECT_EQ(Count(child, WM_CHAR), 1);
+  // The character is the one the keyboard layout gave, not a guess from the key.
+  Log().clear();
+  QKeyEvent accent(QEvent::KeyPress, Qt::Key_E, Qt::NoModifier, QString::fromUtf8("\u00e9"));
+  QApplication::sendEvent(cw, &accent);
+  Pump();
+  for (auto& l : Log())
+    if (l.msg == WM_CHAR) {
+      EXPECT_EQ(l.wParam, 0xE9u);
+    }
   EXPECT_EQ(Count(child, WM_CHAR), 1);
   POINT p;
   GetCursorPos(&p);

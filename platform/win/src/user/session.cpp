@@ -108,7 +108,8 @@ bool ReadEntry(const fs::path& p, Entry* e) {
     }
   }
   char* end = nullptr;
-  unsigned long h = strtoul(p.filename().c_str(), &end, 10);
+  const std::string name = p.filename().string();  // end points into it
+  unsigned long h = strtoul(name.c_str(), &end, 10);
   if (!end || *end || h == 0 || h > 0xFFFF) return false;
   e->handle = (UINT)h;
   return havePid;
@@ -810,7 +811,8 @@ UINT RegisterWindowMessage(LPCSTR name) {
     auto sp = line.find(' ');
     if (sp == std::string::npos) continue;
     char* end = nullptr;
-    unsigned long v = strtoul(line.substr(0, sp).c_str(), &end, 16);
+    const std::string number = line.substr(0, sp);  // end points into it
+    unsigned long v = strtoul(number.c_str(), &end, 16);
     if (!end || *end || v < 0xC000 || v > 0xFFFF) continue;
     highest = std::max(highest, (UINT)v);
     if (Lower(line.substr(sp + 1)) == Lower(n)) result = (UINT)v;

@@ -313,7 +313,10 @@ TEST_F(SessionTest, ListBoxMessagesCarryTheirTextsToAListBoxOnly) {
   WNDCLASS wc{};
   wc.lpfnWndProc = ListProc;
   wc.lpszClassName = "ListBox";
-  ASSERT_TRUE(RegisterClass(&wc));
+  if (!RegisterClass(&wc)) {
+    UnregisterClass("ListBox", nullptr);  // the standard one, when an earlier case brought it
+    ASSERT_TRUE(RegisterClass(&wc));
+  }
   g_items.clear();
   HWND list = CreateWindow("ListBox", "Fax List", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(list);

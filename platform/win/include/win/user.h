@@ -783,8 +783,13 @@ int PelquinWindowProcess(HWND hwnd);  // its process id, 0 when no program of th
 
 // How lParam of a message crosses to another program.  Standard messages are
 // built in (WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH, WM_COMMAND, WM_CLOSE,
-// WM_NULL, LB_ADDSTRING, LB_GETCOUNT, LB_GETTEXT, LB_GETTEXTLEN); every other
-// message carries lParam as a plain value unless the program describes it.
+// WM_NULL; and LB_ADDSTRING, LB_GETCOUNT, LB_GETTEXT, LB_GETTEXTLEN when the
+// window is a list box, since other windows use those numbers for messages
+// of their own); every other message carries lParam as a plain value unless
+// the program describes it.  Data that comes in is checked against this
+// program's own table: a text without its end, a block of another size, a
+// handle that is no global block, or a pointer where a value was expected is
+// refused (SendMessage answers 0, a posted message is dropped).
 enum PelquinLParamKind {
   PELQUIN_LPARAM_VALUE = 0,   // a number
   PELQUIN_LPARAM_GLOBAL = 1,  // a global-memory handle; the receiver locks the same block

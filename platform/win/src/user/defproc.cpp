@@ -214,6 +214,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSKEYDOWN:
       if (wParam == VK_F4 && (HIWORD(lParam) & 0x2000)) SendMessage(TopLevelOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
       return 0;
+    case WM_SYSCHAR: {
+      // Menus of the top-level window; an unknown mnemonic beeps, as Windows.
+      Window* top = Find(TopLevelOf(hwnd));
+      if (top && !MenuKey(top, (int)wParam) && wParam != VK_ESCAPE) MessageBeep(0);
+      return 0;
+    }
     case WM_SETCURSOR:
       // A parent gets the first say, as Windows asks it.
       if ((w->style & WS_CHILD) && w->parent && SendMessage(w->parent, WM_SETCURSOR, wParam, lParam)) return TRUE;

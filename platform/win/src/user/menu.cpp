@@ -9,6 +9,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <cctype>
 #include <unordered_map>
 
 namespace pelquin::user {
@@ -285,6 +286,35 @@ void MenuBarClick(Window* w, QPoint screen) {
     if (chosen && Find(owner)) Deliver(owner, bar, chosen, false);
     return;
   }
+}
+
+// Alt and a letter opens the bar item with that mnemonic; Alt and Space the
+// system menu.  Answers whether the key meant a menu.
+bool MenuKey(Window* w, int ch) {
+  HWND owner = w->hwnd;
+  if (ch == ' ') {
+    if (!(w->style & WS_SYSMENU)) return false;
+    HMENU sys = GetSystemMenu(owner, FALSE);
+    SendMessage(owner, WM_INITMENU, (WPARAM)sys, 0);
+    if (!Find(owner)) return true;
+    QPoint at = WindowOriginOnScreen(Find(owner)) + QPoint(0, GetSystemMetrics(SM_CYCAPTION));
+    UINT chosen = RunMenu(sys, at.x(), at.y(), owner);
+    if (chosen && Find(owner)) Deliver(owner, sys, chosen, true);
+    return true;
+  }
+  Menu* m = M(w->menu);
+  if (!m || (w->style & WS_CHILD)) return false;
+  auto items = MenuBarItems(w);
+  for (size_t i = 0; i < m->items.size() && i < items.size(); ++i) {
+    const std::string& t = m->items[i].text;
+    auto amp = t.find('&');
+    if (amp == std::string::npos || amp + 1 >= t.size()) continue;
+    if (std::tolower((unsigned char)t[amp + 1]) != std::tolower(ch)) continue;
+    QPoint mid = WindowOriginOnScreen(w) + items[i].center();
+    MenuBarClick(w, mid);
+    return true;
+  }
+  return false;
 }
 
 void SyncMenuBar(Window* w) {

@@ -117,6 +117,7 @@ void MenuWindowDestroyed(HWND hwnd);
 int MenuBarHeight(const Window* w);
 QRect MenuBarRect(const Window* w);  // in window coordinates; empty without a menu bar
 void MenuBarClick(Window* w, QPoint screen);
+bool MenuKey(Window* w, int ch);  // Alt+letter, Alt+Space
 int VirtualKeyOf(class QKeyEvent* e);  // 0 for a key with no virtual key
 void SyncMenuBar(Window* w);
 

@@ -194,6 +194,36 @@ TEST_F(MenuTest, ClickingTheMenuBar) {
   }
 }
 
+TEST_F(MenuTest, AltAndAMnemonicOpensTheMenu) {
+  HMENU bar = CreateMenu();
+  HMENU file = CreatePopupMenu();
+  AppendMenu(file, MF_STRING, 101, "&Open");
+  AppendMenu(bar, MF_POPUP, HandleValue(file), "&File");
+  AppendMenu(bar, MF_STRING, 200, "&Help");
+  HWND h = CreateWindow(kClass, "M", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 50, 400, 200, nullptr, bar, nullptr,
+                        nullptr);
+  ASSERT_TRUE(h);
+  Pump();
+  struct Case {
+    WPARAM ch;
+    UINT choice;
+    UINT msg;   // what the owner is sent, 0: nothing
+    UINT what;  // its command
+  } cases[] = {{'f', 101, WM_COMMAND, 101}, {'H', 0, WM_COMMAND, 200}, {'z', 0, 0, 0},
+               {' ', SC_MINIMIZE, WM_SYSCOMMAND, SC_MINIMIZE}};
+  for (auto c : cases) {
+    Log().clear();
+    if (c.choice) PelquinSetMenuChoice(c.choice);
+    SendMessage(h, WM_SYSCHAR, c.ch, 0x20000000);
+    Pump();
+    UINT got = 0;
+    for (auto& l : Log())
+      if (c.msg && l.msg == c.msg && l.hwnd == h) got = (UINT)l.wParam;
+    EXPECT_EQ(got, c.what) << (char)c.ch;
+  }
+  EXPECT_TRUE(IsIconic(h));
+}
+
 std::vector<std::pair<int, WPARAM>> g_menuKeys;
 LRESULT CALLBACK MenuKeys(int code, WPARAM, LPARAM l) {
   auto* m = (MSG*)l;

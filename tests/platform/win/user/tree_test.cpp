@@ -410,6 +410,26 @@ TEST_F(TreeTest, ShowStatesMinimiseMaximiseRestore) {
   EXPECT_FALSE(ShowWindow(h, SW_HIDE));  // now it was not
 }
 
+TEST_F(TreeTest, PlacementKeepsTheNormalRectangle) {
+  HWND h = Top("P", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 30, 40, 300, 200);
+  ShowWindow(h, SW_SHOWMAXIMIZED);
+  WINDOWPLACEMENT wp{};
+  ASSERT_TRUE(GetWindowPlacement(h, &wp));
+  EXPECT_EQ(wp.showCmd, (UINT)SW_SHOWMAXIMIZED);
+  EXPECT_EQ(wp.rcNormalPosition.left, 30);
+  EXPECT_EQ(wp.rcNormalPosition.bottom, 240);
+  wp.rcNormalPosition = {50, 60, 250, 160};
+  wp.showCmd = SW_SHOWNORMAL;
+  ASSERT_TRUE(SetWindowPlacement(h, &wp));
+  EXPECT_FALSE(IsZoomed(h));
+  RECT r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 50);
+  EXPECT_EQ(r.top, 60);
+  EXPECT_EQ(r.right, 250);
+  EXPECT_EQ(r.bottom, 160);
+}
+
 TEST_F(TreeTest, CloseFromTheSystemCommandDestroysByDefault) {
   HWND h = Top();
   SendMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -928,7 +928,6 @@ HMENU PelquinLoadMenuIndirect(const void* menuTemplate, DWORD size);
 // ---- Keyboard state ----------------------------------------------------------------------------
 SHORT GetKeyState(int vk);       // high bit: down; low bit: toggled
 SHORT GetAsyncKeyState(int vk);
-void MessageBeep(UINT type);
 
 // ---- Clipboard ---------------------------------------------------------------------------------
 // One clipboard for the programs of a session.  The data handed over is

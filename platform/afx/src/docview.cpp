@@ -443,11 +443,13 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg) {
 
 void CFrameWnd::OnClose() {
   CWinApp* app = AfxGetApp();
+  HWND self = m_hWnd;
   if (app && app->m_pMainWnd == this) {
     for (POSITION pos = app->GetFirstDocTemplatePosition(); pos;)
       if (!app->GetNextDocTemplate(pos)->SaveAllModified()) return;
     for (POSITION pos = app->GetFirstDocTemplatePosition(); pos;) app->GetNextDocTemplate(pos)->CloseAllDocuments(FALSE);
-    if (!m_hWnd) return;  // closing the documents closed the frame
+    // Closing the documents may have closed (and deleted) this frame.
+    if (!::IsWindow(self) || CWnd::FromHandlePermanent(self) != this) return;
   } else if (CDocument* doc = GetActiveDocument(); doc && !doc->SaveModified()) {
     return;
   }

@@ -330,10 +330,18 @@ void ScrollWindow(HWND hwnd, int dx, int dy, LPCRECT scroll, LPCRECT clip) {
   pelquin::SurfaceChanged(hwnd, QRect(w->client.topLeft(), w->client.size()));
 }
 
+// The window's image with what Qt draws inside it (the standard controls'
+// widgets) and its child windows, each at its place.
 static QImage Compose(Window* w) {
   QImage img = w->surface.isNull() ? QImage() : w->surface.copy();
   if (img.isNull()) return img;
   QPainter p(&img);
+  if (w->widget)
+    for (QObject* o : ((QWidget*)w->widget)->children()) {
+      auto* q = qobject_cast<QWidget*>(o);
+      if (!q || q->isHidden() || pelquin::WindowFromWidget(q) != w->hwnd) continue;  // not a child window's
+      q->render(&p, q->pos(), QRegion(), QWidget::DrawChildren);
+    }
   for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
     Window* c = Find(*it);
     if (!c || !(c->style & WS_VISIBLE)) continue;
@@ -354,8 +362,9 @@ BOOL PelquinSaveWindowImage(HWND hwnd, const char* path) {
   };
   paintAll(hwnd);
   if (!(w = Find(hwnd))) return FALSE;
+  // A shown window as Qt shows it; a hidden one composed from its parts.
   QImage img;
-  if (w->widget) img = ((QWidget*)w->widget)->grab().toImage();  // takes in the Qt-drawn controls
+  if (w->widget && ((QWidget*)w->widget)->isVisible()) img = ((QWidget*)w->widget)->grab().toImage();
   if (img.isNull()) img = Compose(w);
   if (img.isNull()) return FALSE;
   return img.save(QString::fromLocal8Bit(path), "PNG") ? TRUE : FALSE;

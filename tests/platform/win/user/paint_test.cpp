@@ -44,6 +44,26 @@ TEST_F(PaintTest, PaintedPixelsReachTheSavedPicture) {
   DeleteObject(blue);
 }
 
+TEST_F(PaintTest, AHiddenWindowCanBeSavedToo) {
+  HWND top = Top("H", WS_POPUP, 0, 0, 60, 40);
+  HWND child = Child(top, 1, 10, 10, 20, 20);
+  UpdateWindow(child);  // its first painting (erasing) is done before we draw
+  HBRUSH b = CreateSolidBrush(RGB(0, 128, 0));
+  for (HWND h : {top, child}) {
+    HDC dc = GetDC(h);
+    RECT r = {0, 0, 5, 5};
+    FillRect(dc, &r, b);
+    ReleaseDC(h, dc);
+  }
+  DeleteObject(b);
+  std::string path = testenv::MakeTempDir("pics") + "/hidden.png";
+  ASSERT_TRUE(PelquinSaveWindowImage(top, path.c_str()));
+  QImage img(QString::fromStdString(path));
+  ASSERT_EQ(img.width(), 60);
+  EXPECT_EQ(Pixel(img, 2, 2), 0x008000u);
+  EXPECT_EQ(Pixel(img, 12, 12), 0x008000u);  // the child, drawn at its place
+}
+
 TEST_F(PaintTest, BeginPaintClipsToTheUpdateRegion) {
   HWND h = Top("P", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
   Pump();  // first paint done

@@ -735,9 +735,9 @@ typedef BOOL (*PelquinPreTranslateHandler)(LPMSG msg, void* context);  // TRUE: 
 // becomes true.  Modal loops (dialogs, menus, waits) call it nested.
 int PelquinRunMessageLoop(PelquinIdleHandler idle, void* idleContext, PelquinPreTranslateHandler pre,
                           void* preContext, const volatile bool* stop = nullptr);
-// One round of the loop without waiting: dispatches what is queued and due,
-// calls the idle handler once if the queue is then empty.  Answers FALSE once
-// WM_QUIT was seen (and leaves it queued).
+// One round of the loop without waiting: translates and dispatches what is
+// queued and due (painting and timers included).  Answers FALSE once WM_QUIT
+// is next (and leaves it queued).
 BOOL PelquinPumpMessages();
 
 // Message hooks for modal loops.
@@ -766,7 +766,8 @@ BOOL CallMsgFilter(LPMSG msg, int code);
 
 // Serial ports and other descriptors: when fd becomes readable, msg is posted
 // to hwnd with wParam and lParam = the descriptor.  The watch stays until
-// removed; while a posted notice is still queued no second one is posted.
+// removed; while a posted notice is still queued no second one is posted,
+// and once it is taken a new one comes while unread data remains.
 BOOL PelquinWatchDescriptor(int fd, HWND hwnd, UINT msg, WPARAM wParam);
 void PelquinUnwatchDescriptor(int fd);
 

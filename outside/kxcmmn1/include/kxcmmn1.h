@@ -1,5 +1,6 @@
 // The suite's common routines: joining paths, table paths, loading a library
-// named by the setup profile, starting programs and waiting.
+// named by the setup profile, starting programs and waiting, attachment
+// lists, copying files and the texts of results, dates and times.
 //
 // Paths are Linux paths.  A name that is joined to a folder may be written
 // DOS-style: a backslash in it separates folders, and when a file of that
@@ -8,6 +9,8 @@
 
 #include "windows.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,3 +57,139 @@ UINT KXWINEXEC(const char* program, int longItem, const std::vector<std::string>
 // Waits `ms` milliseconds while the program's messages run; a WM_QUIT ends
 // the wait and is left for the program's own loop.
 void KXSLEEP(DWORD ms);
+
+// ---- Attachment lists ----------------------------------------------------------
+// A log record's documents are listed in an attachment-list file of their own
+// (the record names it at +911).  Each entry is an ATTACHMENTFRAME exchanged
+// whole between the suite's programs and libraries: little-endian fields at
+// fixed offsets, never compiler layout.
+namespace pqa {
+constexpr size_t NameAt = 0, NameSize = 260;            // full path of the document
+constexpr size_t TypeAt = 260;                          // 16-bit entry type (below)
+constexpr size_t InZipAt = 262;                         // 16-bit: 1 = kept in the list's zip archive
+constexpr size_t ShortNameAt = 264, ShortNameSize = 14;  // file in the database folder ("" none)
+constexpr size_t SizeAt = 278;                          // 32-bit size of the document in bytes
+constexpr size_t FrameSize = 288;                       // the rest is reserved, zero
+static_assert(TypeAt + 2 == InZipAt && InZipAt + 2 == ShortNameAt, "entry fields run in order");
+static_assert(ShortNameAt + ShortNameSize == SizeAt && SizeAt + 4 <= FrameSize, "entry fields fit the frame");
+
+inline uint16_t Get16(const uint8_t* b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
+inline uint32_t Get32(const uint8_t* b, size_t at) {
+  return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
+}
+inline void Set16(uint8_t* b, size_t at, uint16_t v) {
+  b[at] = uint8_t(v);
+  b[at + 1] = uint8_t(v >> 8);
+}
+inline void Set32(uint8_t* b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+std::string GetText(const uint8_t* b, size_t at, size_t size);
+// false (field untouched) when the text does not fit with its terminator.
+bool SetText(uint8_t* b, size_t at, size_t size, const char* text);
+}  // namespace pqa
+
+// Entry types.  The log manager draws types 1 to 7 as kinds of their own; the
+// transfer library adds the pages it makes for the job's cover page (9) and
+// header page (8), which are listed apart from the documents.
+enum ATTACHMENTTYPE : int {
+  ATTACH_DOCUMENT = 0,
+  ATTACH_FAXFILE = 4,
+  ATTACH_HEADERPAGE = 8,
+  ATTACH_COVERPAGE = 9,
+};
+
+struct ATTACHMENTFRAME {
+  uint8_t bytes[pqa::FrameSize];
+
+  std::string Name() const { return pqa::GetText(bytes, pqa::NameAt, pqa::NameSize); }
+  bool SetName(const char* v) { return pqa::SetText(bytes, pqa::NameAt, pqa::NameSize, v); }
+  int Type() const { return pqa::Get16(bytes, pqa::TypeAt); }
+  void SetType(int v) { pqa::Set16(bytes, pqa::TypeAt, uint16_t(v)); }
+  int InZip() const { return pqa::Get16(bytes, pqa::InZipAt); }
+  void SetInZip(int v) { pqa::Set16(bytes, pqa::InZipAt, uint16_t(v)); }
+  std::string ShortName() const { return pqa::GetText(bytes, pqa::ShortNameAt, pqa::ShortNameSize); }
+  bool SetShortName(const char* v) { return pqa::SetText(bytes, pqa::ShortNameAt, pqa::ShortNameSize, v); }
+  uint32_t Size() const { return pqa::Get32(bytes, pqa::SizeAt); }
+  void SetSize(uint32_t v) { pqa::Set32(bytes, pqa::SizeAt, v); }
+  void Clear() { std::memset(bytes, 0, sizeof bytes); }
+};
+static_assert(sizeof(ATTACHMENTFRAME) == pqa::FrameSize, "attachment frame is 288 bytes");
+
+// The attachment-list file.  Every call reads the file afresh (another
+// program may have written it) and every change replaces the whole file
+// atomically, so a crash mid-write leaves the list as it was.  A file that is
+// damaged or cut short is refused: reads find nothing and changes are not
+// written over it.  An empty file (a name just made by MAKEPQAFILENAME) is an
+// empty list.
+//
+// Lists: list type 0 is the job's documents (every entry but types 8 and 9);
+// list types 8 and 9 are the header and cover pages; any other list type
+// gives the entries of exactly that type.  Indexes count within a list.
+class CQPQA {
+ public:
+  CQPQA();
+  explicit CQPQA(const char* file);
+
+  void SETFILENAME(const char* file);
+  const char* GETFILENAME() const { return file_.c_str(); }
+
+  // Entry `index` (from 0) of the list into *entry; non-zero while it exists.
+  int GETATTACHMENT(int index, ATTACHMENTFRAME* entry, int listType);
+  // A document as entry number `count` (from 1) of its type's list: an
+  // existing entry there is replaced, a number past the end (or 0) appends.
+  // With `flag` set the entry takes the file's size on disk.  1 = written.
+  int ADDATTACHMENT(int count, const char* file, int type, int flag);
+  // Stores an entry back as entry `index` (from 0) of its type's list; an
+  // index past the end appends.  1 = written.
+  int ADDATTACHMENT(int index, const ATTACHMENTFRAME* entry);
+  // The number of entries of a list; -1 for a damaged file.
+  int GETCOUNT(int listType);
+
+  // The list's zip archive ("" none).
+  const char* GETZIP();
+  int SETZIP(const char* zipName);
+  // A zip name for the list: its own file name with the extension ".ZIP".
+  const char* MAKEZIPFILENAME();
+
+  // The cover-page note: HASNOTE non-zero when there is one; GETNOTE copies
+  // line `line` (from 0, without its line end) into text, non-zero while the
+  // line exists.  SETNOTE replaces the note ("" removes it).
+  int HASNOTE();
+  int GETNOTE(int line, char* text, int size = 256);
+  int SETNOTE(const char* text);
+
+ private:
+  std::string file_;
+  std::string zip_;  // the texts GETZIP and MAKEZIPFILENAME hand out
+};
+
+// A new, unique attachment-list file in the database folder (long-string
+// item 0 joined with long-string item 2), made empty so that no other
+// program takes the name; its path into out (at most size bytes, 256 for a
+// record's field).  null (and "" in out) when no file could be made.
+char* MAKEPQAFILENAME(char* out, size_t size = 256);
+
+// Copies a file: the copy is written beside the target and renamed over it,
+// so the target is either the old file or the whole copy.  An existing
+// target is replaced only with `replace` set.  The window and the two flags
+// are accepted for the callers' sake.  TRUE when copied.
+BOOL _KXCOPYFILE(const char* from, const char* to, HWND owner, int flag1, int flag2, int replace);
+
+// Writes bytes to path through a temporary file in the same folder and a
+// rename; false (and the old file untouched) on any failure.
+bool WriteFileAtomically(const std::string& path, const void* data, size_t size);
+
+// ---- Texts of results, dates and times -----------------------------------------
+// The text of a job result (the log record's result code); "" for 0.  Points
+// into a buffer of the calling thread that the next call reuses.
+const char* GETERRSTRING(int result);
+
+// A C-library time as a local date in the form WIN.INI [Intl] gives: iDate
+// (0 month-day-year, 1 day-month-year, 2 year-month-day) and sDate (the
+// separator, "/"); form 1 writes the year with four digits, form 0 with two.
+// Points into a buffer of the calling thread (apart from the time's).
+const char* FORMATDATESTRING(long time, int form);
+// A local time of day: [Intl] iTime (0 twelve-hour with s1159 / s2359 after a
+// blank, 1 twenty-four-hour) and sTime (the separator, ":").
+const char* FORMATTIMESTRING(long time);

@@ -1,0 +1,76 @@
+// Result texts, and dates and times in the [Intl] form WIN.INI gives.
+#include "kxcmmn1.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace {
+
+long LocalStamp(int year, int month, int day, int hour, int minute, int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  return long(std::mktime(&tm));
+}
+
+struct IntlCase {
+  const char* iDate;
+  const char* sDate;
+  const char* iTime;
+  const char* sTime;
+  const char* s1159;
+  const char* s2359;
+  const char* date1;  // form 1
+  const char* date0;  // form 0
+  const char* morning;
+  const char* evening;
+};
+
+TEST(FormatDateTime, FollowsIntl) {
+  const long morning = LocalStamp(2026, 3, 7, 9, 5, 2);
+  const long evening = LocalStamp(2026, 3, 7, 21, 45, 30);
+  const IntlCase cases[] = {
+      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "03/07/2026", "03/07/26", "9:05:02 AM", "9:45:30 PM"},
+      {"1", ".", "1", ".", nullptr, nullptr, "07.03.2026", "07.03.26", "09.05.02", "21.45.30"},
+      {"2", "-", "0", ":", "vorm", "nachm", "2026-03-07", "26-03-07", "9:05:02 vorm", "9:45:30 nachm"},
+      {"0", "/", "0", ":", "", "", "03/07/2026", "03/07/26", "9:05:02", "9:45:30"},
+      {"7", "", "5", "", nullptr, nullptr, "03/07/2026", "03/07/26", "9:05:02 AM", "9:45:30 PM"},  // bad values
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.date1);
+    WriteProfileString("Intl", nullptr, nullptr);
+    WriteProfileString("Intl", "iDate", c.iDate);
+    WriteProfileString("Intl", "sDate", c.sDate);
+    WriteProfileString("Intl", "iTime", c.iTime);
+    WriteProfileString("Intl", "sTime", c.sTime);
+    WriteProfileString("Intl", "s1159", c.s1159);
+    WriteProfileString("Intl", "s2359", c.s2359);
+    EXPECT_STREQ(c.date1, FORMATDATESTRING(morning, 1));
+    EXPECT_STREQ(c.date0, FORMATDATESTRING(morning, 0));
+    EXPECT_STREQ(c.morning, FORMATTIMESTRING(morning));
+    EXPECT_STREQ(c.evening, FORMATTIMESTRING(evening));
+  }
+  WriteProfileString("Intl", nullptr, nullptr);
+  // Date and time keep buffers of their own, so one print can take both.
+  const char* d = FORMATDATESTRING(LocalStamp(2026, 12, 31, 0, 0, 0), 1);
+  const char* t = FORMATTIMESTRING(LocalStamp(2026, 12, 31, 12, 0, 0));
+  EXPECT_STREQ("12/31/2026", d);
+  EXPECT_STREQ("12:00:00 PM", t);
+  EXPECT_STREQ("12:00:00 AM", FORMATTIMESTRING(LocalStamp(2026, 12, 31, 0, 0, 0)));
+}
+
+TEST(ErrString, KnownAndUnknownResults) {
+  EXPECT_STREQ("", GETERRSTRING(0));
+  EXPECT_STREQ("No connection", GETERRSTRING(6001));
+  EXPECT_STREQ("Modem is in use", GETERRSTRING(7009));
+  EXPECT_STREQ("Error 1234", GETERRSTRING(1234));
+  EXPECT_STREQ("Error -5", GETERRSTRING(-5));
+}
+
+}  // namespace

@@ -1456,3 +1456,111 @@ class CSingleDocTemplate : public CDocTemplate {
  protected:
   CDocument* m_pOnlyDoc = nullptr;
 };
+
+// ---- Dialogs --------------------------------------------------------------------------
+class CDataExchange {
+ public:
+  CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate) : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}
+  BOOL m_bSaveAndValidate;
+  CWnd* m_pDlgWnd;
+  HWND m_hWndLastControl = nullptr;
+  BOOL m_bEditLastControl = FALSE;
+  // The control nIDC of the dialog, noted for Fail; a missing control is a
+  // mistake of the program and throws CNotSupportedException.
+  HWND PrepareCtrl(int nIDC);
+  HWND PrepareEditCtrl(int nIDC);
+  // Puts the focus on the last control (its text selected) and ends the exchange.
+  [[noreturn]] void Fail();
+};
+
+class CDialog : public CWnd {
+  DECLARE_DYNAMIC(CDialog)
+ public:
+  CDialog() = default;  // modeless: Create names the template
+  explicit CDialog(LPCSTR lpszTemplateName, CWnd* pParentWnd = nullptr);
+  explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+  ~CDialog() override;
+
+  // Modal: runs until EndDialog and answers its result (-1 when the dialog
+  // could not be made).
+  virtual int DoModal();
+  BOOL Create(LPCSTR lpszTemplateName, CWnd* pParentWnd = nullptr);
+  BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr) { return Create(MAKEINTRESOURCE(nIDTemplate), pParentWnd); }
+  void EndDialog(int nResult);
+  void MapDialogRect(LPRECT lpRect) const { ::MapDialogRect(m_hWnd, lpRect); }
+  void NextDlgCtrl() const { ::SendMessage(m_hWnd, WM_NEXTDLGCTL, 0, 0); }
+  void PrevDlgCtrl() const { ::SendMessage(m_hWnd, WM_NEXTDLGCTL, 1, 0); }
+  void GotoDlgCtrl(CWnd* pWndCtrl) { ::SendMessage(m_hWnd, WM_NEXTDLGCTL, (WPARAM)pWndCtrl->GetSafeHwnd(), 1L); }
+  void SetDefID(UINT nID) { ::SendMessage(m_hWnd, DM_SETDEFID, nID, 0); }
+  DWORD GetDefID() const { return (DWORD)::SendMessage(m_hWnd, DM_GETDEFID, 0, 0); }
+
+  virtual BOOL OnInitDialog();
+  virtual void OnOK();
+  virtual void OnCancel();
+  // Moves the values of the members to the controls (FALSE) or back with
+  // validation (TRUE); FALSE when a value was refused.
+  BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+  virtual void DoDataExchange(CDataExchange*) {}
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  void OnSetFont(CFont*) {}
+
+  afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+
+  LPCSTR m_lpszTemplateName = nullptr;
+  CWnd* m_pParentWnd = nullptr;
+
+ protected:
+  BOOL m_bModal = FALSE;
+  HWND PreModal();
+  friend BOOL AfxDlgProc(HWND, UINT, WPARAM, LPARAM);
+  DECLARE_MESSAGE_MAP()
+};
+
+// The dialog procedure of the class library's dialogs.
+BOOL AfxDlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A view whose window is a dialog template made as a child.
+class CFormView : public CView {
+  DECLARE_DYNAMIC(CFormView)
+ public:
+  explicit CFormView(LPCSTR lpszTemplateName) : m_lpszTemplateName(lpszTemplateName) {}
+  explicit CFormView(UINT nIDTemplate) : m_lpszTemplateName(MAKEINTRESOURCE(nIDTemplate)) {}
+  BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+              UINT nID, CCreateContext* pContext = nullptr) override;
+  void OnInitialUpdate() override;
+  void OnDraw(CDC*) override {}
+  BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+  virtual void DoDataExchange(CDataExchange*) {}
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+
+ protected:
+  LPCSTR m_lpszTemplateName;
+  CCreateContext* m_pCreateContext = nullptr;
+  friend BOOL AfxFormDlgProc(HWND, UINT, WPARAM, LPARAM);
+};
+
+// Dialog data exchange: each moves one control's value to its member or back.
+void DDX_Text(CDataExchange* pDX, int nIDC, CString& value);
+void DDX_Text(CDataExchange* pDX, int nIDC, int& value);
+void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value);
+void DDX_Text(CDataExchange* pDX, int nIDC, long& value);
+// (DWORD is UINT here: one overload serves both.)
+void DDX_Text(CDataExchange* pDX, int nIDC, BYTE& value);
+void DDX_Text(CDataExchange* pDX, int nIDC, double& value);
+void DDX_Check(CDataExchange* pDX, int nIDC, int& value);
+// The index of the checked button of the group starting at nIDC, -1 for none.
+void DDX_Radio(CDataExchange* pDX, int nIDC, int& value);
+void DDX_LBIndex(CDataExchange* pDX, int nIDC, int& index);
+void DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index);
+void DDX_LBString(CDataExchange* pDX, int nIDC, CString& value);
+void DDX_CBString(CDataExchange* pDX, int nIDC, CString& value);
+void DDX_LBStringExact(CDataExchange* pDX, int nIDC, CString& value);
+void DDX_CBStringExact(CDataExchange* pDX, int nIDC, CString& value);
+void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
+void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars);
+void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal);
+void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minVal, UINT maxVal);
+void DDV_MinMaxLong(CDataExchange* pDX, long value, long minVal, long maxVal);
+void DDV_MinMaxDWord(CDataExchange* pDX, DWORD value, DWORD minVal, DWORD maxVal);
+void DDV_MinMaxByte(CDataExchange* pDX, BYTE value, BYTE minVal, BYTE maxVal);
+void DDV_MinMaxDouble(CDataExchange* pDX, const double& value, double minVal, double maxVal);

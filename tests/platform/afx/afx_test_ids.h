@@ -11,3 +11,12 @@
 #define IDM_HANDLED 301
 #define IDM_NOHANDLER 302
 #define IDM_CHECKED 303
+#define IDD_FORMDLG 400
+#define IDC_NAME 401
+#define IDC_COUNT 402
+#define IDC_URGENT 403
+#define IDC_RADIO1 404
+#define IDC_RADIO2 405
+#define IDC_RADIO3 406
+#define IDC_LIST 407
+#define IDC_KIND 408

@@ -20,3 +20,6 @@
 #define IDC_RADIO3 406
 #define IDC_LIST 407
 #define IDC_KIND 408
+#define IDR_FORMFRAME 129
+#define IDD_FORMVIEW 410
+#define IDC_FORMTEXT 411

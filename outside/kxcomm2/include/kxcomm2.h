@@ -169,8 +169,8 @@ class GFSERIAL {
 
   // Notification modes: 0 off, 1 on (WM_COMMNOTIFY with CN_EVENT when data
   // arrives), 2 held while a modem wait reads the port itself, 3 back to the
-  // mode before 2.  The notice is WM_COMMNOTIFY(port descriptor, the
-  // descriptor); one is queued at a time.
+  // mode before 2.  The notice is WM_COMMNOTIFY(the port's descriptor as its
+  // id, CN_EVENT); after one, the next comes once RESETCOMMNOTIFY re-arms.
   int COMMNOTIFY(int mode, int unused, int rxThreshold, int txThreshold);
   void RESETCOMMNOTIFY();
   int NOTIFYMODE() const { return notifyMode_; }

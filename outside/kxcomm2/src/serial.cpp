@@ -382,14 +382,18 @@ int GFSERIAL::COMMNOTIFY(int mode, int, int, int) {
   return 1;
 }
 
-void GFSERIAL::RESETCOMMNOTIFY() { ArmWatch(); }
+void GFSERIAL::RESETCOMMNOTIFY() {
+  // The notice that was taken leaves the watch resting; arm it again.
+  if (notifyMode_ == 1 && fd_ >= 0 && notifyWindow_)
+    watching_ = KxcommWatchDescriptor(fd_, notifyWindow_, (WPARAM)fd_);
+}
 
 // The event loop watches the descriptor only while notifications are on, so
 // a modem wait that reads the port itself is not interrupted by notices.
 void GFSERIAL::ArmWatch() {
   bool want = notifyMode_ == 1 && fd_ >= 0 && notifyWindow_;
   if (want && !watching_)
-    watching_ = KxcommWatchDescriptor(fd_, notifyWindow_, WM_COMMNOTIFY, (WPARAM)fd_);
+    watching_ = KxcommWatchDescriptor(fd_, notifyWindow_, (WPARAM)fd_);
   else if (!want && watching_ && fd_ >= 0) {
     KxcommUnwatchDescriptor(fd_);
     watching_ = false;

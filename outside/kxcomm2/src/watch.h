@@ -1,10 +1,10 @@
-// The event loop's watch on the port's descriptor, kept behind two functions
-// so the port does not depend on how the windows layer watches.
+// The event loop's watch on a port's descriptor.
 #pragma once
 
 #include "windows.h"
 
-// Asks the event loop to post msg to hwnd whenever fd is readable (one
-// notice at a time).  False when the windows layer cannot watch.
-bool KxcommWatchDescriptor(int fd, HWND hwnd, UINT msg, WPARAM wparam);
+// Posts WM_COMMNOTIFY(id, CN_EVENT) to target once the descriptor is
+// readable, as the serial driver notified programs: one notice, then the
+// watch rests until it is armed again.  False when no watch can be set.
+bool KxcommWatchDescriptor(int fd, HWND target, WPARAM id);
 void KxcommUnwatchDescriptor(int fd);

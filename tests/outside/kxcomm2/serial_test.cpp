@@ -262,11 +262,13 @@ namespace {
 
 int g_notices;
 WPARAM g_noticeWParam;
+LPARAM g_noticeLParam;
 
 LRESULT CALLBACK NoticeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COMMNOTIFY) {
     ++g_notices;
     g_noticeWParam = wParam;
+    g_noticeLParam = lParam;
     return 0;
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -276,6 +278,8 @@ LRESULT CALLBACK NoticeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 bool PumpUntilNotice(int timeoutMs = 5000) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   int before = g_notices;
+  // The timer wakes the wait for messages, so the time limit holds.
+  UINT timer = SetTimer(nullptr, 0, 10, nullptr);
   while (g_notices == before && std::chrono::steady_clock::now() < end) {
     MSG msg;
     if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -283,6 +287,7 @@ bool PumpUntilNotice(int timeoutMs = 5000) {
     else
       WaitMessage();
   }
+  KillTimer(nullptr, timer);
   return g_notices > before;
 }
 
@@ -301,6 +306,10 @@ TEST(SerialNotices, ArrivingDataPostsCommNotifyWhileNotificationsAreOn) {
   sim.Send("\r\nRING\r\n");
   ASSERT_TRUE(PumpUntilNotice());
   EXPECT_EQ(g_noticeWParam, (WPARAM)port.DESCRIPTOR());
+  EXPECT_EQ(g_noticeLParam & CN_EVENT, CN_EVENT);
+  // Unread data gives no second notice until the port is re-armed.
+  sim.Send("more");
+  EXPECT_FALSE(PumpUntilNotice(200));
   char buf[64];
   port.GETBUFFER(buf, sizeof buf);
   port.RESETCOMMNOTIFY();

@@ -1352,6 +1352,15 @@ class CView : public CWnd {
 
 #define FWS_ADDTOTITLE 0x00008000L
 
+// What a frame sends its bars with WM_SIZEPARENT: each takes its part of
+// rect and leaves the rest.
+struct AFX_SIZEPARENTPARAMS {
+  HDWP hDWP;
+  RECT rect;
+  SIZE sizeTotal;
+  BOOL bStretch;
+};
+
 class CFrameWnd : public CWnd {
   DECLARE_DYNCREATE(CFrameWnd)
  public:

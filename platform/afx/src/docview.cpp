@@ -302,14 +302,6 @@ CWnd* CFrameWnd::CreateView(CCreateContext* pContext, UINT nID) {
   return view;
 }
 
-// Bars answer WM_SIZEPARENT by taking their part of the rectangle.
-struct AFX_SIZEPARENTPARAMS {
-  HDWP hDWP;
-  RECT rect;
-  SIZE sizeTotal;
-  BOOL bStretch;
-};
-
 void CFrameWnd::RecalcLayout(BOOL) {
   if (!m_hWnd) return;
   AFX_SIZEPARENTPARAMS layout{};

@@ -1,0 +1,191 @@
+// Control bars in a frame: layout, idle-time update of buttons and panes,
+// prompts in the status bar and commands from toolbar buttons.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "afx_test_ids.h"
+#include "afxext.h"
+#include "testenv.h"
+
+namespace {
+
+int g_handled = 0;
+
+class CBarDoc : public CDocument {
+  DECLARE_DYNCREATE(CBarDoc)
+};
+IMPLEMENT_DYNCREATE(CBarDoc, CDocument)
+
+class CBarView : public CView {
+  DECLARE_DYNCREATE(CBarView)
+ public:
+  void OnDraw(CDC*) override {}
+  afx_msg void OnUpdateDisabled(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+  afx_msg void OnHandled() { ++g_handled; }
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CBarView, CView)
+BEGIN_MESSAGE_MAP(CBarView, CView)
+ON_UPDATE_COMMAND_UI(IDM_DISABLED, OnUpdateDisabled)
+ON_COMMAND(IDM_HANDLED, OnHandled)
+ON_COMMAND(IDM_DISABLED, OnHandled)
+END_MESSAGE_MAP()
+
+const UINT kButtons[] = {IDM_DISABLED, ID_SEPARATOR, IDM_HANDLED, IDM_NOHANDLER, IDM_CHECKED};
+const UINT kIndicators[] = {ID_SEPARATOR, IDS_GREETING, IDS_ONE_ARG};
+
+class CBarFrame : public CFrameWnd {
+  DECLARE_DYNCREATE(CBarFrame)
+ public:
+  CToolBar m_wndToolBar;
+  CStatusBar m_wndStatusBar;
+  afx_msg int OnCreate(LPCREATESTRUCT lpcs) {
+    if (CFrameWnd::OnCreate(lpcs) == -1) return -1;
+    if (!m_wndToolBar.Create(this) || !m_wndToolBar.SetButtons(kButtons, 5)) return -1;
+    if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, 3)) return -1;
+    RecalcLayout();
+    return 0;
+  }
+  afx_msg void OnUpdatePane(CCmdUI* pCmdUI) { pCmdUI->SetText("pane text"); }
+  afx_msg void OnUpdateChecked(CCmdUI* pCmdUI) { pCmdUI->SetCheck(1); }
+  afx_msg void OnChecked() {}
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CBarFrame, CFrameWnd)
+BEGIN_MESSAGE_MAP(CBarFrame, CFrameWnd)
+ON_WM_CREATE()
+ON_UPDATE_COMMAND_UI(IDS_GREETING, OnUpdatePane)
+ON_UPDATE_COMMAND_UI(IDM_CHECKED, OnUpdateChecked)
+ON_COMMAND(IDM_CHECKED, OnChecked)
+END_MESSAGE_MAP()
+
+void Pump() {
+  MSG m;
+  for (int i = 0; i < 1000 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+    if (m.message == WM_QUIT) continue;
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+}
+
+class BarsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_handled = 0;
+    app.AddDocTemplate(
+        new CSingleDocTemplate(IDR_FRAME, RUNTIME_CLASS(CBarDoc), RUNTIME_CLASS(CBarFrame), RUNTIME_CLASS(CBarView)));
+    app.OnFileNew();
+    frame = (CBarFrame*)app.m_pMainWnd;
+    ASSERT_NE(frame, nullptr);
+    frame->MoveWindow(0, 0, 400, 300);
+  }
+  void TearDown() override {
+    if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();
+    Pump();
+    app.OnIdle(1);
+  }
+  CRect ChildRect(CWnd* w) {
+    CRect r;
+    w->GetWindowRect(r);
+    frame->ScreenToClient(r);
+    return r;
+  }
+  CWinApp app{"Bars Test"};
+  CBarFrame* frame = nullptr;
+};
+
+TEST_F(BarsTest, BarsTakeTheirEdgesAndTheViewTheRest) {
+  CRect client;
+  frame->GetClientRect(client);
+  CRect tool = ChildRect(&frame->m_wndToolBar);
+  CRect status = ChildRect(&frame->m_wndStatusBar);
+  CRect view = ChildRect(frame->GetActiveView());
+  EXPECT_EQ(tool.top, 0);
+  EXPECT_EQ(tool.Width(), client.Width());
+  EXPECT_GT(tool.Height(), 0);
+  EXPECT_EQ(status.bottom, client.bottom);
+  EXPECT_EQ(status.Width(), client.Width());
+  EXPECT_GT(status.Height(), 0);
+  EXPECT_EQ(view, CRect(0, tool.bottom, client.right, status.top));
+
+  // Hiding the status bar gives its room to the view.
+  frame->SendMessage(WM_COMMAND, ID_VIEW_STATUS_BAR, 0);
+  EXPECT_FALSE(frame->m_wndStatusBar.IsWindowVisible());
+  EXPECT_EQ(ChildRect(frame->GetActiveView()).bottom, client.bottom);
+  frame->SendMessage(WM_COMMAND, ID_VIEW_STATUS_BAR, 0);
+  EXPECT_TRUE(frame->m_wndStatusBar.IsWindowVisible());
+  EXPECT_EQ(ChildRect(frame->GetActiveView()).bottom, status.top);
+
+  // Panes: the stretching first pane, then the fixed ones from the right.
+  CRect p0, p1, p2;
+  frame->m_wndStatusBar.GetItemRect(0, p0);
+  frame->m_wndStatusBar.GetItemRect(1, p1);
+  frame->m_wndStatusBar.GetItemRect(2, p2);
+  EXPECT_LT(p0.right, p1.left);
+  EXPECT_LT(p1.right, p2.left);
+  EXPECT_LE(p2.right, status.Width());
+  EXPECT_GT(p0.Width(), p1.Width());
+  CRect none;
+  frame->m_wndStatusBar.GetItemRect(7, none);
+  EXPECT_TRUE(none.IsRectNull());
+
+  // The bars paint themselves (borders, buttons, pane texts).
+  app.OnIdle(0);
+  frame->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
+  std::string png = testenv::MakeTempDir("bars") + "/frame.png";
+  EXPECT_TRUE(PelquinSaveWindowImage(frame->m_hWnd, png.c_str()));
+}
+
+TEST_F(BarsTest, IdleTimeUpdatesButtonsAndPanes) {
+  CToolBar& tb = frame->m_wndToolBar;
+  CStatusBar& sb = frame->m_wndStatusBar;
+  EXPECT_STREQ(sb.GetPaneText(1), "Hello, world");  // an indicator starts with its string
+  app.OnIdle(0);
+  EXPECT_TRUE(tb.GetButtonStyle(tb.CommandToIndex(IDM_DISABLED)) & TBBS_DISABLED);
+  EXPECT_FALSE(tb.GetButtonStyle(tb.CommandToIndex(IDM_HANDLED)) & TBBS_DISABLED);
+  EXPECT_TRUE(tb.GetButtonStyle(tb.CommandToIndex(IDM_NOHANDLER)) & TBBS_DISABLED);
+  EXPECT_TRUE(tb.GetButtonStyle(tb.CommandToIndex(IDM_CHECKED)) & TBBS_CHECKED);
+  EXPECT_STREQ(sb.GetPaneText(1), "pane text");
+  EXPECT_STREQ(sb.GetPaneText(2), "Cannot open %1.");  // no handler: a pane is left as it is
+  EXPECT_FALSE(sb.GetPaneStyle(2) & SBPS_DISABLED);
+
+  // Prompts go to pane 0, by string id or as a text.
+  frame->SendMessage(WM_SETMESSAGESTRING, IDS_GREETING, 0);
+  EXPECT_STREQ(sb.GetPaneText(0), "Hello, world");
+  frame->SetMessageText("ready");
+  EXPECT_STREQ(sb.GetPaneText(0), "ready");
+  CString text;
+  sb.GetWindowText(text);
+  EXPECT_STREQ(text, "ready");
+}
+
+TEST_F(BarsTest, ButtonsSendTheirCommandsWhenClicked) {
+  CToolBar& tb = frame->m_wndToolBar;
+  app.OnIdle(0);
+  EXPECT_EQ(tb.GetItemID(1), (UINT)ID_SEPARATOR);
+  EXPECT_EQ(tb.GetItemID(99), 0u);
+  CRect sep, handled, disabled;
+  tb.GetItemRect(1, sep);
+  tb.GetItemRect(tb.CommandToIndex(IDM_HANDLED), handled);
+  tb.GetItemRect(tb.CommandToIndex(IDM_DISABLED), disabled);
+  EXPECT_EQ(tb.HitTest(sep.CenterPoint()), -1);
+  EXPECT_EQ(tb.HitTest(handled.CenterPoint()), tb.CommandToIndex(IDM_HANDLED));
+  EXPECT_EQ(tb.HitTest(CPoint(-5, -5)), -1);
+
+  auto click = [&](CPoint down, CPoint up) {
+    tb.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(down.x, down.y));
+    tb.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(up.x, up.y));
+    Pump();
+  };
+  click(handled.CenterPoint(), handled.CenterPoint());
+  EXPECT_EQ(g_handled, 1);
+  click(handled.CenterPoint(), CPoint(handled.right + 50, handled.top));  // released elsewhere
+  EXPECT_EQ(g_handled, 1);
+  click(disabled.CenterPoint(), disabled.CenterPoint());  // a disabled button does nothing
+  EXPECT_EQ(g_handled, 1);
+  EXPECT_FALSE(tb.GetButtonStyle(tb.CommandToIndex(IDM_HANDLED)) & TBBS_PRESSED);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -114,20 +115,24 @@ int ConvertBlock(const uint8_t* block) {
       fresh = true;
     }
     m.path = JOINPATH(folder.c_str(), name.c_str());
-    m.fresh = fresh;
+    // A file this run brings into being goes again when the run fails.
+    m.fresh = fresh || access(m.path.c_str(), F_OK) != 0;
     if (!m.entry.SetShortName(name.c_str())) return XFER_ERR_WRITE;
     if (!WriteFaxFile(m.path, pages, fine)) {
-      if (fresh) unlink(m.path.c_str());
+      if (m.fresh) unlink(m.path.c_str());
       return XFER_ERR_WRITE;
     }
     made.push_back(m);
     return XFER_OK;
   };
-  // A short name from an earlier attempt, when it still names a file of ours.
-  auto earlier = [&](const ATTACHMENTFRAME& e) -> std::string {
+  // A short name from an earlier attempt, only when it is one this library
+  // makes: a name from the list must never point the write at another file
+  // of the database folder.
+  auto earlier = [](const ATTACHMENTFRAME& e) -> std::string {
     const std::string s = e.ShortName();
-    if (s.empty() || s.find('/') != std::string::npos || s.find('\\') != std::string::npos || s == "." || s == "..")
-      return "";
+    if (s.size() != 12 || s.compare(8, 4, ".PQX") != 0) return "";
+    for (size_t i = 0; i < 8; ++i)
+      if (!std::isxdigit(static_cast<unsigned char>(s[i])) || std::islower(static_cast<unsigned char>(s[i]))) return "";
     return s;
   };
 
@@ -146,9 +151,11 @@ int ConvertBlock(const uint8_t* block) {
   // A cover page taken as a fax file as it stands is still sent under the
   // name the main program knows.
   if (rc == XFER_OK && made.back().entry.ShortName().empty()) {
-    const std::string to = JOINPATH(folder.c_str(), kCoverName);
-    if (!_KXCOPYFILE(made.back().entry.Name().c_str(), to.c_str(), nullptr, 0, 0, 1)) rc = XFER_ERR_WRITE;
-    else made.back().entry.SetShortName(kCoverName);
+    Made& cover = made.back();
+    cover.path = JOINPATH(folder.c_str(), kCoverName);
+    cover.fresh = access(cover.path.c_str(), F_OK) != 0;
+    if (!_KXCOPYFILE(cover.entry.Name().c_str(), cover.path.c_str(), nullptr, 0, 0, 1)) rc = XFER_ERR_WRITE;
+    else cover.entry.SetShortName(kCoverName);
   }
   // Header page.
   if (rc == XFER_OK && list.GETATTACHMENT(0, &e, ATTACH_HEADERPAGE) && !e.Name().empty())

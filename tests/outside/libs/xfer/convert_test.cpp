@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QColor>
@@ -297,6 +299,65 @@ TEST_F(ConvertTest, FailuresAreResultsAndLeaveTheListAsItWas) {
   // A list name without its terminator is read within its field only.
   std::memset(block.data() + kBlockListFile, 'A', kListFileSize);
   EXPECT_EQ(XFER_ERR_LIST, convert_(block.data()));
+}
+
+// Short names in the list are outside input: one that is not a name this
+// library makes never directs a write to another file of the folder.
+TEST_F(ConvertTest, ForeignShortNamesAreNotWrittenTo) {
+  const std::string doc = testenv::WriteFile(docs_ + "/a.txt", "hello\n");
+  const std::string keep = testenv::WriteFile(db_ + "/KEEP.DAT", "precious");
+  BitPage page;
+  page.Resize(kPageWidth, 4);
+  const std::string fax = docs_ + "/cover.pqx";
+  ASSERT_TRUE(WriteFaxFile(fax, {page}, false));
+  CQPQA list(list_.c_str());
+  for (const char* shortName : {"KEEP.DAT", "../x.PQX", "abcdef12.PQX"}) {
+    ATTACHMENTFRAME e;
+    e.Clear();
+    e.SetName(doc.c_str());
+    e.SetShortName(shortName);
+    ASSERT_EQ(1, list.ADDATTACHMENT(99, &e));
+  }
+  // A cover page of the list's own, a fax file already.
+  ASSERT_EQ(1, list.ADDATTACHMENT(1, fax.c_str(), 9, 1));
+  auto block = Block(false);
+  ASSERT_EQ(XFER_OK, convert_(block.data()));
+  EXPECT_EQ("precious", testenv::ReadFile(keep));
+  EXPECT_FALSE(fs::exists(fs::path(db_).parent_path() / "x.PQX"));
+  const auto files = FaxList();
+  ASSERT_EQ(4u, files.size());
+  EXPECT_EQ(db_ + "/COVER0.PQX", files[0]);
+  EXPECT_EQ(testenv::ReadFile(fax), testenv::ReadFile(files[0]));
+  for (size_t i = 1; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    EXPECT_EQ(db_, fs::path(files[i]).parent_path().string());
+    EXPECT_EQ(1, ReadFax(files[i]).pages);
+  }
+}
+
+// A disk that fills up: files may not grow past a few kilobytes while the
+// job is converted.
+TEST_F(ConvertTest, FullDiskIsAResult) {
+  const std::string doc = testenv::WriteFile(docs_ + "/letter.txt", LongText());
+  CQPQA list(list_.c_str());
+  ASSERT_EQ(1, list.ADDATTACHMENT(1, doc.c_str(), 0, 1));
+  const std::string bytes = testenv::ReadFile(list_);
+  const auto before = DbFiles();
+  auto block = Block(true);
+  rlimit old{};
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 16 * 1024;
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+  const int rc = convert_(block.data());
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(XFER_ERR_WRITE, rc);
+  EXPECT_EQ(bytes, testenv::ReadFile(list_));
+  EXPECT_EQ(before, DbFiles());  // no partial fax file left behind
+  // With room again the same job converts.
+  EXPECT_EQ(XFER_OK, convert_(block.data()));
 }
 
 }  // namespace

@@ -146,6 +146,10 @@ Canvas::Canvas(DC& dc, bool logical) : dc_(dc) {
     own_.emplace(img);
     p_ = &*own_;
   } else if (dc.type == DCType::Printer && dc.printPainter && dc.pageStarted) {
+    if (dc.pendingNewPage) {
+      dc.pendingNewPage = false;
+      dc.printer->newPage();
+    }
     p_ = dc.printPainter;
     p_->save();
   } else {
@@ -597,8 +601,9 @@ int StartDoc(HDC h, const DOCINFO* info) {
 int StartPage(HDC h) {
   DC* dc = GetDC_(h);
   if (!dc || !dc->docStarted || dc->pageStarted) return SP_ERROR;
-  // QPainter begins the first page itself; each further one is a new page.
-  if (dc->pages > 0 && !dc->printer->newPage()) return SP_ERROR;
+  // QPainter begins the first page itself; a further one begins when it is
+  // drawn on or ended, so a page begun and never used adds no blank page.
+  dc->pendingNewPage = dc->pages > 0;
   ++dc->pages;
   dc->pageStarted = true;
   return 1;
@@ -608,6 +613,10 @@ int EndPage(HDC h) {
   DC* dc = GetDC_(h);
   if (!dc || !dc->docStarted || !dc->pageStarted) return SP_ERROR;
   dc->pageStarted = false;
+  if (dc->pendingNewPage) {
+    dc->pendingNewPage = false;
+    if (!dc->printer->newPage()) return SP_ERROR;
+  }
   if (dc->abort && !dc->abort(h, 0)) {
     AbortDoc(h);
     return SP_APPABORT;
@@ -618,7 +627,9 @@ int EndPage(HDC h) {
 int EndDoc(HDC h) {
   DC* dc = GetDC_(h);
   if (!dc || !dc->docStarted) return SP_ERROR;
-  if (dc->pageStarted) EndPage(h);
+  // A page begun and never drawn on is left out; one drawn on is ended.
+  if (dc->pageStarted && !dc->pendingNewPage) EndPage(h);
+  dc->pageStarted = dc->pendingNewPage = false;
   dc->printPainter->end();
   delete dc->printPainter;
   dc->printPainter = nullptr;
@@ -674,11 +685,9 @@ int Escape(HDC h, int escape, int cbIn, LPCSTR in, void* out) {
       if (r <= 0) return r;
       return StartPage(h) > 0 ? 1 : SP_ERROR;
     }
-    case ENDDOC: {
+    case ENDDOC:
       // A NEWFRAME before ENDDOC leaves an empty page begun: it is not printed.
-      if (dc->pageStarted) dc->pageStarted = false;
       return EndDoc(h);
-    }
     case ABORTDOC:
       return AbortDoc(h);
     case SETABORTPROC:

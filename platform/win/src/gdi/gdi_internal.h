@@ -136,6 +136,7 @@ struct DC : Object {
   bool docStarted = false;
   bool pageStarted = false;
   int pages = 0;
+  bool pendingNewPage = false;
   std::string pdfPath;
   std::string device;
   ABORTPROC abort = nullptr;

@@ -448,6 +448,16 @@ TEST(GdiText, EraFacesMapToInstalledFontsAndOemShowsCodePage437) {
   EXPECT_GT(HIWORD(GetDialogBaseUnits()), 0);
 }
 
+namespace {
+// Pages of a PDF: its page objects ("/Type /Page" not followed by "s").
+size_t PdfPages(const std::string& pdf) {
+  size_t n = 0;
+  for (size_t at = 0; (at = pdf.find("/Type /Page", at)) != std::string::npos; at += 11)
+    if (at + 11 >= pdf.size() || pdf[at + 11] != 's') ++n;
+  return n;
+}
+}  // namespace
+
 TEST(GdiPrint, PdfPrinterWritesPages) {
   std::string pdf = testenv::MakeTempDir("print") + "/out.pdf";
   HDC dc = CreateDC("WINSPOOL", ("PDF:" + pdf).c_str(), nullptr, nullptr);
@@ -469,12 +479,7 @@ TEST(GdiPrint, PdfPrinterWritesPages) {
   std::string data = testenv::ReadFile(pdf);
   ASSERT_GT(data.size(), 100u);
   EXPECT_EQ(data.substr(0, 4), "%PDF");
-  size_t pages = 0;
-  for (size_t at = 0; (at = data.find("/Type /Page\n", at)) != std::string::npos; ++at) ++pages;
-  for (size_t at = 0; (at = data.find("/Type /Page\r", at)) != std::string::npos; ++at) ++pages;
-  if (pages) {
-    EXPECT_EQ(pages, 2u);
-  }
+  EXPECT_EQ(PdfPages(data), 2u);
   // The old escapes still print.
   std::string pdf2 = testenv::MakeTempDir("print2") + "/esc.pdf";
   dc = CreateDC(nullptr, ("PDF:" + pdf2).c_str(), nullptr, nullptr);
@@ -486,7 +491,9 @@ TEST(GdiPrint, PdfPrinterWritesPages) {
   EXPECT_GT(Escape(dc, NEWFRAME, 0, nullptr, nullptr), 0);
   EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
   DeleteDC(dc);
-  EXPECT_EQ(testenv::ReadFile(pdf2).substr(0, 4), "%PDF");
+  std::string data2 = testenv::ReadFile(pdf2);
+  EXPECT_EQ(data2.substr(0, 4), "%PDF");
+  EXPECT_EQ(PdfPages(data2), 1u) << "the page NEWFRAME began and ENDDOC left is not printed";
   EXPECT_EQ(CreateDC(nullptr, "PDF:", nullptr, nullptr), nullptr);
 }
 

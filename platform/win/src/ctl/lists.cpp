@@ -370,6 +370,10 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       cb->setInsertPolicy(QComboBox::NoInsert);
       Control* nc = Attach(hwnd, Kind::ComboBox, cb);
       nc->ctlColor = CTLCOLOR_EDIT;
+      if (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
+        // The owner's drawing of the chosen item shows through the widget.
+        cb->setStyleSheet("QComboBox { background: transparent; border: none; }");
+      }
       QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), cb, [hwnd](int) {
         Notify(hwnd, CBN_SELCHANGE);
         Refresh(hwnd);
@@ -432,6 +436,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       w->setCurrentIndex(i >= 0 && i < count ? i : -1);
       if (i < 0 && w->isEditable()) w->setEditText(QString());
       c->quiet = false;
+      Refresh(hwnd);
       Refresh(hwnd);
       return i >= 0 && i < count ? i : CB_ERR;
     }
@@ -552,6 +557,30 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_GETDLGCODE:
       return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
+    case WM_PAINT:
+      if (c && w && (c->style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE))) {
+        // The owner draws the chosen item in the selection field.
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT rc{};
+        GetClientRect(hwnd, &rc);
+        int h = c->itemHeight > 0 ? c->itemHeight : w->sizeHint().height();
+        int cur = w->currentIndex();
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_COMBOBOX;
+        dis.CtlID = UINT(GetWindowWord(hwnd, GWW_ID));
+        dis.itemID = cur >= 0 ? UINT(cur) : UINT(-1);
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.itemState = (GetFocus() == hwnd ? ODS_FOCUS | ODS_SELECTED : 0) | (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
+        dis.hwndItem = hwnd;
+        dis.hDC = dc;
+        dis.rcItem = {0, 0, rc.right, std::min<LONG>(rc.bottom, h)};
+        dis.itemData = cur >= 0 ? DWORD(w->itemData(cur, kDataRole).toULongLong()) : 0;
+        if (HWND parent = GetParent(hwnd)) SendMessage(parent, WM_DRAWITEM, dis.CtlID, (LPARAM)&dis);
+        EndPaint(hwnd, &ps);
+        return 0;
+      }
+      break;
     default:
       break;
   }

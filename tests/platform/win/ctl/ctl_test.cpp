@@ -552,6 +552,17 @@ TEST(Controls, OwnerDrawnButtonIsDrawnByItsParent) {
   int items = 0;
   for (UINT t : g_drawn) items += t == ODT_LISTBOX;
   EXPECT_EQ(items, 3);
+  // An owner-drawn combo box: its chosen item is drawn by the owner.
+  HWND combo = Child(parent, "COMBOBOX", "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, 62, 60, 60);
+  for (DWORD d : {5u, 6u}) SendMessage(combo, CB_ADDSTRING, 0, (LPARAM)d);
+  EXPECT_EQ(SendMessage(combo, CB_GETITEMDATA, 1, 0), 6);
+  SendMessage(combo, CB_SETCURSEL, 1, 0);
+  g_drawn.clear();
+  UpdateWindow(combo);
+  Pump();
+  items = 0;
+  for (UINT t : g_drawn) items += t == ODT_COMBOBOX;
+  EXPECT_GE(items, 1);
   DestroyWindow(parent);
 }
 

@@ -10,6 +10,7 @@
 #include "kxstp1.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -221,6 +222,80 @@ TEST_F(ConvertTest, ImageIsScaledToFaxWidthAndMadeBilevel) {
   EXPECT_GT(grey, quarter * 4 / 10);  // diffused, about half black
   EXPECT_LT(grey, quarter * 6 / 10);
   EXPECT_EQ(0, pg.BlackIn(kPageWidth / 2 + 8, 0, kPageWidth, pg.desc.height));
+}
+
+// A bilevel page of `pages` pages, black on its left half, as a TIFF.
+std::string BilevelTiff(const std::string& path, int width, int height, int pages) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  if (!t) return "";
+  std::vector<uint8_t> row(size_t(width + 7) / 8, 0);
+  for (int x = 0; x < width / 2; ++x) row[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+  for (int p = 0; p < pages; ++p) {
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISWHITE));
+    TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
+    for (int y = 0; y < height; ++y) TIFFWriteScanline(t, row.data(), uint32_t(y), 0);
+    TIFFWriteDirectory(t);
+  }
+  TIFFClose(t);
+  return path;
+}
+
+// Bilevel sources keep crisp edges; several pages and tall images give
+// several fax pages.
+TEST_F(ConvertTest, BilevelMultiPageAndTallImages) {
+  QImage mono(800, 600, QImage::Format_Mono);
+  mono.fill(1);
+  mono.setColor(0, qRgb(0, 0, 0));
+  mono.setColor(1, qRgb(255, 255, 255));
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 400; ++x) mono.setPixel(x, y, 0);
+  const std::string monoBmp = docs_ + "/mono.bmp";
+  ASSERT_TRUE(mono.save(QString::fromStdString(monoBmp), "BMP"));
+  QImage tall(100, 2000, QImage::Format_RGB32);
+  tall.fill(Qt::white);
+  const std::string tallBmp = docs_ + "/tall.bmp";
+  ASSERT_TRUE(tall.save(QString::fromStdString(tallBmp), "BMP"));
+  const struct {
+    const char* what;
+    std::string path;
+    bool fine;
+    int pages;
+    int firstRows;  // as the reader shows them
+    bool halves;    // black left half, white right half exactly
+  } cases[] = {
+      // 600 x 1728 / 800 x 196 / 204 = 1245.2 rows
+      {"one-bit bitmap", monoBmp, true, 1, 1245, true},
+      // 100 x 1728 / 1728 x 98 / 204 = 48.04 rows, each shown twice
+      {"two-page TIFF", BilevelTiff(docs_ + "/two.tif", 1728, 100, 2), false, 2, 2 * 48, true},
+      // 2000 x 17.28 x 98 / 204 = 16602 rows, 1078 a page
+      {"tall image", tallBmp, false, 16, 2 * 1078, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(list_);
+    CQPQA list(list_.c_str());
+    ASSERT_EQ(1, list.ADDATTACHMENT(1, c.path.c_str(), 0, 1));
+    auto block = Block(c.fine);
+    ASSERT_EQ(XFER_OK, convert_(block.data()));
+    const auto files = FaxList();
+    ASSERT_EQ(2u, files.size());
+    const FaxRead fax = ReadFax(files[1]);
+    ASSERT_EQ(c.pages, fax.pages);
+    const Pages& pg = fax.page[0];
+    EXPECT_EQ(kPageWidth, pg.desc.width);
+    EXPECT_EQ(c.firstRows, pg.desc.height);
+    EXPECT_EQ(c.fine ? 196 : 98, fax.ydpi[0]);
+    if (c.halves) {
+      const int h = pg.desc.height;
+      EXPECT_EQ(long(kPageWidth / 2) * h, pg.BlackIn(0, 0, kPageWidth / 2, h));
+      EXPECT_EQ(0, pg.BlackIn(kPageWidth / 2, 0, kPageWidth, h));
+    }
+  }
 }
 
 TEST_F(ConvertTest, FaxFilesGoAsTheyAreAndTheOrderIsKept) {

@@ -353,20 +353,22 @@ char* MAKEPQAFILENAME(char* out, size_t size) {
 
 BOOL _KXCOPYFILE(const char* from, const char* to, HWND, int, int, int replace) {
   if (!from || !to || !*from || !*to) return FALSE;
+  const int in = open(from, O_RDONLY | O_CLOEXEC);
+  if (in < 0) return FALSE;
   struct stat st;
-  if (!replace && stat(to, &st) == 0) return FALSE;
-  const int probe = open(from, O_RDONLY | O_CLOEXEC);
-  if (probe < 0) return FALSE;
-  bool ok = fstat(probe, &st) == 0 && S_ISREG(st.st_mode);
-  close(probe);
-  if (!ok) return FALSE;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(in);
+    return FALSE;
+  }
   std::string tmp = std::string(to) + ".XXXXXX";
   std::vector<char> name(tmp.begin(), tmp.end());
   name.push_back(0);
   const int out = mkstemp(name.data());
-  if (out < 0) return FALSE;
-  const int in = open(from, O_RDONLY | O_CLOEXEC);
-  ok = in >= 0;
+  if (out < 0) {
+    close(in);
+    return FALSE;
+  }
+  bool ok = true;
   std::vector<uint8_t> buf(1 << 20);
   while (ok) {
     const ssize_t n = read(in, buf.data(), buf.size());
@@ -380,11 +382,16 @@ BOOL _KXCOPYFILE(const char* from, const char* to, HWND, int, int, int replace) 
       else w += m;
     }
   }
-  if (in >= 0) close(in);
+  close(in);
   if (ok && fsync(out) != 0) ok = false;
   if (fchmod(out, 0644) != 0) ok = false;
   if (close(out) != 0) ok = false;
-  if (ok && rename(name.data(), to) != 0) ok = false;
-  if (!ok) unlink(name.data());
+  if (ok) {
+    // Without `replace` the copy only takes a name that is free: link fails
+    // on an existing target, where rename would replace it.
+    if (replace) ok = rename(name.data(), to) == 0;
+    else ok = link(name.data(), to) == 0;
+  }
+  if (!ok || !replace) unlink(name.data());
   return ok ? TRUE : FALSE;
 }

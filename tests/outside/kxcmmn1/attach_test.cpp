@@ -288,10 +288,13 @@ TEST(CopyFile, CopiesWholeAndReplacesOnlyWhenAsked) {
   EXPECT_EQ("old", testenv::ReadFile(to));
   EXPECT_FALSE(_KXCOPYFILE(from.c_str(), (dir + "/no/such/folder/x").c_str(), nullptr, 0, 0, 1));
   EXPECT_FALSE(_KXCOPYFILE(dir.c_str(), to.c_str(), nullptr, 0, 0, 1));  // a folder is no file
+  const std::string fresh = dir + "/fresh.PQA";
+  EXPECT_TRUE(_KXCOPYFILE(from.c_str(), fresh.c_str(), nullptr, 0, 0, 0));  // a free name needs no replace
+  EXPECT_EQ(testenv::ReadFile(from), testenv::ReadFile(fresh));
   // No temporary file is left beside the target.
   int files = 0;
   for (const auto& f : fs::directory_iterator(dir)) files += f.is_regular_file() ? 1 : 0;
-  EXPECT_EQ(2, files);
+  EXPECT_EQ(3, files);
 }
 
 }  // namespace

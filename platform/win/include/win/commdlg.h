@@ -4,6 +4,8 @@
 // filters matched ignoring case; a hook sees its messages first.
 #pragma once
 
+#include <string>
+
 #include "win/types.h"
 #include "win/user.h"
 #include "win/gdi.h"

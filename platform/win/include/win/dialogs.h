@@ -3,6 +3,8 @@
 // tables; message boxes.
 #pragma once
 
+#include <string>
+
 #include "win/types.h"
 #include "win/user.h"
 #include "win/gdi.h"

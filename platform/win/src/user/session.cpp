@@ -304,13 +304,39 @@ std::map<UINT, Descriptor>& Descriptors() {
       {WM_SETTEXT, {wire::kText, kMaxText}}, {WM_GETTEXT, {wire::kTextOut, 0}},
       {WM_GETTEXTLENGTH, {wire::kValue, 0}}, {WM_COMMAND, {wire::kValue, 0}},
       {WM_CLOSE, {wire::kValue, 0}},         {WM_NULL, {wire::kValue, 0}},
+      {WM_WININICHANGE, {wire::kText, kMaxText}}, {WM_DEVMODECHANGE, {wire::kText, kMaxText}},
   };
   return table;
+}
+
+// Standard messages whose lParam points into the sender's memory.  From
+// another program they come only as described; as a bare number they would
+// be followed by the window procedure, so they are refused.
+bool CarriesPointer(UINT msg, const std::string& cls) {
+  switch (msg) {
+    case WM_CREATE: case WM_NCCREATE: case WM_NCCALCSIZE: case WM_GETMINMAXINFO: case WM_WINDOWPOSCHANGING:
+    case WM_WINDOWPOSCHANGED: case WM_DRAWITEM: case WM_MEASUREITEM: case WM_DELETEITEM: case WM_COMPAREITEM:
+    case WM_MDICREATE:
+      return true;
+  }
+  std::string c = Lower(cls);
+  if (c == "edit")
+    return msg == EM_GETRECT || msg == EM_SETRECT || msg == EM_SETRECTNP || msg == EM_REPLACESEL ||
+           msg == EM_GETLINE || msg == EM_SETTABSTOPS;
+  if (c == "listbox")
+    return msg == LB_INSERTSTRING || msg == LB_SELECTSTRING || msg == LB_DIR || msg == LB_FINDSTRING ||
+           msg == LB_GETSELITEMS || msg == LB_SETTABSTOPS || msg == LB_GETITEMRECT || msg == LB_FINDSTRINGEXACT;
+  if (c == "combobox")
+    return msg == CB_ADDSTRING || msg == CB_DIR || msg == CB_GETLBTEXT || msg == CB_INSERTSTRING ||
+           msg == CB_FINDSTRING || msg == CB_SELECTSTRING || msg == CB_GETDROPPEDCONTROLRECT ||
+           msg == CB_FINDSTRINGEXACT;
+  return false;
 }
 
 bool IsBuiltIn(UINT msg) {
   switch (msg) {
     case WM_SETTEXT: case WM_GETTEXT: case WM_GETTEXTLENGTH: case WM_COMMAND: case WM_CLOSE: case WM_NULL:
+    case WM_WININICHANGE: case WM_DEVMODECHANGE:
       return true;
   }
   return false;
@@ -391,10 +417,12 @@ bool PackLParam(UINT msg, WPARAM wParam, LPARAM lParam, bool posting, bool listB
 
 // Checks a request against this program's table; on success gives the lParam
 // to hand to the window procedure (pointing into *payload for copied data).
-bool UnpackLParam(const wire::Frame& f, bool listBox, std::shared_ptr<std::vector<char>>* payload, LPARAM* lParam) {
-  Descriptor d = Describe(f.msg, listBox);
+bool UnpackLParam(const wire::Frame& f, const std::string& cls, std::shared_ptr<std::vector<char>>* payload,
+                  LPARAM* lParam) {
+  Descriptor d = Describe(f.msg, IsListBoxClass(cls));
   *lParam = 0;
   if (f.kind == wire::kValue) {
+    if (d.kind == wire::kValue && f.lParam != 0 && CarriesPointer(f.msg, cls)) return false;
     if (d.kind == wire::kGlobal) return GlobalSize((HGLOBAL)(intptr_t)f.lParam) != 0;
     if (d.kind != wire::kValue && f.lParam != 0) return false;  // a number where a pointer belongs
     if (!f.data.empty()) return false;
@@ -453,7 +481,7 @@ void HandleRequest(const std::shared_ptr<Conn>& c, const wire::Frame& f) {
   bool ok = toQueue || (w && !w->desktop && !w->destroying);
   std::shared_ptr<std::vector<char>> payload;
   LPARAM lParam = 0;
-  if (ok) ok = UnpackLParam(f, w && IsListBoxClass(w->cls->name), &payload, &lParam);
+  if (ok) ok = UnpackLParam(f, w ? w->cls->name : std::string(), &payload, &lParam);
   if (f.type == wire::kPost) {
     if (ok) QueuePosted(hwnd, f.msg, (WPARAM)f.wParam, lParam, payload);
     return;
@@ -468,10 +496,12 @@ void HandleRequest(const std::shared_ptr<Conn>& c, const wire::Frame& f) {
   std::vector<char> out;
   WPARAM wParam = (WPARAM)f.wParam;
   if (f.kind == wire::kTextOut) {
-    out.assign(std::max<size_t>(1, (size_t)f.wParam), 0);
+    // The buffer size comes from the other program: bounded here, not trusted.
+    size_t size = (size_t)std::min<uint64_t>(f.wParam, kMaxText);
+    wParam = (WPARAM)size;
+    out.assign(std::max<size_t>(1, size), 0);
     lParam = (LPARAM)out.data();
-    ctx.outBuffer = &out;
-    if (f.wParam == 0) ctx.outBuffer = nullptr;
+    ctx.outBuffer = size ? &out : nullptr;
   } else if (f.kind == wire::kListTextOut) {
     LRESULT len = CallProc(hwnd, LB_GETTEXTLEN, wParam, 0);
     if (len < 0 || (size_t)len >= kMaxText || !Find(hwnd)) {

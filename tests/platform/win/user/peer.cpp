@@ -230,6 +230,8 @@ int Raw() {
       {"pointer-as-value", Request(a, peer::kText, wire::kValue, "", 0x12345678)},
       {"kind-mismatch", Request(a, peer::kText, wire::kBlock, std::string(peer::kBlockSize, 'x'))},
       {"no-such-window", Request((HWND)(uintptr_t)0xFFF0, peer::kText, wire::kText, std::string("hi\0", 3))},
+      {"pointer-message", Request(a, WM_NCCALCSIZE, wire::kValue, "", 0x12345678)},
+      {"minmax-message", Request(a, WM_GETMINMAXINFO, wire::kValue, "", 0x1000)},
       {"text-ok", Request(a, peer::kText, wire::kText, std::string("ok\0", 3))},
   };
   for (auto& c : cases) {
@@ -242,6 +244,9 @@ int Raw() {
     wire::Frame r;
     std::string how = Exchange(fd, wire::Encode(Request(a, WM_GETTEXT, wire::kTextOut, "", 0, 4)), &r);
     printf("gettext=%s %zu %d\n", how.c_str(), r.data.size(), r.data.empty() ? -1 : (int)r.data.back());
+    // A buffer size no program has: bounded by the receiver.
+    how = Exchange(fd, wire::Encode(Request(a, WM_GETTEXT, wire::kTextOut, "", 0, 1ull << 40)), &r);
+    printf("gettext-huge=%s %lld %zu\n", how.c_str(), (long long)r.lParam, r.data.size());
   }
   // Broken streams: each is cut off, and A still answers a fresh connection.
   struct Stream {

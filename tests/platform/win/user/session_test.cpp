@@ -281,10 +281,12 @@ TEST_F(SessionTest, BadInputFromAnotherProgramIsRefused) {
   ASSERT_EQ(b.Wait(), 0);
   auto v = b.Values();
   for (const char* refused : {"text-without-end", "block-too-large", "block-too-small", "global-no-block",
-                              "pointer-as-value", "kind-mismatch", "no-such-window"})
+                              "pointer-as-value", "kind-mismatch", "no-such-window", "pointer-message",
+                              "minmax-message"})
     EXPECT_EQ(v[refused], "reply 0") << refused;
   EXPECT_EQ(v["text-ok"], "reply 42");
   EXPECT_EQ(v["gettext"], "reply 4 0");  // "Pel" and its end, no more
+  EXPECT_EQ(v["gettext-huge"], "reply 14 15");  // the whole title, the program still there
   EXPECT_EQ(v["garbage"], "closed");
   EXPECT_EQ(v["oversize"], "closed");
   EXPECT_EQ(v["length-disagrees"], "closed");

@@ -199,45 +199,35 @@ TEST_F(AttachTest, DamagedFilesAreRefused) {
   EXPECT_NE(0, CQPQA(file.c_str()).GETATTACHMENT(0, &e, 0));
 }
 
-TEST_F(AttachTest, WriterKilledMidWriteLeavesAWholeList) {
-  const std::string writer = testenv::BinDir() + "/kxcmmn1_pqa_writer";
-  int out[2];
-  ASSERT_EQ(0, pipe(out));
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_addclose(&fa, out[0]);
-  char* argv[] = {const_cast<char*>(writer.c_str()), const_cast<char*>(file.c_str()), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(0, posix_spawn(&pid, writer.c_str(), &fa, nullptr, argv, environ));
-  posix_spawn_file_actions_destroy(&fa);
-  close(out[1]);
-  // Let it finish a number of whole writes, then kill it wherever it is.
-  std::string seen;
-  char buf[256];
-  int lines = 0;
-  while (lines < 50) {
-    const ssize_t n = read(out[0], buf, sizeof buf);
-    ASSERT_GT(n, 0) << "the writer stopped early";
-    for (ssize_t i = 0; i < n; ++i) lines += buf[i] == '\n';
-  }
-  kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(out[0]);
-
+TEST_F(AttachTest, WriterKilledMidWriteLeavesTheOldList) {
   CQPQA list(file.c_str());
-  const int count = list.GETCOUNT(0);
-  EXPECT_GE(count, 40);  // every write after the fortieth holds 40 entries
-  ASSERT_NE(0, list.HASNOTE());
-  char line[256];
-  ASSERT_NE(0, list.GETNOTE(0, line));
-  EXPECT_EQ(std::string(255, 'n'), line);
-  // The list is still usable.
-  EXPECT_EQ(1, list.ADDATTACHMENT(1, "/d/after", 0, 0));
+  ASSERT_EQ(1, list.ADDATTACHMENT(1, "/d/old", 0, 0));
+  ASSERT_EQ(1, list.SETNOTE("old note"));
+  const std::string before = testenv::ReadFile(file);
+  ASSERT_LT(before.size(), 2000u);
+
+  // The writer is killed by the system part way through its write.
+  const std::string writer = testenv::BinDir() + "/kxcmmn1_pqa_writer";
+  std::string limit = "4000";
+  char* argv[] = {const_cast<char*>(writer.c_str()), const_cast<char*>(file.c_str()), limit.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(0, posix_spawn(&pid, writer.c_str(), nullptr, nullptr, argv, environ));
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+  EXPECT_EQ(SIGXFSZ, WTERMSIG(status));
+
+  // The list is the old one, whole, and still takes changes.
+  EXPECT_EQ(before, testenv::ReadFile(file));
   ATTACHMENTFRAME e;
   ASSERT_NE(0, list.GETATTACHMENT(0, &e, 0));
-  EXPECT_EQ("/d/after", e.Name());
+  EXPECT_EQ("/d/old", e.Name());
+  EXPECT_EQ(1, list.GETCOUNT(0));
+  char line[64];
+  ASSERT_NE(0, list.GETNOTE(0, line, sizeof line));
+  EXPECT_STREQ("old note", line);
+  EXPECT_EQ(1, list.ADDATTACHMENT(2, "/d/after", 0, 0));
+  EXPECT_EQ(2, list.GETCOUNT(0));
 }
 
 TEST_F(AttachTest, LeftoverTemporaryFileDoesNotHurt) {

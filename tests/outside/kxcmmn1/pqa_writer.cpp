@@ -1,20 +1,22 @@
-// Rewrites an attachment list over and over until it is killed, reporting
-// each finished write on standard output, so a test can kill it mid-write.
-//   pqa_writer <list file>
+// Crashes in the middle of writing an attachment list: files may grow to
+// `limit` bytes only, and the signal for a file grown past it ends the
+// program at once, part way through the write.
+//   pqa_writer <list file> <limit>
 #include "kxcmmn1.h"
 
-#include <cstdio>
+#include <sys/resource.h>
+
+#include <cstdlib>
 #include <string>
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  if (argc != 3) return 2;
   CQPQA list(argv[1]);
-  // A big note makes every write long enough to be cut by the kill.
+  rlimit lim{};
+  getrlimit(RLIMIT_FSIZE, &lim);
+  lim.rlim_cur = rlim_t(std::strtoul(argv[2], nullptr, 10));
+  if (setrlimit(RLIMIT_FSIZE, &lim) != 0) return 3;
   const std::string note(60000, 'n');
-  for (unsigned long i = 0;; ++i) {
-    std::string name = "/data/doc" + std::to_string(i % 7) + ".txt";
-    if (!list.ADDATTACHMENT(int(i % 40) + 1, name.c_str(), 0, 0) || !list.SETNOTE(note.c_str())) return 1;
-    std::printf("%lu\n", i);
-    std::fflush(stdout);
-  }
+  list.SETNOTE(note.c_str());
+  return 0;  // not reached while the limit holds
 }

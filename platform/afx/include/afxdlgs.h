@@ -93,3 +93,57 @@ class CPropertySheet : public CWnd {
   friend class CPropertyPage;
   DECLARE_MESSAGE_MAP()
 };
+
+// ---- Common dialogs -------------------------------------------------------------------
+// The File Open and Save As dialog; the class library's hook brings its
+// messages to this object, so a derived class handles them in its map.
+class CFileDialog : public CDialog {
+  DECLARE_DYNAMIC(CFileDialog)
+ public:
+  // Filters are "text|pattern|text|pattern||", as the class library has them.
+  CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt = nullptr, LPCSTR lpszFileName = nullptr,
+              DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCSTR lpszFilter = nullptr,
+              CWnd* pParentWnd = nullptr);
+  OPENFILENAME m_ofn;
+  int DoModal() override;
+  CString GetPathName() const { return CString(m_szFileName); }
+  CString GetFileName() const;   // the name with its extension
+  CString GetFileExt() const;    // without the dot
+  CString GetFileTitle() const;  // the name without its extension
+  BOOL GetReadOnlyPref() const { return (m_ofn.Flags & OFN_READONLY) != 0; }
+  void OnOK() override;      // the dialog's own handling checks and ends it
+  void OnCancel() override;
+
+ protected:
+  BOOL m_bOpenFileDialog;
+  std::string m_strFilter;
+  std::string m_strDefExt;
+  char m_szFileTitle[64] = {};
+  char m_szFileName[_MAX_PATH] = {};
+};
+
+// The Print and Print Setup dialog.
+class CPrintDialog : public CDialog {
+  DECLARE_DYNAMIC(CPrintDialog)
+ public:
+  explicit CPrintDialog(BOOL bPrintSetupOnly,
+                        DWORD dwFlags = PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE |
+                                        PD_NOSELECTION,
+                        CWnd* pParentWnd = nullptr);
+  ~CPrintDialog() override;
+  PRINTDLG m_pd;
+  int DoModal() override;
+  BOOL GetDefaults();
+  CString GetDeviceName() const;
+  int GetCopies() const { return m_pd.nCopies; }
+  int GetFromPage() const { return m_pd.nFromPage; }
+  int GetToPage() const { return m_pd.nToPage; }
+  BOOL PrintAll() const { return !(m_pd.Flags & (PD_PAGENUMS | PD_SELECTION)); }
+  BOOL PrintRange() const { return (m_pd.Flags & PD_PAGENUMS) != 0; }
+  BOOL PrintSelection() const { return (m_pd.Flags & PD_SELECTION) != 0; }
+  // A device context for the chosen printer (PD_RETURNDC), which the caller deletes.
+  HDC GetPrinterDC() const { return m_pd.hDC; }
+  HDC CreatePrinterDC();
+  void OnOK() override;
+  void OnCancel() override;
+};

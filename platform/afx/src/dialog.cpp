@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "afxwin.h"
+#include "afximpl.h"
 
 namespace {
 // The dialog or form being made, taken by AfxDlgProc at its first message.
@@ -22,6 +22,12 @@ BOOL RunExchange(CWnd* wnd, BOOL bSaveAndValidate, const std::function<void(CDat
   return TRUE;
 }
 }  // namespace
+
+CWnd* AfxSetDialogInit(CWnd* pWnd) {
+  CWnd* old = g_pDlgInit;
+  g_pDlgInit = pWnd;
+  return old;
+}
 
 BOOL AfxDlgProc(HWND hWnd, UINT message, WPARAM, LPARAM) {
   CWnd* p = CWnd::FromHandlePermanent(hWnd);

@@ -139,12 +139,15 @@ int ConvertBlock(const uint8_t* block) {
   int rc = XFER_OK;
   ATTACHMENTFRAME e;
   // Cover page.
-  if (list.GETATTACHMENT(0, &e, ATTACH_COVERPAGE) && !e.Name().empty()) {
+  // The list's own cover page, unless it is the one an earlier attempt made
+  // (made again, so that it shows the note as it is now).
+  const std::string coverPath = JOINPATH(folder.c_str(), kCoverName);
+  if (list.GETATTACHMENT(0, &e, ATTACH_COVERPAGE) && !e.Name().empty() && e.Name() != coverPath) {
     rc = convert(0, e, nullptr, kCoverName);
   } else {
     e.Clear();
     e.SetType(ATTACH_COVERPAGE);
-    e.SetName(JOINPATH(folder.c_str(), kCoverName).c_str());
+    e.SetName(coverPath.c_str());
     const std::string text = CoverText(sendRecord, list);
     rc = convert(0, e, &text, kCoverName);
   }
@@ -152,7 +155,7 @@ int ConvertBlock(const uint8_t* block) {
   // name the main program knows.
   if (rc == XFER_OK && made.back().entry.ShortName().empty()) {
     Made& cover = made.back();
-    cover.path = JOINPATH(folder.c_str(), kCoverName);
+    cover.path = coverPath;
     cover.fresh = access(cover.path.c_str(), F_OK) != 0;
     if (!_KXCOPYFILE(cover.entry.Name().c_str(), cover.path.c_str(), nullptr, 0, 0, 1)) rc = XFER_ERR_WRITE;
     else cover.entry.SetShortName(kCoverName);
@@ -163,15 +166,17 @@ int ConvertBlock(const uint8_t* block) {
   // Documents.
   for (int i = 0; rc == XFER_OK && list.GETATTACHMENT(i, &e, 0); ++i) rc = convert(i, e, nullptr, earlier(e));
 
+  // Files the list already names stay when a later entry cannot be stored;
+  // the next attempt of the job writes them again.
+  size_t stored = 0;
   if (rc == XFER_OK) {
-    for (const auto& m : made) {
-      if (!list.ADDATTACHMENT(m.index, &m.entry)) {
-        rc = XFER_ERR_LIST;
-        break;
-      }
-    }
+    while (stored < made.size() && list.ADDATTACHMENT(made[stored].index, &made[stored].entry)) ++stored;
+    if (stored < made.size()) rc = XFER_ERR_LIST;
   }
-  if (rc != XFER_OK) RemoveFresh(made);
+  if (rc != XFER_OK) {
+    made.erase(made.begin(), made.begin() + long(stored));
+    RemoveFresh(made);
+  }
   return rc;
 }
 

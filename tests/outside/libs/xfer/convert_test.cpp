@@ -329,6 +329,13 @@ TEST_F(ConvertTest, FaxFilesGoAsTheyAreAndTheOrderIsKept) {
   ASSERT_EQ(XFER_OK, convert_(block.data()));
   EXPECT_EQ(files, FaxList());
   EXPECT_EQ(before, DbFiles());
+  // The cover page made by the first attempt is made again with the note
+  // as it is now.
+  const std::string cover = testenv::ReadFile(files[0]);
+  ASSERT_EQ(1, list.SETNOTE("A different note,\nmuch longer than the first one was.\nThird line"));
+  ASSERT_EQ(XFER_OK, convert_(block.data()));
+  EXPECT_EQ(files, FaxList());
+  EXPECT_NE(cover, testenv::ReadFile(files[0]));
 }
 
 TEST_F(ConvertTest, FailuresAreResultsAndLeaveTheListAsItWas) {

@@ -25,6 +25,7 @@ LRESULT CALLBACK PeerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg == peer::kCallBack) return 7;
   if (msg == peer::kCross) {
     g_answered = true;
+    PostMessage(h, WM_NULL, 0, 0);  // a sent message alone does not end GetMessage
     return 1000 + (LRESULT)w;
   }
   return DefWindowProc(h, msg, w, l);

@@ -161,3 +161,23 @@ class CToolBar : public CControlBar {
   void InvalidateButton(int nIndex);
   DECLARE_MESSAGE_MAP()
 };
+
+// A bar made from a dialog template: its controls are updated through
+// CCmdUI like buttons, and send their commands to the frame.
+class CDialogBar : public CControlBar {
+  DECLARE_DYNAMIC(CDialogBar)
+ public:
+  CDialogBar() = default;
+  ~CDialogBar() override;
+  BOOL Create(CWnd* pParentWnd, LPCSTR lpszTemplateName, UINT nStyle, UINT nID);
+  BOOL Create(CWnd* pParentWnd, UINT nIDTemplate, UINT nStyle, UINT nID) {
+    return Create(pParentWnd, MAKEINTRESOURCE(nIDTemplate), nStyle, nID);
+  }
+  CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+  void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+
+ protected:
+  CSize m_sizeDefault;
+};

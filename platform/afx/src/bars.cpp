@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "afxext.h"
+#include "afximpl.h"
 
 // ---- CControlBar --------------------------------------------------------------------------
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
@@ -19,7 +20,10 @@ BOOL CControlBar::CreateBar(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
                                    (HBRUSH)(uintptr_t)(COLOR_BTNFACE + 1));
   // The bar's own style bits are kept in m_dwStyle, not in the window.
   DWORD style = (dwStyle & 0xFFFF0000L) | WS_CHILD;
-  return CWnd::Create(cls, nullptr, style, CRect(0, 0, 0, 0), pParentWnd, nID);
+  if (!CWnd::Create(cls, nullptr, style, CRect(0, 0, 0, 0), pParentWnd, nID)) return FALSE;
+  // Frames lay their bars out in z-order: the bar made first is nearest its edge.
+  ::SetWindowPos(m_hWnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  return TRUE;
 }
 
 CSize CControlBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
@@ -576,4 +580,71 @@ void CToolBar::DoPaint(CDC* pDC) {
     ::SelectObject(mem, oldBm);
     ::DeleteDC(mem);
   }
+}
+
+// ---- CDialogBar ---------------------------------------------------------------------------
+IMPLEMENT_DYNAMIC(CDialogBar, CControlBar)
+
+CDialogBar::~CDialogBar() = default;
+
+BOOL CDialogBar::Create(CWnd* pParentWnd, LPCSTR lpszTemplateName, UINT nStyle, UINT nID) {
+  m_dwStyle = nStyle & CBRS_ALIGN_ANY ? nStyle : (nStyle | CBRS_TOP);
+  CWnd* outer = AfxSetDialogInit(this);
+  HWND h = ::CreateDialogParam(AfxGetResourceHandle(), lpszTemplateName, pParentWnd->GetSafeHwnd(), AfxDlgProc, 0);
+  AfxSetDialogInit(outer);
+  if (!h || m_hWnd != h) {
+    if (h) ::DestroyWindow(h);
+    return FALSE;
+  }
+  if (!(GetStyle() & WS_CHILD)) {  // a bar is a child of its frame whatever its template says
+    ModifyStyle(WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_CHILD);
+    ::SetParent(h, pParentWnd->GetSafeHwnd());
+  }
+  CRect r;
+  GetWindowRect(r);
+  m_sizeDefault = r.Size();
+  SetDlgCtrlID((int)nID);
+  ::SetWindowPos(m_hWnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ShowWindow(SW_SHOWNOACTIVATE);  // a bar is shown once made; ShowControlBar hides it
+  return TRUE;
+}
+
+CSize CDialogBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz) {
+  CSize size = m_sizeDefault;
+  if (bStretch) {
+    if (bHorz) size.cx = 32767;
+    else size.cy = 32767;
+  }
+  return size;
+}
+
+void CDialogBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
+  // Each control is one item; the default CCmdUI enables it and sets a
+  // button's check.
+  CCmdUI state;
+  for (HWND child = ::GetTopWindow(m_hWnd); child; child = ::GetNextWindow(child, GW_HWNDNEXT)) {
+    UINT id = (UINT)::GetDlgCtrlID(child);
+    if (id == 0 || id == 0xFFFF) continue;  // static labels have no command
+    state.m_nID = id;
+    state.m_pOther = CWnd::FromHandle(child);
+    // Only buttons are disabled for want of a handler; other controls
+    // are the bar's own business.
+    bool button = (::SendMessage(child, WM_GETDLGCODE, 0, 0) & (DLGC_BUTTON | DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+    state.DoUpdate(pTarget, bDisableIfNoHndler && button);
+  }
+}
+
+BOOL CDialogBar::OnCommand(WPARAM wParam, LPARAM lParam) {
+  // The controls' commands and notifications are the frame's.
+  if (CControlBar::OnCommand(wParam, lParam)) return TRUE;
+  CWnd* frame = GetParentFrame();
+  if (!frame) frame = GetParent();
+  return frame ? (BOOL)(frame->SendMessage(WM_COMMAND, wParam, lParam), TRUE) : FALSE;
+}
+
+BOOL CDialogBar::PreTranslateMessage(MSG* pMsg) {
+  if (m_hWnd && pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && ::IsChild(m_hWnd, pMsg->hwnd) &&
+      pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_TAB)
+    return ::IsDialogMessage(m_hWnd, pMsg);
+  return FALSE;
 }

@@ -41,9 +41,12 @@ class CBarFrame : public CFrameWnd {
  public:
   CToolBar m_wndToolBar;
   CStatusBar m_wndStatusBar;
+  CDialogBar m_wndDlgBar;
+  int goes = 0;
   afx_msg int OnCreate(LPCREATESTRUCT lpcs) {
     if (CFrameWnd::OnCreate(lpcs) == -1) return -1;
     if (!m_wndToolBar.Create(this) || !m_wndToolBar.SetButtons(kButtons, 5)) return -1;
+    if (!m_wndDlgBar.Create(this, IDD_DLGBAR, CBRS_TOP, AFX_IDW_DIALOGBAR)) return -1;
     if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, 3)) return -1;
     RecalcLayout();
     return 0;
@@ -51,6 +54,7 @@ class CBarFrame : public CFrameWnd {
   afx_msg void OnUpdatePane(CCmdUI* pCmdUI) { pCmdUI->SetText("pane text"); }
   afx_msg void OnUpdateChecked(CCmdUI* pCmdUI) { pCmdUI->SetCheck(1); }
   afx_msg void OnChecked() {}
+  afx_msg void OnGo() { ++goes; }
   DECLARE_MESSAGE_MAP()
 };
 IMPLEMENT_DYNCREATE(CBarFrame, CFrameWnd)
@@ -59,6 +63,7 @@ ON_WM_CREATE()
 ON_UPDATE_COMMAND_UI(IDS_GREETING, OnUpdatePane)
 ON_UPDATE_COMMAND_UI(IDM_CHECKED, OnUpdateChecked)
 ON_COMMAND(IDM_CHECKED, OnChecked)
+ON_BN_CLICKED(IDC_BAR_GO, OnGo)
 END_MESSAGE_MAP()
 
 void Pump() {
@@ -108,7 +113,8 @@ TEST_F(BarsTest, BarsTakeTheirEdgesAndTheViewTheRest) {
   EXPECT_EQ(status.bottom, client.bottom);
   EXPECT_EQ(status.Width(), client.Width());
   EXPECT_GT(status.Height(), 0);
-  EXPECT_EQ(view, CRect(0, tool.bottom, client.right, status.top));
+  CRect dlgBar = ChildRect(&frame->m_wndDlgBar);
+  EXPECT_EQ(view, CRect(0, dlgBar.bottom, client.right, status.top));
 
   // Hiding the status bar gives its room to the view.
   frame->SendMessage(WM_COMMAND, ID_VIEW_STATUS_BAR, 0);
@@ -186,6 +192,30 @@ TEST_F(BarsTest, ButtonsSendTheirCommandsWhenClicked) {
   click(disabled.CenterPoint(), disabled.CenterPoint());  // a disabled button does nothing
   EXPECT_EQ(g_handled, 1);
   EXPECT_FALSE(tb.GetButtonStyle(tb.CommandToIndex(IDM_HANDLED)) & TBBS_PRESSED);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BarsTest, DialogBarStacksUnderTheToolbarAndRoutesItsControls) {
+  CRect tool = ChildRect(&frame->m_wndToolBar);
+  CRect bar = ChildRect(&frame->m_wndDlgBar);
+  CRect view = ChildRect(frame->GetActiveView());
+  EXPECT_EQ(bar.top, tool.bottom);
+  EXPECT_GT(bar.Height(), 0);
+  EXPECT_EQ(view.top, bar.bottom);
+
+  app.OnIdle(0);
+  HWND go = ::GetDlgItem(frame->m_wndDlgBar.m_hWnd, IDC_BAR_GO);
+  HWND idle = ::GetDlgItem(frame->m_wndDlgBar.m_hWnd, IDC_BAR_IDLE);
+  HWND edit = ::GetDlgItem(frame->m_wndDlgBar.m_hWnd, IDC_BAR_EDIT);
+  EXPECT_TRUE(::IsWindowEnabled(go));
+  EXPECT_FALSE(::IsWindowEnabled(idle));  // a button nobody handles
+  EXPECT_TRUE(::IsWindowEnabled(edit));   // other controls are left alone
+  ::SendMessage(go, BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_EQ(frame->goes, 1);
 }
 
 }  // namespace

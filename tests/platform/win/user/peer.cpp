@@ -72,6 +72,9 @@ int Send() {
   // A handle that is no block is refused before it leaves.
   printf("badglobal=%ld\n", (long)SendMessage(a, peer::kGlobal, 0, (LPARAM)(uintptr_t)0x7777));
   printf("reply=%ld\n", (long)SendMessage(a, peer::kReply, 0, 0));
+  // A text longer than a message may carry is not sent at all.
+  std::string longText(70000, 'x');
+  printf("longtext=%ld\n", (long)SendMessage(a, WM_SETTEXT, 0, (LPARAM)longText.c_str()));
   printf("toqueue=%d\n", PostAppMessage(GetWindowTask(a), peer::kToQueue, 5, 0));
   GlobalFree(g);
   return 0;

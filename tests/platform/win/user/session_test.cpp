@@ -154,6 +154,10 @@ TEST_F(SessionTest, PeerFindsTheWindowAndSendsTextAndAGlobalBlock) {
   Pump();
   auto v = b.Values();
   EXPECT_EQ(v["reply"], "77");
+  EXPECT_EQ(v["longtext"], "0");
+  char title[32];
+  GetWindowText(a_, title, sizeof title);
+  EXPECT_STREQ(title, peer::kTitleA);
   EXPECT_TRUE(inSend);
   EXPECT_EQ(late, 1);
   EXPECT_EQ(v["toqueue"], "1");

@@ -1039,6 +1039,14 @@ class CWinApp : public CCmdTarget {
   POSITION GetFirstDocTemplatePosition() const { return m_templateList.GetHeadPosition(); }
   CDocTemplate* GetNextDocTemplate(POSITION& pos) const { return (CDocTemplate*)m_templateList.GetNext(pos); }
   afx_msg void OnFileNew();
+  // The file dialog with the first template's filter, then that template
+  // opens the chosen file.
+  afx_msg void OnFileOpen();
+  // The print setup dialog; the chosen printer is the application's.
+  afx_msg void OnFilePrintSetup();
+  CDocument* OpenDocumentFile(LPCSTR lpszFileName);
+  // The printer chosen last (empty: none chosen yet).
+  CString GetPrinterDeviceName() const;
   afx_msg void OnAppExit();
   void SetDialogBkColor(COLORREF clrCtlBk = RGB(192, 192, 192), COLORREF clrCtlText = RGB(0, 0, 0));
   COLORREF m_dialogBkColor = RGB(192, 192, 192);
@@ -1059,6 +1067,8 @@ class CWinApp : public CCmdTarget {
 
  protected:
   CPtrList m_templateList;
+  HGLOBAL m_hDevNames = nullptr;
+  HGLOBAL m_hDevMode = nullptr;
   int m_nWaitCursorCount = 0;
   HCURSOR m_hcurWaitCursorRestore = nullptr;
   std::string m_profileName;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "afxwin.h"
+#include "afxdlgs.h"
 
 void AfxDeleteTempMaps();
 
@@ -38,6 +38,8 @@ CWinApp::~CWinApp() {
   for (POSITION pos = m_templateList.GetHeadPosition(); pos;) delete (CDocTemplate*)m_templateList.GetNext(pos);
   m_templateList.RemoveAll();
   if (m_hDialogBkBrush) ::DeleteObject(m_hDialogBkBrush);
+  if (m_hDevNames) ::GlobalFree(m_hDevNames);
+  if (m_hDevMode) ::GlobalFree(m_hDevMode);
   if (g_app == this) g_app = nullptr;
 }
 
@@ -94,6 +96,44 @@ void CWinApp::OnFileNew() {
   if (!pos) return;
   CDocTemplate* t = (CDocTemplate*)m_templateList.GetNext(pos);
   t->OpenDocumentFile(nullptr);
+}
+
+CDocument* CWinApp::OpenDocumentFile(LPCSTR lpszFileName) {
+  POSITION pos = m_templateList.GetHeadPosition();
+  if (!pos || !lpszFileName) return nullptr;
+  return ((CDocTemplate*)m_templateList.GetNext(pos))->OpenDocumentFile(lpszFileName);
+}
+
+void CWinApp::OnFileOpen() {
+  POSITION pos = m_templateList.GetHeadPosition();
+  if (!pos) return;
+  CDocTemplate* t = (CDocTemplate*)m_templateList.GetNext(pos);
+  CString name, ext;
+  std::string filter;
+  if (t->GetDocString(name, CDocTemplate::filterName) && t->GetDocString(ext, CDocTemplate::filterExt)) {
+    std::string pattern = ext.str();
+    if (!pattern.empty() && pattern[0] == '.') pattern = "*" + pattern;
+    filter = name.str() + "|" + pattern + "|";
+  }
+  filter += "All Files (*.*)|*.*||";
+  CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, filter.c_str(), m_pMainWnd);
+  if (dlg.DoModal() != IDOK) return;
+  t->OpenDocumentFile(dlg.GetPathName());
+}
+
+void CWinApp::OnFilePrintSetup() {
+  CPrintDialog pd(TRUE);
+  pd.m_pd.hDevNames = m_hDevNames;
+  pd.m_pd.hDevMode = m_hDevMode;
+  m_hDevNames = m_hDevMode = nullptr;  // the dialog owns them while it runs
+  pd.DoModal();
+  m_hDevNames = pd.m_pd.hDevNames;
+  m_hDevMode = pd.m_pd.hDevMode;
+  pd.m_pd.hDevNames = pd.m_pd.hDevMode = nullptr;
+}
+
+CString CWinApp::GetPrinterDeviceName() const {
+  return m_hDevNames ? CString(PelquinDevNamesDevice(m_hDevNames)) : CString();
 }
 
 void CWinApp::OnAppExit() {

@@ -69,3 +69,20 @@ TEST(CommonDialogs, PrintDialogNamesTheChosenDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommonDialogs, ApplicationPrintSetupKeepsThePrinter) {
+  CWinApp app("Common Dialogs");
+  EXPECT_TRUE(app.GetPrinterDeviceName().IsEmpty());
+  std::string pdf = "PDF:" + testenv::MakeTempDir("setup") + "/setup.pdf";
+  PelquinSetPrintDlgAnswer(pdf.c_str());
+  app.OnFilePrintSetup();
+  EXPECT_STREQ(app.GetPrinterDeviceName(), pdf.c_str());
+  // Cancelling the next setup keeps the printer chosen before.
+  PelquinSetPrintDlgAnswer("");
+  app.OnFilePrintSetup();
+  EXPECT_STREQ(app.GetPrinterDeviceName(), pdf.c_str());
+}
+
+}  // namespace

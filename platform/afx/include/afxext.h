@@ -181,3 +181,53 @@ class CDialogBar : public CControlBar {
  protected:
   CSize m_sizeDefault;
 };
+
+// A window split into a fixed grid of panes (a static splitter): each pane
+// is a view or another splitter; the bars between them move with the mouse.
+class CSplitterWnd : public CWnd {
+  DECLARE_DYNAMIC(CSplitterWnd)
+ public:
+  CSplitterWnd() = default;
+  ~CSplitterWnd() override;
+  BOOL CreateStatic(CWnd* pParentWnd, int nRows, int nCols, DWORD dwStyle = WS_CHILD | WS_VISIBLE,
+                    UINT nID = AFX_IDW_PANE_FIRST);
+  virtual BOOL CreateView(int row, int col, CRuntimeClass* pViewClass, SIZE sizeInit, CCreateContext* pContext);
+  int GetRowCount() const { return m_nRows; }
+  int GetColumnCount() const { return m_nCols; }
+  CWnd* GetPane(int row, int col) const;
+  int IdFromRowCol(int row, int col) const { return AFX_IDW_PANE_FIRST + row * 16 + col; }
+  BOOL IsChildPane(CWnd* pWnd, int& row, int& col) const;
+  void GetRowInfo(int row, int& cyCur, int& cyMin) const;
+  void SetRowInfo(int row, int cyIdeal, int cyMin);
+  void GetColumnInfo(int col, int& cxCur, int& cxMin) const;
+  void SetColumnInfo(int col, int cxIdeal, int cxMin);
+  virtual void RecalcLayout();
+  // The scroll bars are the panes' own.
+  CScrollBar* GetScrollBarCtrl(int) const override { return nullptr; }
+
+  int m_cxSplitter = 7;  // the bars' width
+  int m_cySplitter = 7;
+
+  afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnPaint();
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+  afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+  afx_msg void OnCancelMode();
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ protected:
+  struct RowColInfo {
+    int nMinSize = 0;
+    int nIdealSize = 0;
+    int nCurSize = 0;
+  };
+  int m_nRows = 0;
+  int m_nCols = 0;
+  std::vector<RowColInfo> m_rows;
+  std::vector<RowColInfo> m_cols;
+  int m_trackRow = -1;  // the bar being dragged: under row / right of column
+  int m_trackCol = -1;
+  int HitBar(CPoint point, bool* vertical) const;
+  DECLARE_MESSAGE_MAP()
+};

@@ -354,12 +354,19 @@ void CFrameWnd::ActivateFrame(int nCmdShow) {
   }
 }
 
+// The first view pane: the child AFX_IDW_PANE_FIRST, or within it (a
+// splitter) its own first pane, depth first.
+static CView* FirstPaneView(HWND parent) {
+  HWND pane = ::GetDlgItem(parent, AFX_IDW_PANE_FIRST);
+  if (!pane) return nullptr;
+  CWnd* w = CWnd::FromHandlePermanent(pane);
+  if (w && w->IsKindOf(RUNTIME_CLASS(CView))) return (CView*)w;
+  return FirstPaneView(pane);
+}
+
 void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible) {
   CView* view = nullptr;
-  if (!m_pViewActive) {
-    if (CWnd* pane = CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST)))
-      if (pane->IsKindOf(RUNTIME_CLASS(CView))) view = (CView*)pane;
-  }
+  if (!m_pViewActive) view = FirstPaneView(m_hWnd);
   if (bMakeVisible) {
     SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE, TRUE);
     if (view) SetActiveView(view, FALSE);

@@ -15,32 +15,14 @@
 // Records handed between programs and kept in files are byte buffers with
 // fields at fixed offsets, never compiler struct layout.
 namespace compat_le {
-inline WORD Get16(const BYTE* p) { return WORD(p[0] | (p[1] << 8)); }
-inline DWORD Get32(const BYTE* p) {
-  return DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24);
-}
-inline void Put16(BYTE* p, WORD v) {
-  p[0] = BYTE(v);
-  p[1] = BYTE(v >> 8);
-}
-inline void Put32(BYTE* p, DWORD v) {
-  p[0] = BYTE(v);
-  p[1] = BYTE(v >> 8);
-  p[2] = BYTE(v >> 16);
-  p[3] = BYTE(v >> 24);
-}
+inline WORD Get16(const BYTE* p) { return le::Get16(p); }
+inline DWORD Get32(const BYTE* p) { return le::Get32(p); }
+inline void Put16(BYTE* p, WORD v) { le::Put16(p, v); }
+inline void Put32(BYTE* p, DWORD v) { le::Put32(p, v); }
 // A text field of `size` bytes: read up to its first zero (or its end),
 // written cut to size - 1 characters and zero-filled.
-inline std::string GetText(const BYTE* p, size_t size) {
-  const char* s = reinterpret_cast<const char*>(p);
-  return std::string(s, strnlen(s, size));
-}
-inline void PutText(BYTE* p, size_t size, const char* text) {
-  std::memset(p, 0, size);
-  if (!text || size == 0) return;
-  size_t n = strnlen(text, size - 1);
-  std::memcpy(p, text, n);
-}
+inline std::string GetText(const BYTE* p, size_t size) { return le::GetText(p, 0, size); }
+inline void PutText(BYTE* p, size_t size, const char* text) { le::SetText(p, 0, size, text); }
 }  // namespace compat_le
 
 // ---- File times and time parts ---------------------------------------------

@@ -73,17 +73,10 @@ constexpr size_t FrameSize = 288;                       // the rest is reserved,
 static_assert(TypeAt + 2 == InZipAt && InZipAt + 2 == ShortNameAt, "entry fields run in order");
 static_assert(ShortNameAt + ShortNameSize == SizeAt && SizeAt + 4 <= FrameSize, "entry fields fit the frame");
 
-inline uint16_t Get16(const uint8_t* b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
-inline uint32_t Get32(const uint8_t* b, size_t at) {
-  return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
-}
-inline void Set16(uint8_t* b, size_t at, uint16_t v) {
-  b[at] = uint8_t(v);
-  b[at + 1] = uint8_t(v >> 8);
-}
-inline void Set32(uint8_t* b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
+inline uint16_t Get16(const uint8_t* b, size_t at) { return le::Get16(b, at); }
+inline uint32_t Get32(const uint8_t* b, size_t at) { return le::Get32(b, at); }
+inline void Set16(uint8_t* b, size_t at, uint16_t v) { le::Put16(b, at, v); }
+inline void Set32(uint8_t* b, size_t at, uint32_t v) { le::Put32(b, at, v); }
 std::string GetText(const uint8_t* b, size_t at, size_t size);
 // false (field untouched) when the text does not fit with its terminator.
 bool SetText(uint8_t* b, size_t at, size_t size, const char* text);

@@ -24,19 +24,12 @@
 
 namespace pqa {
 
-std::string GetText(const uint8_t* b, size_t at, size_t size) {
-  const char* p = reinterpret_cast<const char*>(b + at);
-  size_t n = 0;
-  while (n < size && p[n]) ++n;
-  return std::string(p, n);
-}
+std::string GetText(const uint8_t* b, size_t at, size_t size) { return le::GetText(b, at, size); }
 
 bool SetText(uint8_t* b, size_t at, size_t size, const char* text) {
-  const size_t n = text ? std::strlen(text) : 0;
-  if (n >= size) return false;
-  if (n) std::memcpy(b + at, text, n);
-  std::memset(b + at + n, 0, size - n);
-  return true;
+  // A text that does not fit leaves the field as it was.
+  if ((text ? std::strlen(text) : 0) >= size) return false;
+  return le::SetText(b, at, size, text);
 }
 
 }  // namespace pqa

@@ -20,33 +20,16 @@ class Table;
 
 // ---- Field helpers on byte buffers -----------------------------------------
 namespace frame {
-inline uint16_t GetU16(const uint8_t* b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
-inline int16_t GetI16(const uint8_t* b, size_t at) { return int16_t(GetU16(b, at)); }
-inline uint32_t GetU32(const uint8_t* b, size_t at) {
-  return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
-}
-inline int32_t GetI32(const uint8_t* b, size_t at) { return int32_t(GetU32(b, at)); }
-inline void SetU16(uint8_t* b, size_t at, uint16_t v) {
-  b[at] = uint8_t(v);
-  b[at + 1] = uint8_t(v >> 8);
-}
-inline void SetU32(uint8_t* b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
+inline uint16_t GetU16(const uint8_t* b, size_t at) { return le::Get16(b, at); }
+inline int16_t GetI16(const uint8_t* b, size_t at) { return le::GetI16(b, at); }
+inline uint32_t GetU32(const uint8_t* b, size_t at) { return le::Get32(b, at); }
+inline int32_t GetI32(const uint8_t* b, size_t at) { return le::GetI32(b, at); }
+inline void SetU16(uint8_t* b, size_t at, uint16_t v) { le::Put16(b, at, v); }
+inline void SetU32(uint8_t* b, size_t at, uint32_t v) { le::Put32(b, at, v); }
 // The text of a field: up to its terminator or the end of the field.
-inline std::string GetText(const uint8_t* b, size_t at, size_t size) {
-  const char* p = reinterpret_cast<const char*>(b + at);
-  size_t n = 0;
-  while (n < size && p[n]) ++n;
-  return std::string(p, n);
-}
+inline std::string GetText(const uint8_t* b, size_t at, size_t size) { return le::GetText(b, at, size); }
 // Stores at most size-1 characters and zero-fills the rest of the field.
-inline void SetText(uint8_t* b, size_t at, size_t size, const char* text) {
-  size_t n = text ? std::strlen(text) : 0;
-  if (n > size - 1) n = size - 1;
-  if (n) std::memcpy(b + at, text, n);
-  std::memset(b + at + n, 0, size - n);
-}
+inline void SetText(uint8_t* b, size_t at, size_t size, const char* text) { le::SetText(b, at, size, text); }
 }  // namespace frame
 
 // Field table of the log record: name, offset, size.

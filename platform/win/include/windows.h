@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "win/types.h"
+#include "win/bytes.h"
 #include "win/kernel.h"
 #if __has_include("win/user.h")
 #include "win/user.h"

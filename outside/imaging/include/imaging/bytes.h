@@ -1,29 +1,16 @@
-// Little-endian fields of file records and blocks, read and written at fixed
-// offsets of a byte buffer; never through a compiler's struct layout.
+// Little-endian and big-endian fields of file records, read and written at
+// fixed offsets of a byte buffer; never through a compiler's struct layout.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include "win/bytes.h"
 
 namespace imaging {
 
-inline uint16_t GetLE16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t GetLE32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline uint16_t GetBE16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-inline uint32_t GetBE32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-inline void PutLE16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-inline void PutLE32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
+inline uint16_t GetLE16(const uint8_t* p) { return le::Get16(p); }
+inline uint32_t GetLE32(const uint8_t* p) { return le::Get32(p); }
+inline uint16_t GetBE16(const uint8_t* p) { return le::GetBE16(p); }
+inline uint32_t GetBE32(const uint8_t* p) { return le::GetBE32(p); }
+inline void PutLE16(uint8_t* p, uint16_t v) { le::Put16(p, v); }
+inline void PutLE32(uint8_t* p, uint32_t v) { le::Put32(p, v); }
 
 }  // namespace imaging

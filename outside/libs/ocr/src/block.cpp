@@ -10,13 +10,12 @@ namespace {
 
 uint16_t Le16(const uint8_t* block, size_t size, size_t at) {
   if (at + 2 > size) return 0;
-  return uint16_t(block[at] | (block[at + 1] << 8));
+  return le::Get16(block, at);
 }
 
 uint32_t Le32(const uint8_t* block, size_t size, size_t at) {
   if (at + 4 > size) return 0;
-  return uint32_t(block[at]) | (uint32_t(block[at + 1]) << 8) | (uint32_t(block[at + 2]) << 16) |
-         (uint32_t(block[at + 3]) << 24);
+  return le::Get32(block, at);
 }
 
 // A text field: up to its terminator or the end of the field, whichever

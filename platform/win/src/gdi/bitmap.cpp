@@ -12,18 +12,10 @@ namespace {
 
 using namespace pelquin::gdi;
 
-uint32_t Le32(const BYTE* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const BYTE* p) { return uint16_t(p[0] | p[1] << 8); }
-void Put32(BYTE* p, uint32_t v) {
-  p[0] = BYTE(v);
-  p[1] = BYTE(v >> 8);
-  p[2] = BYTE(v >> 16);
-  p[3] = BYTE(v >> 24);
-}
-void Put16(BYTE* p, uint16_t v) {
-  p[0] = BYTE(v);
-  p[1] = BYTE(v >> 8);
-}
+uint32_t Le32(const BYTE* p) { return le::Get32(p); }
+uint16_t Le16(const BYTE* p) { return le::Get16(p); }
+void Put32(BYTE* p, uint32_t v) { le::Put32(p, v); }
+void Put16(BYTE* p, uint16_t v) { le::Put16(p, v); }
 
 HBITMAP NewBitmap(int w, int h, int bits) {
   if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return nullptr;

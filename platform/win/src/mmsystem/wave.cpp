@@ -2,6 +2,8 @@
 // given, and every chunk size is checked against what is left.
 #include "mmsystem/wave.h"
 
+#include "win/bytes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,10 +12,8 @@ namespace mmsystem {
 
 namespace {
 
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
+uint16_t Le16(const uint8_t* p) { return le::Get16(p); }
+uint32_t Le32(const uint8_t* p) { return le::Get32(p); }
 bool Is(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
 constexpr size_t kRiffHeader = 12;

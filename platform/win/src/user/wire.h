@@ -2,6 +2,8 @@
 // header of little-endian fields at fixed offsets, then the data.
 #pragma once
 
+#include "win/bytes.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -19,22 +21,10 @@ enum Type : uint8_t { kPost = 1, kSend = 2, kReply = 3 };
 // How lParam travels.
 enum Kind : uint8_t { kValue = 0, kGlobal = 1, kText = 2, kBlock = 3, kTextOut = 4, kListTextOut = 5 };
 
-inline void Put32(std::string& b, size_t off, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[off + i] = (char)(v >> (8 * i));
-}
-inline void Put64(std::string& b, size_t off, uint64_t v) {
-  for (int i = 0; i < 8; ++i) b[off + i] = (char)(v >> (8 * i));
-}
-inline uint32_t Get32(const std::string& b, size_t off) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= (uint32_t)(uint8_t)b[off + i] << (8 * i);
-  return v;
-}
-inline uint64_t Get64(const std::string& b, size_t off) {
-  uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v |= (uint64_t)(uint8_t)b[off + i] << (8 * i);
-  return v;
-}
+inline void Put32(std::string& b, size_t off, uint32_t v) { le::Put32(b.data(), off, v); }
+inline void Put64(std::string& b, size_t off, uint64_t v) { le::Put64(b.data(), off, v); }
+inline uint32_t Get32(const std::string& b, size_t off) { return le::Get32(b.data(), off); }
+inline uint64_t Get64(const std::string& b, size_t off) { return le::Get64(b.data(), off); }
 
 struct Frame {
   uint8_t type = 0;

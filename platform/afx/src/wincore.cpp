@@ -193,13 +193,9 @@ BOOL CCmdUI::DoUpdate(CCmdTarget* pTarget, BOOL bDisableIfNoHndler) {
 // ---- Menus -------------------------------------------------------------------------
 IMPLEMENT_DYNCREATE(CMenu, CObject)
 
-CMenu::~CMenu() {
-  if (m_hMenu) {
-    // A menu given to a window belongs to the window.
-    HMENU h = Detach();
-    (void)h;
-  }
-}
+// As the class library always did, the object destroys its menu; a menu
+// handed to a window with SetMenu is detached from its object first.
+CMenu::~CMenu() { DestroyMenu(); }
 
 CMenu* CMenu::FromHandle(HMENU hMenu) {
   return MenuMap().FromHandle(hMenu, [&] {
@@ -704,7 +700,11 @@ BOOL CWnd::SendChildNotifyLastMsg(LRESULT* pResult) {
 BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
 
 void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL bDeep, BOOL bOnlyPerm) {
-  for (HWND child = ::GetTopWindow(m_hWnd); child; child = ::GetNextWindow(child, GW_HWNDNEXT)) {
+  // The children as they are now: a handler may destroy or add windows.
+  std::vector<HWND> children;
+  for (HWND child = ::GetTopWindow(m_hWnd); child; child = ::GetNextWindow(child, GW_HWNDNEXT)) children.push_back(child);
+  for (HWND child : children) {
+    if (!::IsWindow(child)) continue;
     if (bOnlyPerm) {
       if (CWnd* p = FromHandlePermanent(child)) CallWndProc(p, child, message, wParam, lParam);
     } else {

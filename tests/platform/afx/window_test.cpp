@@ -557,3 +557,48 @@ TEST_F(DocViewTest, MenuPromptsGoToTheStatusBar) {
 }
 
 }  // namespace
+
+namespace {
+
+class CRangeWnd : public CWnd {
+ public:
+  afx_msg void OnUpdateRange(CCmdUI* pCmdUI) { pCmdUI->Enable(pCmdUI->m_nID % 2 == 0); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CRangeWnd, CWnd)
+ON_UPDATE_COMMAND_UI_RANGE(700, 709, OnUpdateRange)
+END_MESSAGE_MAP()
+
+TEST_F(WindowTest, UpdateRangesAndTheWaitCursor) {
+  CRangeWnd w;
+  struct Probe : CCmdUI {
+    int enabled = -1;
+    void Enable(BOOL bOn) override { enabled = bOn; }
+  };
+  for (UINT id : {700u, 703u, 709u, 710u}) {
+    Probe p;
+    p.m_nID = id;
+    BOOL handled = w.OnCmdMsg(id, (int)CN_UPDATE_COMMAND_UI, &p, nullptr);
+    if (id == 710) {
+      EXPECT_FALSE(handled);
+      EXPECT_EQ(p.enabled, -1);
+    } else {
+      EXPECT_TRUE(handled);
+      EXPECT_EQ(p.enabled, id % 2 == 0 ? 1 : 0) << id;
+    }
+  }
+
+  HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+  SetCursor(arrow);
+  w.BeginWaitCursor();
+  EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_WAIT));
+  w.BeginWaitCursor();  // nested: still waiting after the inner end
+  w.EndWaitCursor();
+  EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_WAIT));
+  w.EndWaitCursor();
+  EXPECT_EQ(GetCursor(), arrow);
+  w.EndWaitCursor();  // one end too many changes nothing
+  EXPECT_EQ(GetCursor(), arrow);
+}
+
+}  // namespace

@@ -101,3 +101,49 @@ inline H HandleFromValue(UINT v) {
 
 #define MAX_PATH 260
 #define _MAX_PATH 260
+
+// ---- Handles of windows and drawing, colours and geometry -------------------
+DECLARE_HANDLE(HDC);
+DECLARE_HANDLE(HPEN);
+DECLARE_HANDLE(HFONT);
+DECLARE_HANDLE(HBITMAP);
+DECLARE_HANDLE(HRGN);
+DECLARE_HANDLE(HPALETTE);
+DECLARE_HANDLE(HRSRC);
+typedef HANDLE HGDIOBJ;
+DECLARE_HANDLE(HBRUSH);
+DECLARE_HANDLE(HICON);
+typedef HICON HCURSOR;
+DECLARE_HANDLE(HMENU);
+DECLARE_HANDLE(HACCEL);
+
+typedef DWORD COLORREF;
+#define RGB(r, g, b) ((COLORREF)(((BYTE)(r)) | ((WORD)((BYTE)(g)) << 8) | (((DWORD)(BYTE)(b)) << 16)))
+#define PALETTERGB(r, g, b) (0x02000000 | RGB(r, g, b))
+#define PALETTEINDEX(i) ((COLORREF)(0x01000000 | (DWORD)(WORD)(i)))
+#define GetRValue(rgb) ((BYTE)(rgb))
+#define GetGValue(rgb) ((BYTE)(((WORD)(rgb)) >> 8))
+#define GetBValue(rgb) ((BYTE)((rgb) >> 16))
+
+struct POINT {
+  LONG x;
+  LONG y;
+};
+typedef POINT* LPPOINT;
+typedef POINT* PPOINT;
+struct SIZE {
+  LONG cx;
+  LONG cy;
+};
+typedef SIZE* LPSIZE;
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+typedef RECT* LPRECT;
+typedef RECT* PRECT;
+typedef const RECT* LPCRECT;
+// The point of a mouse message: two signed 16-bit halves of lParam.
+inline POINT MAKEPOINT(LPARAM l) { return POINT{(SHORT)LOWORD(l), (SHORT)HIWORD(l)}; }

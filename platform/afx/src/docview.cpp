@@ -281,6 +281,7 @@ int CFrameWnd::OnCreate(LPCREATESTRUCT lpcs) {
   auto* context = lpcs ? (CCreateContext*)lpcs->lpCreateParams : nullptr;
   if (!OnCreateClient(lpcs, context)) return -1;
   RecalcLayout();
+  m_nIDTracking = AFX_IDS_IDLEMESSAGE;  // the first idle time shows the idle prompt
   return 0;
 }
 

@@ -149,6 +149,7 @@ TEST_F(BarsTest, IdleTimeUpdatesButtonsAndPanes) {
   CStatusBar& sb = frame->m_wndStatusBar;
   EXPECT_STREQ(sb.GetPaneText(1), "Hello, world");  // an indicator starts with its string
   app.OnIdle(0);
+  EXPECT_STREQ(sb.GetPaneText(0), "Ready");  // the idle prompt
   EXPECT_TRUE(tb.GetButtonStyle(tb.CommandToIndex(IDM_DISABLED)) & TBBS_DISABLED);
   EXPECT_FALSE(tb.GetButtonStyle(tb.CommandToIndex(IDM_HANDLED)) & TBBS_DISABLED);
   EXPECT_TRUE(tb.GetButtonStyle(tb.CommandToIndex(IDM_NOHANDLER)) & TBBS_DISABLED);

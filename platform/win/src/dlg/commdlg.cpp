@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "windows.h"
+#include "dlg/template_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -14,59 +15,26 @@ namespace {
 
 DWORD g_error = 0;
 
-void Put16(std::vector<BYTE>& v, unsigned x) {
-  v.push_back(BYTE(x));
-  v.push_back(BYTE(x >> 8));
-}
-void Put32(std::vector<BYTE>& v, DWORD x) {
-  Put16(v, x & 0xFFFF);
-  Put16(v, x >> 16);
-}
-void PutStr(std::vector<BYTE>& v, const std::string& s) {
-  v.insert(v.end(), s.begin(), s.end());
-  v.push_back(0);
-}
-void Item(std::vector<BYTE>& t, int x, int y, int cx, int cy, int id, DWORD style, BYTE cls, const char* text) {
-  Put16(t, unsigned(x));
-  Put16(t, unsigned(y));
-  Put16(t, unsigned(cx));
-  Put16(t, unsigned(cy));
-  Put16(t, unsigned(id));
-  Put32(t, style | WS_CHILD | WS_VISIBLE);
-  t.push_back(cls);
-  PutStr(t, text);
-  t.push_back(0);
-}
+using pelquin::dlg::TemplateWriter;
 
 // The standard file dialog: name edit and file list, folder list, type and
 // drive combos, OK, Cancel, Help and Read only.
 std::vector<BYTE> FileTemplate(const char* title) {
-  std::vector<BYTE> t;
-  Put32(t, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
-  t.push_back(13);
-  Put16(t, 36);
-  Put16(t, 24);
-  Put16(t, 264);
-  Put16(t, 134);
-  PutStr(t, "");
-  PutStr(t, "");
-  PutStr(t, title);
-  Put16(t, 8);
-  PutStr(t, "MS Sans Serif");
-  Item(t, 6, 6, 76, 9, stc3, SS_LEFT, 0x82, "File &Name:");
-  Item(t, 6, 16, 90, 12, edt1, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, 0x81, "");
-  Item(t, 6, 32, 90, 68, lst1, LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 0x83, "");
-  Item(t, 110, 6, 64, 9, -1, SS_LEFT, 0x82, "&Directories:");
-  Item(t, 110, 18, 92, 9, stc1, SS_LEFT | SS_NOPREFIX, 0x82, "");
-  Item(t, 110, 32, 92, 68, lst2, LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 0x83, "");
-  Item(t, 6, 104, 90, 9, stc2, SS_LEFT, 0x82, "List Files of &Type:");
-  Item(t, 6, 114, 90, 36, cmb1, CBS_DROPDOWNLIST | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 0x85, "");
-  Item(t, 110, 114, 92, 68, cmb2, CBS_DROPDOWNLIST | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 0x85, "");
-  Item(t, 208, 6, 50, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 0x80, "OK");
-  Item(t, 208, 24, 50, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 0x80, "Cancel");
-  Item(t, 208, 46, 50, 14, pshHelp, BS_PUSHBUTTON | WS_TABSTOP, 0x80, "&Help");
-  Item(t, 208, 68, 50, 12, chx1, BS_AUTOCHECKBOX | WS_TABSTOP, 0x80, "&Read Only");
-  return t;
+  TemplateWriter t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 13, 36, 24, 264, 134, title);
+  t.Item(6, 6, 76, 9, stc3, SS_LEFT, 0x82, "File &Name:");
+  t.Item(6, 16, 90, 12, edt1, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, 0x81, "");
+  t.Item(6, 32, 90, 68, lst1, LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 0x83, "");
+  t.Item(110, 6, 64, 9, -1, SS_LEFT, 0x82, "&Directories:");
+  t.Item(110, 18, 92, 9, stc1, SS_LEFT | SS_NOPREFIX, 0x82, "");
+  t.Item(110, 32, 92, 68, lst2, LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 0x83, "");
+  t.Item(6, 104, 90, 9, stc2, SS_LEFT, 0x82, "List Files of &Type:");
+  t.Item(6, 114, 90, 36, cmb1, CBS_DROPDOWNLIST | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 0x85, "");
+  t.Item(110, 114, 92, 68, cmb2, CBS_DROPDOWNLIST | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 0x85, "");
+  t.Item(208, 6, 50, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 0x80, "OK");
+  t.Item(208, 24, 50, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 0x80, "Cancel");
+  t.Item(208, 46, 50, 14, pshHelp, BS_PUSHBUTTON | WS_TABSTOP, 0x80, "&Help");
+  t.Item(208, 68, 50, 12, chx1, BS_AUTOCHECKBOX | WS_TABSTOP, 0x80, "&Read Only");
+  return t.bytes();
 }
 
 struct FileDlg {
@@ -441,26 +409,16 @@ BOOL PrintDlg(LPPRINTDLG pd) {
     }
     device = def.printerName().toStdString();
   } else {
-    std::vector<BYTE> t;
-    Put32(t, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
-    t.push_back(6);
-    Put16(t, 30);
-    Put16(t, 30);
-    Put16(t, 220);
-    Put16(t, 70);
-    PutStr(t, "");
-    PutStr(t, "");
-    PutStr(t, (pd->Flags & PD_PRINTSETUP) ? "Print Setup" : "Print");
-    Put16(t, 8);
-    PutStr(t, "MS Sans Serif");
-    Item(t, 6, 8, 40, 9, -1, SS_LEFT, 0x82, "&Printer:");
-    Item(t, 50, 6, 110, 60, cmb1, CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 0x85, "");
-    Item(t, 6, 28, 40, 9, -1, SS_LEFT, 0x82, "&Copies:");
-    Item(t, 50, 26, 30, 12, edt1, ES_NUMBER | WS_BORDER | WS_TABSTOP, 0x81, "");
-    Item(t, 164, 6, 50, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 0x80, "OK");
-    Item(t, 164, 24, 50, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 0x80, "Cancel");
+    TemplateWriter t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 6, 30, 30, 220, 70,
+                     (pd->Flags & PD_PRINTSETUP) ? "Print Setup" : "Print");
+    t.Item(6, 8, 40, 9, -1, SS_LEFT, 0x82, "&Printer:");
+    t.Item(50, 6, 110, 60, cmb1, CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 0x85, "");
+    t.Item(6, 28, 40, 9, -1, SS_LEFT, 0x82, "&Copies:");
+    t.Item(50, 26, 30, 12, edt1, ES_NUMBER | WS_BORDER | WS_TABSTOP, 0x81, "");
+    t.Item(164, 6, 50, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 0x80, "OK");
+    t.Item(164, 24, 50, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 0x80, "Cancel");
     g_printAnswer.clear();
-    int r = PelquinDialogBoxIndirect(nullptr, t.data(), DWORD(t.size()), pd->hwndOwner, PrintProc, (LPARAM)pd);
+    int r = PelquinDialogBoxIndirect(nullptr, t.bytes().data(), DWORD(t.bytes().size()), pd->hwndOwner, PrintProc, (LPARAM)pd);
     if (r != TRUE || g_printAnswer.empty()) return FALSE;
     device = g_printAnswer;
   }

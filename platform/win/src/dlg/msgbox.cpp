@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "windows.h"
+#include "dlg/template_writer.h"
 
 namespace {
 
@@ -14,18 +15,6 @@ int g_answer = 0;
 std::string g_text, g_caption;
 UINT g_type = 0;
 
-void Put16(std::vector<BYTE>& v, unsigned x) {
-  v.push_back(BYTE(x));
-  v.push_back(BYTE(x >> 8));
-}
-void Put32(std::vector<BYTE>& v, DWORD x) {
-  Put16(v, x & 0xFFFF);
-  Put16(v, x >> 16);
-}
-void PutStr(std::vector<BYTE>& v, const std::string& s) {
-  v.insert(v.end(), s.begin(), s.end());
-  v.push_back(0);
-}
 
 BOOL CALLBACK BoxProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
   if (msg == WM_INITDIALOG) return TRUE;
@@ -77,39 +66,13 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   }
   size_t def = std::min<size_t>(((type & MB_DEFMASK) >> 8), buttons.size() - 1);
   int width = std::max<int>(160, int(buttons.size()) * 50 + 10);
-  std::vector<BYTE> t;
-  Put32(t, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
-  t.push_back(BYTE(buttons.size() + 1));
-  Put16(t, 20);
-  Put16(t, 20);
-  Put16(t, unsigned(width));
-  Put16(t, 60);
-  PutStr(t, "");
-  PutStr(t, "");
-  PutStr(t, caption ? caption : "Error");
-  Put16(t, 8);
-  PutStr(t, "MS Sans Serif");
+  pelquin::dlg::TemplateWriter t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, int(buttons.size() + 1), 20,
+                                 20, width, 60, caption ? caption : "Error");
   // The text, then the buttons along the bottom.
-  Put16(t, 10);
-  Put16(t, 8);
-  Put16(t, unsigned(width - 20));
-  Put16(t, 28);
-  Put16(t, 0xFFFF);
-  Put32(t, WS_CHILD | WS_VISIBLE | SS_LEFT);
-  t.push_back(0x82);
-  PutStr(t, text ? text : "");
-  t.push_back(0);
-  for (size_t i = 0; i < buttons.size(); ++i) {
-    Put16(t, unsigned(width - int(buttons.size() - i) * 50));
-    Put16(t, 40);
-    Put16(t, 44);
-    Put16(t, 14);
-    Put16(t, unsigned(buttons[i].id));
-    Put32(t, WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON));
-    t.push_back(0x80);
-    PutStr(t, buttons[i].text);
-    t.push_back(0);
-  }
+  t.Item(10, 8, width - 20, 28, 0xFFFF, SS_LEFT, t.kStatic, text);
+  for (size_t i = 0; i < buttons.size(); ++i)
+    t.Item(width - int(buttons.size() - i) * 50, 40, 44, 14, buttons[i].id,
+           WS_TABSTOP | (i == def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), t.kButton, buttons[i].text);
   MessageBeep(type & MB_ICONMASK);
-  return PelquinDialogBoxIndirect(nullptr, t.data(), DWORD(t.size()), owner, BoxProc, 0);
+  return PelquinDialogBoxIndirect(nullptr, t.bytes().data(), DWORD(t.bytes().size()), owner, BoxProc, 0);
 }

@@ -3,10 +3,6 @@
 
 #include "afxwin.h"
 
-// Accelerators come with the dialog side of the window layer; until a
-// program links it, frames simply have none.
-int TranslateAccelerator(HWND hwnd, HACCEL accel, LPMSG msg) __attribute__((weak));
-
 // ---- Documents --------------------------------------------------------------------------
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 
@@ -436,7 +432,7 @@ BOOL CFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg) {
-  if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && m_hAccelTable && &::TranslateAccelerator)
+  if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && m_hAccelTable)
     return ::TranslateAccelerator(m_hWnd, m_hAccelTable, pMsg);
   return FALSE;
 }

@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <cstring>
 
 #include "ctl/ctl_internal.h"
@@ -261,9 +262,10 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (!c) break;
       DefWindowProc(hwnd, msg, wp, lp);
       c->quiet = true;
+      // The limit holds what the user types; a program may set a longer
+      // text, up to what the control holds at all.
       QString t = ToQ(reinterpret_cast<const char*>(lp));
-      int limit = c->limit > 0 ? c->limit : kDefaultLimit;
-      if (int(t.size()) > limit) t = t.left(limit);
+      if (int(t.size()) > std::max(c->limit, kDefaultLimit)) t = t.left(std::max(c->limit, kDefaultLimit));
       if (v.line) v.line->setText(t);
       if (v.multi) v.multi->setPlainText(QString(t).replace("\r\n", "\n"));
       c->quiet = false;
@@ -302,7 +304,9 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case EM_LIMITTEXT:
       if (c) c->limit = wp == 0 ? kDefaultLimit : int(std::min<WPARAM>(wp, 0x7FFFFFFE));
-      if (v.line) v.line->setMaxLength(c->limit);
+      // Typing is held to the limit by Replace; the widget only needs room
+      // for what a program may set.
+      if (v.line) v.line->setMaxLength(std::max(c->limit, kDefaultLimit));
       return 0;
     case EM_SETREADONLY:
       if (!c) return FALSE;

@@ -288,6 +288,13 @@ TEST(Controls, EditLimitsReadOnlySelectionAndNotifications) {
   EXPECT_TRUE(sawChange);
   EXPECT_TRUE(sawMax);
   EXPECT_TRUE(SendMessage(edit, EM_GETMODIFY, 0, 0));
+  // The limit holds what is typed, not what a program sets.
+  SetWindowText(edit, "a longer text");
+  EXPECT_EQ(Text(edit), "a longer text");
+  SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(13, 13));
+  SendMessage(edit, WM_CHAR, 'x', 1);
+  EXPECT_EQ(Text(edit), "a longer text");
+  SetWindowText(edit, "start12");
   SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(0, 5));
   DWORD sel = DWORD(SendMessage(edit, EM_GETSEL, 0, 0));
   EXPECT_EQ(LOWORD(sel), 0);

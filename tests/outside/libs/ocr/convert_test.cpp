@@ -5,6 +5,7 @@
 
 #include "kxocr1.h"
 #include "kxstp1.h"
+#include "samples.h"
 #include "testenv.h"
 
 #include <QFont>
@@ -85,77 +86,30 @@ bool WriteFaxTiff(const std::string& path, const std::vector<QImage>& pages, boo
   return true;
 }
 
-// The T.4 code of each row of a page: libtiff codes one row per strip, each
-// strip its row after an EOL that ends a byte (00 80).
-std::vector<std::vector<uint8_t>> CodeRows(const QImage& page, const std::string& scratch) {
-  std::vector<std::vector<uint8_t>> rows;
-  TIFF* t = TIFFOpen(scratch.c_str(), "w");
-  if (!t) return rows;
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(page.width()));
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(page.height()));
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
-  TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, GROUP3OPT_FILLBITS);
-  TIFFSetField(t, TIFFTAG_FAXMODE, FAXMODE_NORTC);
-  std::vector<uint8_t> row(size_t(page.width() + 7) / 8);
+// A page as bilevel rows: dark pixels are black.
+samples::Page Bilevel(const QImage& page) {
+  samples::Page p;
+  p.width = page.width();
+  p.height = page.height();
   for (int y = 0; y < page.height(); ++y) {
-    std::fill(row.begin(), row.end(), 0);
+    std::vector<uint8_t> row(size_t(page.width() + 7) / 8, 0);
     const uchar* src = page.constScanLine(y);
     for (int x = 0; x < page.width(); ++x)
       if (src[x] < 128) row[size_t(x) / 8] |= uint8_t(0x80 >> (x & 7));
-    TIFFWriteScanline(t, row.data(), uint32_t(y), 0);
+    p.rows.push_back(std::move(row));
   }
-  TIFFClose(t);
-  t = TIFFOpen(scratch.c_str(), "r");
-  if (!t) return rows;
-  for (tstrip_t k = 0; k < TIFFNumberOfStrips(t); ++k) {
-    std::vector<uint8_t> raw(size_t(TIFFRawStripSize(t, k)));
-    TIFFReadRawStrip(t, k, raw.data(), tmsize_t(raw.size()));
-    if (raw.size() < 3 || raw[0] != 0x00 || raw[1] != 0x80) {
-      rows.clear();
-      break;
-    }
-    rows.emplace_back(raw.begin() + 2, raw.end());
-  }
-  TIFFClose(t);
-  return rows;
+  return p;
 }
 
-// A fax file tagged "XJIIFAX ": page count at 8, resolution flag at 16 (1
-// fine), page offsets from 32 (page i from entry i to entry i + 1), and each
-// page's rows after the marker 00 00 00 80.
+// A fax file tagged "XJIIFAX " with the pages; a standard page keeps every
+// second row, as a standard-resolution fax has half the rows of a fine one.
 std::string WriteTaggedFax(const std::string& path, const std::vector<QImage>& pages, bool fine) {
   std::vector<std::vector<uint8_t>> data;
   for (const QImage& page : pages) {
     QImage rowsOf = fine ? page : page.scaled(page.width(), page.height() / 2);
-    std::vector<uint8_t> d;
-    for (const auto& row : CodeRows(rowsOf, path + ".rows.tif")) {
-      d.insert(d.end(), {0x00, 0x00, 0x00, 0x80});
-      d.insert(d.end(), row.begin(), row.end());
-    }
-    if (d.empty()) return {};
-    data.push_back(std::move(d));
+    data.push_back(samples::FaxPageData(samples::CodeRowsT4(Bilevel(rowsOf))));
   }
-  const size_t table = 32, first = table + 4 * (data.size() + 1);
-  std::string f(first, '\0');
-  std::memcpy(f.data(), "XJIIFAX ", 8);
-  auto put = [&](size_t at, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) f[at + size_t(i)] = char(uint8_t(v >> (8 * i)));
-  };
-  put(8, uint32_t(data.size()), 2);
-  put(16, fine ? 1 : 0, 2);
-  size_t at = first;
-  for (size_t i = 0; i <= data.size(); ++i) {
-    put(table + 4 * i, uint32_t(at), 4);
-    if (i < data.size()) at += data[i].size();
-  }
-  for (const auto& d : data) f.append(d.begin(), d.end());
-  fs::remove(path + ".rows.tif");
-  return testenv::WriteFile(path, f);
+  return samples::Write(path, samples::FaxFile(data, fine));
 }
 
 std::string Upper(std::string s) {

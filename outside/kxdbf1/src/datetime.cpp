@@ -137,16 +137,8 @@ long GETDATETIMEFROMLOGRECORD(const LOGRECORDFRAME* record) {
   if (!record || !ReadDate(record, d, m, y)) return 0;
   int h = 0, mi = 0, s = 0;
   if (!ReadTime(record, h, mi, s)) h = mi = s = 0;
-  std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = m - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_sec = s;
-  tm.tm_isdst = -1;
-  std::time_t t = std::mktime(&tm);
-  return t == std::time_t(-1) ? 0 : long(t);
+  const int64_t t = PelquinLocalTime(y, m, d, h, mi, s);
+  return t < 0 ? 0 : long(t);
 }
 
 void FORMATDATEFOROUTPUT(const LOGRECORDFRAME* record, char* out) {

@@ -243,15 +243,7 @@ void CFile::Remove(LPCSTR lpszFileName) {
 
 // ---- CTime ---------------------------------------------------------------------
 CTime::CTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec) {
-  struct tm t {};
-  t.tm_year = nYear - 1900;
-  t.tm_mon = nMonth - 1;
-  t.tm_mday = nDay;
-  t.tm_hour = nHour;
-  t.tm_min = nMin;
-  t.tm_sec = nSec;
-  t.tm_isdst = -1;
-  m_time = mktime(&t);
+  m_time = time_t(PelquinLocalTime(nYear, nMonth, nDay, nHour, nMin, nSec));
 }
 
 CTime CTime::GetCurrentTime() { return CTime((time_t)PelquinTime()); }

@@ -14,15 +14,7 @@ LOGRECORDFRAME Blank() {
 }
 
 long LocalStamp(int year, int month1, int day, int h, int m, int s) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month1 - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = h;
-  tm.tm_min = m;
-  tm.tm_sec = s;
-  tm.tm_isdst = -1;
-  return long(std::mktime(&tm));
+  return long(PelquinLocalTime(year, month1, day, h, m, s));
 }
 
 TEST(LogDateTime, StampRoundTrips) {

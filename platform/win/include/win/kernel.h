@@ -159,6 +159,9 @@ bool PelquinClockIsSet();
 // through PelquinSetTime or the file PELQUIN_TIME_FILE names.
 int64_t PelquinTime();
 void PelquinSetTime(int64_t seconds);
+// Seconds since 1970 of a local date and time (month 1..12), daylight saving
+// as the time zone has it on that day; -1 when it cannot be represented.
+int64_t PelquinLocalTime(int year, int month, int day, int hour, int minute, int second);
 DWORD GetVersion();  // low word: major, minor bytes; high word: DOS version
 void PelquinSetVersion(DWORD version);  // for tests of version-dependent code
 

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <ctime>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -104,4 +105,17 @@ DWORD GetVersion() {
 void PelquinSetVersion(DWORD version) {
   g_version = version;
   g_versionSet = true;
+}
+
+int64_t PelquinLocalTime(int year, int month, int day, int hour, int minute, int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  const std::time_t t = std::mktime(&tm);
+  return t == std::time_t(-1) ? -1 : int64_t(t);
 }

@@ -12,17 +12,7 @@
 
 namespace {
 
-time_t LocalTime(int y, int mo, int d, int h, int mi, int s) {
-  tm t{};
-  t.tm_year = y - 1900;
-  t.tm_mon = mo - 1;
-  t.tm_mday = d;
-  t.tm_hour = h;
-  t.tm_min = mi;
-  t.tm_sec = s;
-  t.tm_isdst = -1;
-  return mktime(&t);
-}
+time_t LocalTime(int y, int mo, int d, int h, int mi, int s) { return time_t(PelquinLocalTime(y, mo, d, h, mi, s)); }
 
 class DosFind : public ::testing::Test {
  protected:

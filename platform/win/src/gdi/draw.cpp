@@ -167,43 +167,23 @@ BOOL Polygon(HDC h, const POINT* pts, int n) {
   return TRUE;
 }
 
-BOOL Rectangle(HDC h, int l, int t, int r, int b) {
-  DC* dc = GetDC_(h);
-  if (!dc) return FALSE;
-  Canvas c(*dc);
-  if (!c.ok() || !c.applyRop2()) return TRUE;
-  SetupShape(c, true);
-  QRect box = Box(l, t, r, b);
-  InsideFrame(*dc, box);
-  c.p().drawRect(box);
-  return TRUE;
-}
-
-BOOL RoundRect(HDC h, int l, int t, int r, int b, int ew, int eh) {
-  DC* dc = GetDC_(h);
-  if (!dc) return FALSE;
-  Canvas c(*dc);
-  if (!c.ok() || !c.applyRop2()) return TRUE;
-  SetupShape(c, true);
-  QRect box = Box(l, t, r, b);
-  InsideFrame(*dc, box);
-  c.p().drawRoundedRect(box, ew / 2.0, eh / 2.0, Qt::AbsoluteSize);
-  return TRUE;
-}
-
-BOOL Ellipse(HDC h, int l, int t, int r, int b) {
-  DC* dc = GetDC_(h);
-  if (!dc) return FALSE;
-  Canvas c(*dc);
-  if (!c.ok() || !c.applyRop2()) return TRUE;
-  SetupShape(c, true);
-  QRect box = Box(l, t, r, b);
-  InsideFrame(*dc, box);
-  c.p().drawEllipse(box);
-  return TRUE;
-}
-
 namespace {
+// A shape drawn in its bounding box with the DC's pen, and its brush when
+// filled: FALSE for a bad DC; TRUE, drawing nothing, when the raster mode
+// leaves nothing to draw.
+template <class Draw>
+BOOL Shape(HDC h, int l, int t, int r, int b, bool filled, bool insideFrame, Draw draw) {
+  DC* dc = GetDC_(h);
+  if (!dc) return FALSE;
+  Canvas c(*dc);
+  if (!c.ok() || !c.applyRop2()) return TRUE;
+  SetupShape(c, filled);
+  QRect box = Box(l, t, r, b);
+  if (insideFrame) InsideFrame(*dc, box);
+  draw(c.p(), box);
+  return TRUE;
+}
+
 // Angles of Arc and Pie: counter-clockwise from the radial through the start
 // point to the radial through the end point, in Qt's 1/16 degrees.
 void ArcAngles(const QRect& box, int xs, int ys, int xe, int ye, int* start, int* span) {
@@ -217,30 +197,34 @@ void ArcAngles(const QRect& box, int xs, int ys, int xe, int ye, int* start, int
 }
 }  // namespace
 
+BOOL Rectangle(HDC h, int l, int t, int r, int b) {
+  return Shape(h, l, t, r, b, true, true, [](QPainter& p, const QRect& box) { p.drawRect(box); });
+}
+
+BOOL RoundRect(HDC h, int l, int t, int r, int b, int ew, int eh) {
+  return Shape(h, l, t, r, b, true, true, [&](QPainter& p, const QRect& box) {
+    p.drawRoundedRect(box, ew / 2.0, eh / 2.0, Qt::AbsoluteSize);
+  });
+}
+
+BOOL Ellipse(HDC h, int l, int t, int r, int b) {
+  return Shape(h, l, t, r, b, true, true, [](QPainter& p, const QRect& box) { p.drawEllipse(box); });
+}
+
 BOOL Arc(HDC h, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
-  DC* dc = GetDC_(h);
-  if (!dc) return FALSE;
-  Canvas c(*dc);
-  if (!c.ok() || !c.applyRop2()) return TRUE;
-  SetupShape(c, false);
-  QRect box = Box(l, t, r, b);
-  int start, span;
-  ArcAngles(box, xs, ys, xe, ye, &start, &span);
-  c.p().drawArc(box, start, span);
-  return TRUE;
+  return Shape(h, l, t, r, b, false, false, [&](QPainter& p, const QRect& box) {
+    int start, span;
+    ArcAngles(box, xs, ys, xe, ye, &start, &span);
+    p.drawArc(box, start, span);
+  });
 }
 
 BOOL Pie(HDC h, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
-  DC* dc = GetDC_(h);
-  if (!dc) return FALSE;
-  Canvas c(*dc);
-  if (!c.ok() || !c.applyRop2()) return TRUE;
-  SetupShape(c, true);
-  QRect box = Box(l, t, r, b);
-  int start, span;
-  ArcAngles(box, xs, ys, xe, ye, &start, &span);
-  c.p().drawPie(box, start, span);
-  return TRUE;
+  return Shape(h, l, t, r, b, true, false, [&](QPainter& p, const QRect& box) {
+    int start, span;
+    ArcAngles(box, xs, ys, xe, ye, &start, &span);
+    p.drawPie(box, start, span);
+  });
 }
 
 int FillRect(HDC h, LPCRECT r, HBRUSH brush) {

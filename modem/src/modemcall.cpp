@@ -30,6 +30,13 @@ constexpr int kItemRingText = 159;            // short, then distinctive A-D 160
 constexpr unsigned kLineBuffer = 200;  // the command-line buffer
 constexpr int kMaxList = 10;           // responses a wait can watch
 
+// The item numbers of a list that MC_ENDLIST ends, at most kMaxList of them.
+int CollectItems(int first, va_list ap, int* items) {
+  int n = 0;
+  for (int it = first; it != MC_ENDLIST && n < kMaxList; it = va_arg(ap, int)) items[n++] = it;
+  return n;
+}
+
 bool IsPrefixedItem(int item) {
   return item == 58 || item == 113 || item == 114 || item == 115 || item == 146 || item == 148;
 }
@@ -250,10 +257,9 @@ int CModemCallHandler::SendTexts(unsigned long flags, unsigned long timeoutMs, c
 
 int CModemCallHandler::SendItemCommands(unsigned long flags, unsigned long timeoutMs, int item, ...) {
   int items[kMaxList];
-  int n = 0;
   va_list ap;
   va_start(ap, item);
-  for (int it = item; it != MC_ENDLIST && n < kMaxList; it = va_arg(ap, int)) items[n++] = it;
+  const int n = CollectItems(item, ap, items);
   va_end(ap);
   return SendTexts(flags, timeoutMs, items, nullptr, n);
 }
@@ -461,10 +467,9 @@ int CModemCallHandler::RunResponseWait(WaitState& wait, unsigned long flags, uns
 
 int CModemCallHandler::WaitForResponses(unsigned long flags, unsigned long timeoutMs, int item, ...) {
   int items[kMaxList];
-  int n = 0;
   va_list ap;
   va_start(ap, item);
-  for (int it = item; it != MC_ENDLIST && n < kMaxList; it = va_arg(ap, int)) items[n++] = it;
+  const int n = CollectItems(item, ap, items);
   va_end(ap);
   if (!port) return MCR_ERROR;
   char raw[kMaxList][30];
@@ -619,10 +624,9 @@ int CModemCallHandler::WaitForConnect(unsigned long flags, unsigned long timeout
 int CModemCallHandler::CollectReply(unsigned long flags, unsigned long timeoutMs, char* buffer, int size, int item,
                                     ...) {
   int items[kMaxList];
-  int n = 0;
   va_list ap;
   va_start(ap, item);
-  for (int it = item; it != MC_ENDLIST && n < kMaxList; it = va_arg(ap, int)) items[n++] = it;
+  const int n = CollectItems(item, ap, items);
   va_end(ap);
   if (!buffer || size <= 0) return 0;
   buffer[0] = 0;

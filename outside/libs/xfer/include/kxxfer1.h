@@ -23,6 +23,7 @@
 #pragma once
 
 #include "windows.h"
+#include "imagelib/faxfile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,9 +59,9 @@ enum : int {
 };
 
 // ---- Pages -----------------------------------------------------------------------
-constexpr int kPageWidth = 1728;
-constexpr int kStandardYdpi = 98;
-constexpr int kFineYdpi = 196;
+constexpr int kPageWidth = imagelib::kFaxWidth;
+constexpr int kStandardYdpi = imagelib::kFaxStandardYdpi;
+constexpr int kFineYdpi = imagelib::kFaxFineYdpi;
 constexpr int kPageInches = 11;
 constexpr int kTextColumns = 80;
 constexpr int kTextLines = 66;

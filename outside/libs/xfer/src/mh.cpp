@@ -152,17 +152,18 @@ std::vector<uint8_t> EncodePage(const BitPage& page) {
 }
 
 std::vector<uint8_t> FaxFileBytes(const std::vector<BitPage>& pages, bool fine) {
-  const size_t table = 32, first = table + 4 * (pages.size() + 1);
+  // The layout the image library reads.
+  const size_t table = imagelib::kFaxOffsetTable, first = table + 4 * (pages.size() + 1);
   std::vector<uint8_t> f(first, 0);
-  std::memcpy(f.data(), "XJIIFAX ", 8);
-  pqa::Set16(f.data(), 8, uint16_t(pages.size()));
-  pqa::Set16(f.data(), 16, fine ? 1 : 0);
+  std::memcpy(f.data(), imagelib::kFaxTag, imagelib::kFaxTagSize);
+  le::Put16(f.data(), imagelib::kFaxCountOffset, uint16_t(pages.size()));
+  le::Put16(f.data(), imagelib::kFaxResolutionOffset, fine ? 1 : 0);
   for (size_t i = 0; i < pages.size(); ++i) {
-    pqa::Set32(f.data(), table + 4 * i, uint32_t(f.size()));
+    le::Put32(f.data(), table + 4 * i, uint32_t(f.size()));
     const std::vector<uint8_t> data = EncodePage(pages[i]);
     f.insert(f.end(), data.begin(), data.end());
   }
-  pqa::Set32(f.data(), table + 4 * pages.size(), uint32_t(f.size()));
+  le::Put32(f.data(), table + 4 * pages.size(), uint32_t(f.size()));
   return f;
 }
 

@@ -1,0 +1,1 @@
+// The shared controls library; each window class has its own file.

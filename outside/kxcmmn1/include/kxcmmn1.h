@@ -186,3 +186,21 @@ const char* FORMATDATESTRING(long time, int form);
 // A local time of day: [Intl] iTime (0 twelve-hour with s1159 / s2359 after a
 // blank, 1 twenty-four-hour) and sTime (the separator, ":").
 const char* FORMATTIMESTRING(long time);
+
+// ---- Help and the look -----------------------------------------------------------
+// Shows the help for a context id in the suite's help window (one per
+// program, made on first use, brought up again for every request): the
+// topic's context id and the title of the top-level window asking for it.
+// command 0 asks for the topic `id`; 3 (contents) for the program's contents
+// (id is then the program's help data); other commands are shown by number.
+// The text form is for commands that take a text (0x102 runs a help macro).
+// TRUE when shown.
+BOOL KXWINHELP(HWND window, UINT id, UINT command);
+BOOL KXWINHELP(HWND window, const char* text, UINT command);
+// The help window (null before the first request) and the number of topics
+// it has shown, so a test can read what help showed and how often.
+HWND PelquinHelpWindow();
+UINT PelquinHelpCount();
+// Prepares the look of the suite's windows at program start: the help
+// window's class is registered.  TRUE when ready.
+BOOL INITLOOKFEEL();

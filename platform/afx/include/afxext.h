@@ -1,6 +1,7 @@
 // The class library's extensions: control bars (status bar and toolbar).
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "afxwin.h"
@@ -202,8 +203,12 @@ class CSplitterWnd : public CWnd {
   void GetColumnInfo(int col, int& cxCur, int& cxMin) const;
   void SetColumnInfo(int col, int cxIdeal, int cxMin);
   virtual void RecalcLayout();
-  // The scroll bars are the panes' own.
+  // The splitter itself has no scroll bars; its panes may share its bars.
   CScrollBar* GetScrollBarCtrl(int) const override { return nullptr; }
+  // With WS_HSCROLL in CreateStatic's style each column has one horizontal
+  // bar under it, with WS_VSCROLL each row one vertical bar at its right;
+  // the panes of that column (row) share it.  Null when there is none.
+  CScrollBar* GetPaneScrollBar(CWnd* pPane, int nBar) const;
 
   int m_cxSplitter = 7;  // the bars' width
   int m_cySplitter = 7;
@@ -214,6 +219,9 @@ class CSplitterWnd : public CWnd {
   afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
   afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
   afx_msg void OnCancelMode();
+  // A shared bar's scroll goes to every pane that shares it.
+  afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
  protected:
@@ -228,6 +236,10 @@ class CSplitterWnd : public CWnd {
   std::vector<RowColInfo> m_cols;
   int m_trackRow = -1;  // the bar being dragged: under row / right of column
   int m_trackCol = -1;
+  std::vector<std::unique_ptr<CScrollBar>> m_hBars;  // one per column, or none
+  std::vector<std::unique_ptr<CScrollBar>> m_vBars;  // one per row, or none
+  bool m_bScrolling = false;
   int HitBar(CPoint point, bool* vertical) const;
+  void ScrollPanes(int nBar, UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   DECLARE_MESSAGE_MAP()
 };

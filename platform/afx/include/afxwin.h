@@ -908,14 +908,12 @@ class CWnd : public CCmdTarget {
     return ::SetTimer(m_hWnd, nIDEvent, nElapse, lpfnTimer);
   }
   BOOL KillTimer(int nIDEvent) { return ::KillTimer(m_hWnd, (UINT)nIDEvent); }
-  int SetScrollPos(int nBar, int nPos, BOOL bRedraw = TRUE) { return ::SetScrollPos(m_hWnd, nBar, nPos, bRedraw); }
-  int GetScrollPos(int nBar) const { return ::GetScrollPos(m_hWnd, nBar); }
-  void SetScrollRange(int nBar, int nMinPos, int nMaxPos, BOOL bRedraw = TRUE) {
-    ::SetScrollRange(m_hWnd, nBar, nMinPos, nMaxPos, bRedraw);
-  }
-  void GetScrollRange(int nBar, LPINT lpMinPos, LPINT lpMaxPos) const {
-    ::GetScrollRange(m_hWnd, nBar, lpMinPos, lpMaxPos);
-  }
+  // The window's own bars, or the control GetScrollBarCtrl gives for them
+  // (a splitter's shared bar).
+  int SetScrollPos(int nBar, int nPos, BOOL bRedraw = TRUE);
+  int GetScrollPos(int nBar) const;
+  void SetScrollRange(int nBar, int nMinPos, int nMaxPos, BOOL bRedraw = TRUE);
+  void GetScrollRange(int nBar, LPINT lpMinPos, LPINT lpMaxPos) const;
   void ShowScrollBar(UINT nBar, BOOL bShow = TRUE) { ::ShowScrollBar(m_hWnd, (int)nBar, bShow); }
   virtual CScrollBar* GetScrollBarCtrl(int nBar) const;
   void CreateCaret(HBITMAP hBitmap, int nWidth = 0, int nHeight = 0) { ::CreateCaret(m_hWnd, hBitmap, nWidth, nHeight); }
@@ -1269,24 +1267,35 @@ struct CCreateContext {
   CFrameWnd* m_pCurrentFrame = nullptr;
 };
 
+class CPrintDialog;
+
+// One print run of a view: the print dialog that gave the printer, the page
+// range and the page being printed.
 class CPrintInfo {
  public:
+  CPrintInfo();
+  ~CPrintInfo();
+  CPrintInfo(const CPrintInfo&) = delete;
+  CPrintInfo& operator=(const CPrintInfo&) = delete;
+  CPrintDialog* m_pPD;      // its m_pd.hDC is the printer DC once prepared
+  BOOL m_bDirect = FALSE;   // print on the chosen (or default) printer without asking
   BOOL m_bPreview = FALSE;
   BOOL m_bContinuePrinting = TRUE;
   UINT m_nCurPage = 1;
   UINT m_nNumPreviewPages = 1;
   LPVOID m_lpUserData = nullptr;
-  CRect m_rectDraw;
+  CRect m_rectDraw;  // the page in device units, set before each OnPrint
   void SetMinPage(UINT nMinPage) { m_nMinPage = nMinPage; }
   void SetMaxPage(UINT nMaxPage) { m_nMaxPage = nMaxPage; }
   UINT GetMinPage() const { return m_nMinPage; }
   UINT GetMaxPage() const { return m_nMaxPage; }
-  UINT GetFromPage() const { return m_nMinPage; }
-  UINT GetToPage() const { return m_nMaxPage; }
+  // The pages to print: the range the user gave in the dialog, else all.
+  UINT GetFromPage() const;
+  UINT GetToPage() const;
 
  private:
   UINT m_nMinPage = 1;
-  UINT m_nMaxPage = 0xFFFF;
+  UINT m_nMaxPage = 0xFFFF;  // unknown length
 };
 
 class CDocument : public CCmdTarget {
@@ -1339,7 +1348,17 @@ class CView : public CWnd {
   virtual void OnInitialUpdate();
   virtual void OnDraw(CDC* pDC) = 0;
   virtual void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr);
+  // A view that prints overrides this to call DoPreparePrinting; without a
+  // printer DC nothing is printed.
   virtual BOOL OnPreparePrinting(CPrintInfo*) { return TRUE; }
+  // The print dialog (or, with m_bDirect, the chosen or default printer)
+  // gives the printer DC; FALSE when cancelled or there is no printer.
+  BOOL DoPreparePrinting(CPrintInfo* pInfo);
+  // A view without bars of its own uses its splitter's shared ones.
+  CScrollBar* GetScrollBarCtrl(int nBar) const override;
+  // Prints the pages of GetFromPage to GetToPage, each through OnPrepareDC
+  // and OnPrint, as one document named by the document's title.
+  afx_msg void OnFilePrint();
   virtual void OnBeginPrinting(CDC*, CPrintInfo*) {}
   virtual void OnPrint(CDC* pDC, CPrintInfo*) { OnDraw(pDC); }
   virtual void OnEndPrinting(CDC*, CPrintInfo*) {}

@@ -45,7 +45,8 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt, LPCSTR lpszFil
 
 int CFileDialog::DoModal() {
   m_ofn.hwndOwner = PreModal();
-  if (m_ofn.Flags & OFN_ENABLEHOOK) m_ofn.lpfnHook = AfxCommDlgProc;
+  // A derived dialog may have put its own hook in place of the library's.
+  if ((m_ofn.Flags & OFN_ENABLEHOOK) && !m_ofn.lpfnHook) m_ofn.lpfnHook = AfxCommDlgProc;
   CWnd* outer = AfxSetDialogInit(this);
   m_bModal = TRUE;
   BOOL ok = m_bOpenFileDialog ? ::GetOpenFileName(&m_ofn) : ::GetSaveFileName(&m_ofn);

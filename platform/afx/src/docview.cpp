@@ -166,7 +166,11 @@ void CView::OnPaint() {
 }
 
 void CView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo) {
-  if (pInfo) pInfo->m_bContinuePrinting = pInfo->m_nCurPage <= pInfo->GetMaxPage();
+  // A document of unknown length prints its first page only, unless the
+  // view decides otherwise in its own OnPrepareDC.
+  if (pInfo)
+    pInfo->m_bContinuePrinting =
+        pInfo->GetMaxPage() == 0xFFFF ? pInfo->m_nCurPage == 1 : pInfo->m_nCurPage <= pInfo->GetMaxPage();
   (void)pDC;
 }
 

@@ -12,6 +12,8 @@ ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_WM_SETCURSOR()
 ON_WM_CANCELMODE()
+ON_WM_HSCROLL()
+ON_WM_VSCROLL()
 END_MESSAGE_MAP()
 
 CSplitterWnd::~CSplitterWnd() = default;
@@ -25,7 +27,65 @@ BOOL CSplitterWnd::CreateStatic(CWnd* pParentWnd, int nRows, int nCols, DWORD dw
   LPCSTR cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursor(nullptr, IDC_ARROW), (HBRUSH)(uintptr_t)(COLOR_BTNFACE + 1));
   CRect r(0, 0, 0, 0);
   if (pParentWnd && pParentWnd->m_hWnd) pParentWnd->GetClientRect(r);
-  return CWnd::Create(cls, nullptr, dwStyle | WS_CHILD | WS_CLIPCHILDREN, r, pParentWnd, nID);
+  // The scroll styles ask for shared bars, not for bars of the splitter.
+  DWORD bars = dwStyle & (WS_HSCROLL | WS_VSCROLL);
+  if (!CWnd::Create(cls, nullptr, (dwStyle & ~bars) | WS_CHILD | WS_CLIPCHILDREN, r, pParentWnd, nID)) return FALSE;
+  m_hBars.clear();
+  m_vBars.clear();
+  CRect none(0, 0, 0, 0);
+  for (int c = 0; (bars & WS_HSCROLL) && c < nCols; ++c) {
+    auto bar = std::make_unique<CScrollBar>();
+    if (!bar->Create(WS_CHILD | WS_VISIBLE | SBS_HORZ, none, this, (UINT)(AFX_IDW_HSCROLL_FIRST + c))) return FALSE;
+    m_hBars.push_back(std::move(bar));
+  }
+  for (int row = 0; (bars & WS_VSCROLL) && row < nRows; ++row) {
+    auto bar = std::make_unique<CScrollBar>();
+    if (!bar->Create(WS_CHILD | WS_VISIBLE | SBS_VERT, none, this, (UINT)(AFX_IDW_VSCROLL_FIRST + row))) return FALSE;
+    m_vBars.push_back(std::move(bar));
+  }
+  RecalcLayout();
+  return TRUE;
+}
+
+CScrollBar* CSplitterWnd::GetPaneScrollBar(CWnd* pPane, int nBar) const {
+  int row = 0, col = 0;
+  if (!IsChildPane(pPane, row, col)) return nullptr;
+  if (nBar == SB_HORZ) return (size_t)col < m_hBars.size() ? m_hBars[(size_t)col].get() : nullptr;
+  if (nBar == SB_VERT) return (size_t)row < m_vBars.size() ? m_vBars[(size_t)row].get() : nullptr;
+  return nullptr;
+}
+
+void CSplitterWnd::ScrollPanes(int nBar, UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
+  auto& bars = nBar == SB_HORZ ? m_hBars : m_vBars;
+  size_t index = bars.size();
+  for (size_t i = 0; i < bars.size(); ++i)
+    if (pScrollBar && bars[i].get() == pScrollBar) index = i;
+  // A pane that passes its own scroll on while it follows one is not
+  // passed round again.
+  if (index == bars.size() || m_bScrolling) return;
+  m_bScrolling = true;
+  UINT msg = nBar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL;
+  LPARAM lParam = MAKELPARAM(nPos, HandleValue(pScrollBar->m_hWnd));
+  // Every pane starts from the position the bar had, so that panes which
+  // step from the bar's position all land on the same one.
+  int start = pScrollBar->GetScrollPos();
+  int count = nBar == SB_HORZ ? m_nRows : m_nCols;
+  for (int k = 0; k < count; ++k) {
+    CWnd* pane = nBar == SB_HORZ ? GetPane(k, (int)index) : GetPane((int)index, k);
+    if (!pane) continue;
+    pScrollBar->SetScrollPos(start, FALSE);
+    pane->SendMessage(msg, nSBCode, lParam);
+  }
+  m_bScrolling = false;
+  pScrollBar->Invalidate();
+}
+
+void CSplitterWnd::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
+  ScrollPanes(SB_HORZ, nSBCode, nPos, pScrollBar);
+}
+
+void CSplitterWnd::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
+  ScrollPanes(SB_VERT, nSBCode, nPos, pScrollBar);
 }
 
 BOOL CSplitterWnd::CreateView(int row, int col, CRuntimeClass* pViewClass, SIZE sizeInit, CCreateContext* pContext) {
@@ -113,6 +173,11 @@ void CSplitterWnd::RecalcLayout() {
   if (!m_hWnd) return;
   CRect client;
   GetClientRect(client);
+  // Shared bars take the bottom and right edges.
+  int cyBar = m_hBars.empty() ? 0 : ::GetSystemMetrics(SM_CYHSCROLL);
+  int cxBar = m_vBars.empty() ? 0 : ::GetSystemMetrics(SM_CXVSCROLL);
+  client.bottom = std::max(client.top, client.bottom - cyBar);
+  client.right = std::max(client.left, client.right - cxBar);
   std::vector<int> idealR, minR, idealC, minC, heights, widths;
   for (auto& r : m_rows) idealR.push_back(r.nIdealSize), minR.push_back(r.nMinSize);
   for (auto& c : m_cols) idealC.push_back(c.nIdealSize), minC.push_back(c.nMinSize);
@@ -128,7 +193,13 @@ void CSplitterWnd::RecalcLayout() {
         ::MoveWindow(pane, x, y, widths[(size_t)c], heights[(size_t)r], TRUE);
       x += widths[(size_t)c] + m_cxSplitter;
     }
+    if ((size_t)r < m_vBars.size()) m_vBars[(size_t)r]->MoveWindow(client.right, y, cxBar, heights[(size_t)r], TRUE);
     y += heights[(size_t)r] + m_cySplitter;
+  }
+  int x = 0;
+  for (size_t c = 0; c < m_hBars.size(); ++c) {
+    m_hBars[c]->MoveWindow(x, client.bottom, widths[c], cyBar, TRUE);
+    x += widths[c] + m_cxSplitter;
   }
   Invalidate();
 }
@@ -228,4 +299,12 @@ BOOL CSplitterWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   if (CWnd::OnCommand(wParam, lParam)) return TRUE;
   CWnd* frame = GetParentFrame();
   return frame ? (frame->SendMessage(WM_COMMAND, wParam, lParam), TRUE) : FALSE;
+}
+
+CScrollBar* CView::GetScrollBarCtrl(int nBar) const {
+  DWORD own = nBar == SB_HORZ ? WS_HSCROLL : nBar == SB_VERT ? WS_VSCROLL : 0;
+  if (!m_hWnd || !own || (GetStyle() & own)) return nullptr;
+  CWnd* parent = CWnd::FromHandlePermanent(::GetParent(m_hWnd));
+  if (!parent || !parent->IsKindOf(RUNTIME_CLASS(CSplitterWnd))) return nullptr;
+  return ((CSplitterWnd*)parent)->GetPaneScrollBar(const_cast<CView*>(this), nBar);
 }

@@ -816,6 +816,36 @@ CWnd* CWnd::GetTopLevelParent() const {
 
 CScrollBar* CWnd::GetScrollBarCtrl(int) const { return nullptr; }
 
+// Only SB_HORZ and SB_VERT can be a shared control; SB_CTL is the window.
+static HWND ScrollTarget(const CWnd* wnd, int& nBar) {
+  if (nBar == SB_HORZ || nBar == SB_VERT)
+    if (CScrollBar* bar = wnd->GetScrollBarCtrl(nBar); bar && bar->m_hWnd) {
+      nBar = SB_CTL;
+      return bar->m_hWnd;
+    }
+  return wnd->m_hWnd;
+}
+
+int CWnd::SetScrollPos(int nBar, int nPos, BOOL bRedraw) {
+  HWND h = ScrollTarget(this, nBar);
+  return ::SetScrollPos(h, nBar, nPos, bRedraw);
+}
+
+int CWnd::GetScrollPos(int nBar) const {
+  HWND h = ScrollTarget(this, nBar);
+  return ::GetScrollPos(h, nBar);
+}
+
+void CWnd::SetScrollRange(int nBar, int nMinPos, int nMaxPos, BOOL bRedraw) {
+  HWND h = ScrollTarget(this, nBar);
+  ::SetScrollRange(h, nBar, nMinPos, nMaxPos, bRedraw);
+}
+
+void CWnd::GetScrollRange(int nBar, LPINT lpMinPos, LPINT lpMaxPos) const {
+  HWND h = ScrollTarget(this, nBar);
+  ::GetScrollRange(h, nBar, lpMinPos, lpMaxPos);
+}
+
 // ---- Controls ------------------------------------------------------------------------------
 IMPLEMENT_DYNAMIC(CStatic, CWnd)
 IMPLEMENT_DYNAMIC(CButton, CWnd)

@@ -55,6 +55,12 @@ class CBarFrame : public CFrameWnd {
   afx_msg void OnUpdateChecked(CCmdUI* pCmdUI) { pCmdUI->SetCheck(1); }
   afx_msg void OnChecked() {}
   afx_msg void OnGo() { ++goes; }
+  // Pane 0 as each menu selection left it.
+  std::vector<CString> prompts;
+  afx_msg void OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu) {
+    CFrameWnd::OnMenuSelect(nItemID, nFlags, hSysMenu);
+    prompts.push_back(m_wndStatusBar.GetPaneText(0));
+  }
   DECLARE_MESSAGE_MAP()
 };
 IMPLEMENT_DYNCREATE(CBarFrame, CFrameWnd)
@@ -64,6 +70,7 @@ ON_UPDATE_COMMAND_UI(IDS_GREETING, OnUpdatePane)
 ON_UPDATE_COMMAND_UI(IDM_CHECKED, OnUpdateChecked)
 ON_COMMAND(IDM_CHECKED, OnChecked)
 ON_BN_CLICKED(IDC_BAR_GO, OnGo)
+ON_WM_MENUSELECT()
 END_MESSAGE_MAP()
 
 void Pump() {
@@ -166,6 +173,37 @@ TEST_F(BarsTest, IdleTimeUpdatesButtonsAndPanes) {
   CString text;
   sb.GetWindowText(text);
   EXPECT_STREQ(text, "ready");
+}
+
+TEST_F(BarsTest, MenuItemPromptShowsWhileSelectedThenTheIdlePrompt) {
+  CStatusBar& sb = frame->m_wndStatusBar;
+  app.OnIdle(0);
+  ASSERT_STREQ(sb.GetPaneText(0), "Ready");
+  CMenu* popup = frame->GetMenu()->GetSubMenu(0);
+  ASSERT_NE(popup, nullptr);
+  struct Case {
+    UINT item;
+    const char* whileSelected;  // the prompt string up to its tool tip
+    int handled;
+  };
+  const Case cases[] = {
+      {IDM_HANDLED, "Runs the handled command", 1},
+      {IDM_NOHANDLER, "", 0},  // an item without a prompt string
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    frame->prompts.clear();
+    g_handled = 0;
+    PelquinSetMenuChoice(c.item);
+    popup->TrackPopupMenu(TPM_LEFTALIGN, 10, 10, frame);
+    Pump();
+    ASSERT_EQ(frame->prompts.size(), 2u);
+    EXPECT_STREQ(frame->prompts[0], c.whileSelected);
+    EXPECT_STREQ(frame->prompts[1], "Ready") << "the menu closed";
+    EXPECT_EQ(g_handled, c.handled);
+    app.OnIdle(0);
+    EXPECT_STREQ(sb.GetPaneText(0), "Ready");
+  }
 }
 
 TEST_F(BarsTest, ButtonsSendTheirCommandsWhenClicked) {

@@ -41,7 +41,6 @@ BOOL CView::DoPreparePrinting(CPrintInfo* pInfo) {
     else if (dlg.GetDefaults())
       dlg.CreatePrinterDC();
   } else {
-    pd.hwndOwner = m_hWnd;
     if (dlg.DoModal() != IDOK) return FALSE;
     if (!pd.hDC) dlg.CreatePrinterDC();
   }

@@ -18,6 +18,9 @@ class CLookFeelFileDialog : public CFileDialog {
   ~CLookFeelFileDialog() override;
 
   BOOL OnInitDialog() override;
+  // The dialog's window is subclassed to this object, so messages that the
+  // object's map would answer are offered to the look here first.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   afx_msg void OnHelp();
   void SetHelpID(UINT nID) { m_nHelpID = (WORD)nID; }
   UINT GetHelpID() const { return m_nHelpID; }

@@ -2,6 +2,7 @@
 #include "lookfeelfiledlg.h"
 
 #include "kxcmmn1.h"
+#include "kxlook1.h"
 
 BEGIN_MESSAGE_MAP(CLookFeelFileDialog, CFileDialog)
 ON_COMMAND(ID_HELP, OnHelp)
@@ -25,6 +26,12 @@ CLookFeelFileDialog::~CLookFeelFileDialog() {
 BOOL CLookFeelFileDialog::OnInitDialog() {
   CLookFeelDialog::SetNormalWeightFont(m_hWnd, &m_hFont);
   return CFileDialog::OnInitDialog();
+}
+
+LRESULT CLookFeelFileDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!m_bSystemCaption)
+    if (LRESULT r = CUSTOMDLG(m_hWnd, message, wParam, lParam, 0)) return r;
+  return CFileDialog::WindowProc(message, wParam, lParam);
 }
 
 void CLookFeelFileDialog::OnHelp() {

@@ -1,1 +1,0 @@
-// The shared controls library; each window class has its own file.

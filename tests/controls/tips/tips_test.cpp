@@ -366,4 +366,60 @@ TEST_F(TipBarTest, SettingsKeepTheirValues) {
   EXPECT_STREQ(TipText(), "Open");
 }
 
+TEST_F(TipBarTest, ControlInTheBarShowsTheTipOfItsButton) {
+  // A child control takes the place of button 4.
+  CRect place;
+  bar().GetItemRect(4, place);
+  CWnd control;
+  ASSERT_TRUE(control.Create(nullptr, "", WS_CHILD | WS_VISIBLE, place, &bar(), IDM_NOTEXT));
+  bar().AddControlButton(4);
+  bar().ClientToScreen(place);
+  PointAt(place.CenterPoint());
+  ASSERT_EQ(::WindowFromPoint(place.CenterPoint()), control.m_hWnd);
+  bar().UpdateTip();
+  PelquinAdvanceTicks(501);
+  bar().UpdateTip();
+  EXPECT_STREQ(TipText(), "Not Defined");
+  EXPECT_EQ(bar().GetCurrentID(), IDM_NOTEXT);
+  control.DestroyWindow();
+}
+
+TEST_F(TipBarTest, NoTipWhenAnotherWindowCoversTheButtonOrTheFrameIsDisabled) {
+  CRect button;
+  bar().GetItemRect(0, button);
+  bar().ClientToScreen(button);
+  CWnd cover;
+  ASSERT_TRUE(cover.CreateEx(0, AfxRegisterWndClass(0), "cover", WS_POPUP | WS_VISIBLE, button.left, button.top,
+                             button.Width(), button.Height(), frame->m_hWnd, nullptr));
+  PointAt(button.CenterPoint());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(bar().UpdateTip());
+    PelquinAdvanceTicks(600);
+  }
+  EXPECT_STREQ(TipText(), "");
+  cover.DestroyWindow();
+
+  frame->EnableWindow(FALSE);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(bar().UpdateTip());
+    PelquinAdvanceTicks(600);
+  }
+  EXPECT_STREQ(TipText(), "");
+  frame->EnableWindow(TRUE);
+  frame->SetActiveWindow();
+  bar().UpdateTip();
+  PelquinAdvanceTicks(501);
+  bar().UpdateTip();
+  EXPECT_STREQ(TipText(), "Open");
+}
+
+TEST_F(TipBarTest, WithoutACursorShapeTheTipGoesAtTheCursor) {
+  ::SetCursor(nullptr);
+  PointAt(ButtonCentre(1));
+  CRect button;
+  bar().GetItemRect(1, button);
+  bar().ClientToScreen(button);
+  EXPECT_EQ(bar().GetTipPosition(button), ButtonCentre(1));
+}
+
 }  // namespace

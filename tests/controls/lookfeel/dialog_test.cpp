@@ -343,6 +343,37 @@ TEST_F(LookFeelTest, NormalWeightFontReachesTheDialogAndItsControls) {
   dlg.DestroyWindow();
 }
 
+TEST_F(LookFeelTest, MessageBoxesTakeTheirTextsFromResourcesOrTheWindow) {
+  CTestDlg dlg(IDD_LOOK, nullptr);
+  ASSERT_TRUE(dlg.Create(IDD_LOOK));
+  struct Case {
+    const char* what;
+    std::function<int()> show;
+    const char* text;
+    const char* caption;
+  } cases[] = {
+      {"both ids", [&] { return dlg.MessageBox(IDS_LOOK_TEXT, IDS_LOOK_CAPTION, MB_YESNO); }, "Delete the entry?",
+       "Entries"},
+      {"caption id 0", [&] { return dlg.MessageBox(IDS_LOOK_TEXT, 0, MB_YESNO); }, "Delete the entry?", "Look Dialog"},
+      {"texts", [&] { return dlg.MessageBox("Gone.", "Done", MB_YESNO); }, "Gone.", "Done"},
+      {"null text and caption", [&] { return dlg.MessageBox((LPCSTR) nullptr, nullptr, MB_YESNO); }, "",
+       "Look Dialog"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PelquinSetMessageBoxAnswer(IDYES);
+    EXPECT_EQ(c.show(), IDYES);
+    std::string text, caption;
+    UINT type = 0;
+    PelquinLastMessageBox(&text, &caption, &type);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(caption, c.caption);
+    EXPECT_EQ(type & 0xF, (UINT)MB_YESNO);
+  }
+  PelquinSetMessageBoxAnswer(0);
+  dlg.DestroyWindow();
+}
+
 TEST_F(LookFeelTest, LookAnswersColourRequestsForDialogsOnly) {
   CTestDlg dlg(IDD_LOOK, nullptr);
   ASSERT_TRUE(dlg.Create(IDD_LOOK));
@@ -365,6 +396,42 @@ TEST_F(LookFeelTest, LookAnswersColourRequestsForDialogsOnly) {
   ReleaseDC(dlg.m_hWnd, dc);
   dlg.DestroyWindow();
   DEINITLOOKFEEL();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HelpWindow, ShowsTheTopicAndWhoAskedForIt) {
+  ASSERT_TRUE(INITLOOKFEEL());
+  HWND owner = CreateWindow("STATIC", "Log Manager", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  HWND child = CreateWindow("STATIC", "", WS_CHILD, 0, 0, 5, 5, owner, nullptr, nullptr, nullptr);
+  std::string macro(1000, 'x');
+  struct Case {
+    std::function<BOOL()> ask;
+    std::string shown;
+  } cases[] = {
+      {[&] { return KXWINHELP(child, 0x3000u, 0u); }, "Help context 12288\nLog Manager"},
+      {[&] { return KXWINHELP(owner, 0u, 3u); }, "Help contents 0\nLog Manager"},
+      {[&] { return KXWINHELP(owner, "Search()", 0x102u); }, "Help command 258: Search()\nLog Manager"},
+      {[&] { return KXWINHELP(nullptr, 5u, 0u); }, "Help context 5"},
+      {[&] { return KXWINHELP(nullptr, macro.c_str(), 0x102u); }, "Help command 258: " + std::string(255, 'x')},
+  };
+  for (const Case& c : cases) {
+    UINT before = PelquinHelpCount();
+    EXPECT_TRUE(c.ask());
+    EXPECT_EQ(PelquinHelpCount(), before + 1);
+    EXPECT_EQ(HelpText(), c.shown);
+  }
+  HWND help = PelquinHelpWindow();
+  ASSERT_TRUE(help);
+  EXPECT_TRUE(IsWindowVisible(help));
+  // Closed by the user, it comes back on the next request.
+  SendMessage(help, WM_CLOSE, 0, 0);
+  EXPECT_EQ(PelquinHelpWindow(), nullptr);
+  EXPECT_TRUE(KXWINHELP(owner, 7u, 0u));
+  EXPECT_NE(PelquinHelpWindow(), nullptr);
+  DestroyWindow(owner);
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ BOOL CToolTipWnd::ShowAt(CPoint point, int nShape) {
   if (point.y + cy > screenY) point.y = screenY - cy;
   if (point.y < 0) point.y = 0;
   m_nShape = nShape > 1 ? 0 : std::max(0, nShape);
-  if (!CreateEx(0, m_strClassName, m_strText, WS_POPUP, point.x, point.y, cx, cy, nullptr, nullptr)) return FALSE;
+  // No title: a titled top-level window is published to the whole session.
+  if (!CreateEx(0, m_strClassName, "", WS_POPUP, point.x, point.y, cx, cy, nullptr, nullptr)) return FALSE;
   ShowWindow(SW_SHOWNOACTIVATE);
   return TRUE;
 }

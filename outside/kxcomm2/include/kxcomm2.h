@@ -65,23 +65,53 @@ enum KXMONITORLIGHT : int {
 #define KXLIGHT_BLINK 1
 #define KXLIGHT_OFF 2
 
-// The state of the modem-monitor lights.  The port feeds the line lights at
-// every STATUS and ONIDLE; the programs set the call lights.  Whoever shows
-// the lights registers a listener and is told of every change.
+// The lights window: a row of lamps, each a small rectangle with its label
+// under it.  Line lamps (TR, RS, CS, MR, CD, RI, SD, RD for DTR, RTS, CTS,
+// DSR, CD, RI, sent and received data) are green, call lamps (OH off hook,
+// AA auto answer, FX fax, DA data call, HS host) red; a lamp that is off
+// shows the dark shade, a blinking one changes shade every
+// KXMONITOR_BLINKMS on the tick clock.
+#define KXMONITOR_LINELAMPS 8
+#define KXMONITOR_CELL 16
+#define KXMONITOR_HEIGHT 24
+#define KXMONITOR_LAMPTOP 3
+#define KXMONITOR_LAMPW 10
+#define KXMONITOR_LAMPH 8
+#define KXMONITOR_BLINKMS 250
+#define KXMONITOR_LINEON RGB(0, 255, 0)
+#define KXMONITOR_LINEOFF RGB(0, 128, 0)
+#define KXMONITOR_CALLON RGB(255, 0, 0)
+#define KXMONITOR_CALLOFF RGB(128, 0, 0)
+
+// The state of the modem-monitor lights and the window that shows them.
+// The port feeds the line lights at every STATUS and ONIDLE; the programs
+// set the call lights.  Every change redraws the window; a listener may
+// also be told.
 class CQMODEMMONITOR {
  public:
   using Listener = std::function<void(int light, int state)>;
   CQMODEMMONITOR(HINSTANCE instance, HINSTANCE resources);
+  CQMODEMMONITOR(const CQMODEMMONITOR&) = delete;  // its window refers back to it
+  CQMODEMMONITOR& operator=(const CQMODEMMONITOR&) = delete;
   virtual ~CQMODEMMONITOR();
 
-  // Where the lights are drawn: kind (0 terminal, 1 main program), up to
-  // twenty 16-bit positions, and how many lights are shown.
+  // Where the lamps are drawn, as x offsets in the window: kind 0 is the
+  // terminal (call lamps OH, DA), 1 the main program (OH, AA, FX, HS).
+  // positions[1..count] are the line lamps (count at most 8) and
+  // positions[count+1] the end of their row; the call lamps stand at
+  // positions[0], then positions[10], [11], ...; a call lamp whose position
+  // is missing follows the one before at the same step.
   int SETLIGHTPOS(int kind, const short* positions, int count);
   const short* LIGHTPOSITIONS() const { return positions_; }
   int LIGHTCOUNT() const { return shown_; }
-  // The window the lights are drawn in; drawing follows with the GDI layer.
+  // Creates the lights window as a visible child of parent at (x, y) with
+  // the given font (an HFONT; null: a small font of its own).  1 on success.
   int CREATE(HWND parent, void* font, int x, int y);
   HWND WINDOW() const { return window_; }
+  // Where a light's lamp is drawn in the window; 0 when it is not shown.
+  int LampPosition(int light, RECT* lamp) const;
+  // The size CREATE gives the window.
+  SIZE WindowSize() const;
 
   void SETOFFHOOK(int state) { SetLight(KXLIGHT_OFFHOOK, state); }
   void SETFAX(int state) { SetLight(KXLIGHT_FAX, state); }
@@ -94,12 +124,25 @@ class CQMODEMMONITOR {
   void SetLight(int light, int state);
   void SetListener(Listener listener) { listener_ = std::move(listener); }
 
+  // The colour a lamp shows now.
+  static COLORREF LampColour(int light, int state);
+  // For the window procedure.
+  void Paint(HDC dc);
+  void OnBlinkTick();
+  void WindowGone();
+
  private:
+  static bool BlinkLit();
+  void Lamps(int* x, int* light, int* n) const;
+
   int lights_[KXLIGHT_COUNT];
   short positions_[20] = {};
   int kind_ = 0;
   int shown_ = 0;
   HWND window_ = nullptr;
+  HFONT font_ = nullptr;
+  HFONT callerFont_ = nullptr;
+  bool blinkLit_ = true;
   Listener listener_;
 };
 

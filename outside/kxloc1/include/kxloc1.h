@@ -38,10 +38,50 @@ const char* CREATELOCATION(const char* city, const char* path, const char* areaC
 // The record stays valid until the next call.
 KXLOCATIONSTRUCT* READLOCATIONSTRUCT(const char* locationPath);
 
+// The fifteen dialing methods, codes '0'-'9' then 'A'-'E' (the character 0
+// counts as '0'; any other code dials as '0' does).  A number is either as
+// the user wrote it or in the full form "+country (area) local"; each method
+// builds what the modem dials from the number and the location:
+//   '0' Location default: a number in full form gets the international
+//       prefix and country code when its country is another, else the
+//       long-distance prefix and area code when its area is another; the
+//       outside-line code goes in front.  Other numbers: outside-line code
+//       and the number.
+//   '1' Dial as entered: the number as it stands.
+//   '2' Local call: outside line and the local part only.
+//   '3' Long distance: outside line, long-distance prefix, area code (the
+//       number's, else the location's), local part.
+//   '4' International: outside line, international prefix, country code
+//       (the number's, else the location's), area code, local part.
+//   '5' Internal extension: the local part only, no prefixes.
+//   '6' Default, call waiting off: the call-waiting code, then as '0'.
+//   '7' Default, tone: "T", then as '0'.    '8' Default, pulse: "P", then as '0'.
+//   '9' Default, wait for dial tone: as '0' with "W" after the outside line.
+//   'A' Default, pause: as '0' with "," after the outside line.
+//   'B' Default, no outside line: as '0' without the outside-line code.
+//   'C' Local with area code: outside line, area code, local part.
+//   'D' Long distance, call waiting off: the call-waiting code, then as '3'.
+//   'E' International, call waiting off: the call-waiting code, then as '4'.
+// Every method but '1' leaves only dial characters (digits, * # , W P T @ !):
+// the blanks, brackets, hyphens and dots of a written number are dropped.
+#define KXLOC_METHODCOUNT 15
+
+// The code of method index 0-14 ('0'-'9', 'A'-'E'); 0 for another index.
+char KXLOCMETHODCODE(int index);
+// The name of a dialing method (its code as above).  The name does not
+// depend on the location, which may be NULL; when text is given, the name is
+// copied into it (80 bytes).  An unknown code answers "" (text emptied).
+const char* GETDIALMETHODNAME(char code, const KXLOCATIONSTRUCT* location, char* text);
+
 // Rewrites number (in place, a text of at most 255 characters) by the
-// location's rules for the dial method: '0' (or the character 0) and every
-// method but '1' put the outside-line code in front; '1' dials the number
-// as it stands.  *result: 0 rewritten, 1 left as it was (no location, or the
-// result would not fit).
+// location's rules for the dial method.  *result: 0 rewritten, 1 left as it
+// was (no location, a character that cannot be dialled, or the result would
+// not fit).
 void ADDCUSTOMIZATIONTODIALSTR(char* number, int reserved1, int reserved2, char dialMethod, WORD* result,
                                const char* locationPath);
+
+// The number as it is shown: a number in full form is shortened to what
+// matters from the location ("(area) local" in the same country, the local
+// part in the same area); other numbers as they stand.  Valid until the
+// next call; "" for a null number.
+const char* FORMATEDDIALSTRING(const char* number, const char* locationPath);

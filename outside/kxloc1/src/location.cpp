@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <cctype>
 #include <string>
 
 #include "kxloc1.h"
@@ -68,18 +69,179 @@ KXLOCATIONSTRUCT* READLOCATIONSTRUCT(const char* locationPath) {
   return &rec;
 }
 
+namespace {
+
+const char kMethodCodes[KXLOC_METHODCOUNT + 1] = "0123456789ABCDE";
+const char* const kMethodNames[KXLOC_METHODCOUNT] = {
+    "Location default",
+    "Dial as entered",
+    "Local call",
+    "Long distance",
+    "International",
+    "Internal extension",
+    "Default, call waiting off",
+    "Default, tone dialing",
+    "Default, pulse dialing",
+    "Default, wait for dial tone",
+    "Default, pause after outside line",
+    "Default, no outside line",
+    "Local with area code",
+    "Long distance, call waiting off",
+    "International, call waiting off",
+};
+
+int MethodIndex(char code) {
+  if (code == 0) return 0;
+  const char* p = strchr(kMethodCodes, code);
+  return p ? int(p - kMethodCodes) : -1;
+}
+
+// A number split into its parts; full when written "+country (area) local".
+struct Parts {
+  bool full = false;
+  std::string country, area, local;
+};
+
+Parts Split(const std::string& number) {
+  Parts parts;
+  size_t i = number.find_first_not_of(' ');
+  if (i == std::string::npos || number[i] != '+') {
+    parts.local = number;
+    return parts;
+  }
+  parts.full = true;
+  ++i;
+  while (i < number.size() && isdigit((unsigned char)number[i])) parts.country += number[i++];
+  while (i < number.size() && number[i] == ' ') ++i;
+  if (i < number.size() && number[i] == '(') {
+    size_t close = number.find(')', i);
+    if (close != std::string::npos) {
+      parts.area = number.substr(i + 1, close - i - 1);
+      i = close + 1;
+    }
+  }
+  parts.local = number.substr(i);
+  return parts;
+}
+
+// Drops what only makes a number readable; false when a character is left
+// that a modem does not dial.
+bool DialCharacters(const std::string& in, std::string* out) {
+  out->clear();
+  for (char c : in) {
+    if (strchr(" ()-.", c)) continue;
+    if (!isdigit((unsigned char)c) && !strchr("*#,WwPpTt@!", c)) return false;
+    *out += c;
+  }
+  return true;
+}
+
+struct Rules {
+  std::string outside, longDistance, international, callWaiting, area, country;
+};
+
+Rules LocationRules(const KXLOCATIONSTRUCT& loc) {
+  Rules r;
+  r.outside = loc.Text(KXLOC_OUTSIDELINE);
+  r.longDistance = loc.Text(KXLOC_LONGDISTANCE);
+  r.international = loc.Text(KXLOC_INTERNATIONAL);
+  r.callWaiting = loc.Text(KXLOC_CALLWAITING);
+  r.area = loc.Text(KXLOC_AREACODE);
+  r.country = std::to_string(loc.CountryCode());
+  return r;
+}
+
+bool SameDigits(const std::string& a, const std::string& b) {
+  std::string x, y;
+  for (char c : a)
+    if (isdigit((unsigned char)c)) x += c;
+  for (char c : b)
+    if (isdigit((unsigned char)c)) y += c;
+  return x == y;
+}
+
+// What the default rules dial, without the outside-line code.
+std::string DefaultCore(const Parts& p, const Rules& r) {
+  if (!p.full) return p.local;
+  if (!p.country.empty() && !SameDigits(p.country, r.country))
+    return r.international + p.country + p.area + p.local;
+  if (!p.area.empty() && !SameDigits(p.area, r.area)) return r.longDistance + p.area + p.local;
+  return p.local;
+}
+
+std::string Compose(int method, const std::string& number, const Rules& r) {
+  Parts p = Split(number);
+  const std::string area = p.area.empty() ? r.area : p.area;
+  const std::string country = p.country.empty() ? r.country : p.country;
+  const std::string core = DefaultCore(p, r);
+  const std::string longDistance = r.outside + r.longDistance + area + p.local;
+  const std::string international = r.outside + r.international + country + area + p.local;
+  switch (method) {
+    case 1: return number;
+    case 2: return r.outside + p.local;
+    case 3: return longDistance;
+    case 4: return international;
+    case 5: return p.local;
+    case 6: return r.callWaiting + r.outside + core;
+    case 7: return "T" + r.outside + core;
+    case 8: return "P" + r.outside + core;
+    case 9: return r.outside + "W" + core;
+    case 10: return r.outside + "," + core;
+    case 11: return core;
+    case 12: return r.outside + area + p.local;
+    case 13: return r.callWaiting + longDistance;
+    case 14: return r.callWaiting + international;
+    default: return r.outside + core;
+  }
+}
+
+}  // namespace
+
+char KXLOCMETHODCODE(int index) { return index >= 0 && index < KXLOC_METHODCOUNT ? kMethodCodes[index] : 0; }
+
+const char* GETDIALMETHODNAME(char code, const KXLOCATIONSTRUCT*, char* text) {
+  int index = MethodIndex(code);
+  const char* name = index < 0 ? "" : kMethodNames[index];
+  if (text) lstrcpyn(text, name, 80);
+  return name;
+}
+
 void ADDCUSTOMIZATIONTODIALSTR(char* number, int, int, char dialMethod, WORD* result, const char* locationPath) {
   if (result) *result = 1;
   if (!number) return;
   KXLOCATIONSTRUCT* loc = READLOCATIONSTRUCT(locationPath);
   if (!loc) return;
-  if (dialMethod == '1') {
+  int method = MethodIndex(dialMethod);
+  if (method == 1) {
     if (result) *result = 0;
     return;
   }
-  std::string out = loc->Text(KXLOC_OUTSIDELINE);
-  out += std::string(number, strnlen(number, 255));
-  if (out.size() > 255) return;
-  memcpy(number, out.c_str(), out.size() + 1);
+  std::string dial;
+  if (!DialCharacters(Compose(method < 0 ? 0 : method, std::string(number, strnlen(number, 255)),
+                              LocationRules(*loc)),
+                      &dial))
+    return;
+  if (dial.size() > 255) return;
+  memcpy(number, dial.c_str(), dial.size() + 1);
   if (result) *result = 0;
+}
+
+const char* FORMATEDDIALSTRING(const char* number, const char* locationPath) {
+  static std::string shown;
+  shown.clear();
+  if (!number) return "";
+  shown.assign(number, strnlen(number, 255));
+  KXLOCATIONSTRUCT* loc = READLOCATIONSTRUCT(locationPath);
+  Parts p = Split(shown);
+  if (!loc || !p.full) return shown.c_str();
+  Rules r = LocationRules(*loc);
+  size_t start = p.local.find_first_not_of(' ');
+  std::string local = start == std::string::npos ? "" : p.local.substr(start);
+  if (!p.country.empty() && !SameDigits(p.country, r.country)) return shown.c_str();
+  if (!p.area.empty() && !SameDigits(p.area, r.area)) {
+    shown = "(" + p.area + ") " + local;
+  } else {
+    shown = local;
+  }
+  return shown.c_str();
 }

@@ -38,8 +38,9 @@ const char* CREATELOCATION(const char* city, const char* path, const char* areaC
 // The record stays valid until the next call.
 KXLOCATIONSTRUCT* READLOCATIONSTRUCT(const char* locationPath);
 
-// The fifteen dialing methods, codes '0'-'9' then 'A'-'E' (the character 0
-// counts as '0'; any other code dials as '0' does).  A number is either as
+// The fifteen dialing methods, codes '0'-'9' then 'A'-'E' (a byte 0 to 14
+// counts as the method of that index, as the log manager's list stores it;
+// any other code dials as '0' does).  A number is either as
 // the user wrote it or in the full form "+country (area) local"; each method
 // builds what the modem dials from the number and the location:
 //   '0' Location default: a number in full form gets the international

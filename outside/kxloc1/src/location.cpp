@@ -91,7 +91,8 @@ const char* const kMethodNames[KXLOC_METHODCOUNT] = {
 };
 
 int MethodIndex(char code) {
-  if (code == 0) return 0;
+  // The log manager's list stores the method's index as its code.
+  if ((unsigned char)code < KXLOC_METHODCOUNT) return (unsigned char)code;
   const char* p = strchr(kMethodCodes, code);
   return p ? int(p - kMethodCodes) : -1;
 }

@@ -43,6 +43,7 @@ TEST_F(DialMethods, FifteenCodesEachWithItsOwnName) {
     EXPECT_STREQ(text, name);
     EXPECT_GT(strlen(name), 0u) << codes[i];
     EXPECT_STREQ(GETDIALMETHODNAME(codes[i], nullptr, nullptr), name) << "the name does not need a location";
+    EXPECT_STREQ(GETDIALMETHODNAME((char)i, loc, nullptr), name) << "the index as a code";
     for (int j = 0; j < i; ++j) EXPECT_NE(seen[j], name) << codes[i];
     seen[i] = name;
   }
@@ -69,7 +70,8 @@ TEST_F(DialMethods, EachMethodDialsByItsRule) {
   } cases[] = {
       {'0', local, "9,5551234"},          {'0', sameArea, "9,5551234"},
       {'0', otherArea, "9,14155551234"},  {'0', abroad, "9,011442079460000"},
-      {0, otherArea, "9,14155551234"},    {'F', otherArea, "9,14155551234"},  // unknown: the default
+      {0, otherArea, "9,14155551234"},    {3, local, "9,12125551234"},
+      {14, abroad, "*70,9,011442079460000"}, {'F', otherArea, "9,14155551234"},  // unknown: the default
       {'1', local, "555-1234"},           {'1', otherArea, "+1 (415) 555-1234"},
       {'2', otherArea, "9,5551234"},      {'2', local, "9,5551234"},
       {'3', local, "9,12125551234"},      {'3', otherArea, "9,14155551234"},

@@ -87,6 +87,7 @@ enum KXMONITORLIGHT : int {
 // The port feeds the line lights at every STATUS and ONIDLE; the programs
 // set the call lights.  Every change redraws the window; a listener may
 // also be told.
+class GFSERIAL;
 class CQMODEMMONITOR {
  public:
   using Listener = std::function<void(int light, int state)>;
@@ -144,6 +145,8 @@ class CQMODEMMONITOR {
   HFONT callerFont_ = nullptr;
   bool blinkLit_ = true;
   Listener listener_;
+  friend class GFSERIAL;
+  class GFSERIAL* port_ = nullptr;  // the port that feeds the lights
 };
 
 class GFSERIAL {
@@ -236,6 +239,7 @@ class GFSERIAL {
   int PASSRING() { return 1; }
   int PASSIDLE() { return 1; }
   int REGISTERPRIORITIES(int ringPriority, int idlePriority);
+  // The monitor the port feeds (null: none).  Deleting either side detaches.
   int ATTACHMODEMMONITOR(CQMODEMMONITOR* monitor);
 
  private:

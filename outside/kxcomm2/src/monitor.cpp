@@ -68,6 +68,7 @@ CQMODEMMONITOR::CQMODEMMONITOR(HINSTANCE, HINSTANCE) {
 }
 
 CQMODEMMONITOR::~CQMODEMMONITOR() {
+  if (port_) port_->ATTACHMODEMMONITOR(nullptr);
   if (window_ && IsWindow(window_)) {
     Monitors().erase(window_);
     DestroyWindow(window_);

@@ -111,7 +111,10 @@ GFSERIAL::GFSERIAL(int portType, const char* portName, HWND notifyWindow, int, i
   }
 }
 
-GFSERIAL::~GFSERIAL() { CloseDevice(); }
+GFSERIAL::~GFSERIAL() {
+  if (monitor_) monitor_->port_ = nullptr;
+  CloseDevice();
+}
 
 bool GFSERIAL::OpenDevice() {
   int fd = open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -470,7 +473,12 @@ int GFSERIAL::REGISTERPRIORITIES(int ringPriority, int idlePriority) {
 }
 
 int GFSERIAL::ATTACHMODEMMONITOR(CQMODEMMONITOR* monitor) {
+  // A monitor feeds from one port; each side forgets the other when it goes,
+  // so a monitor deleted while the port lives is never fed again.
+  if (monitor_) monitor_->port_ = nullptr;
+  if (monitor && monitor->port_ && monitor->port_ != this) monitor->port_->monitor_ = nullptr;
   monitor_ = monitor;
+  if (monitor_) monitor_->port_ = this;
   if (monitor_) STATUS();
   return 1;
 }

@@ -217,6 +217,31 @@ TEST_F(SerialPort, MonitorFollowsTheLines) {
   EXPECT_EQ(monitor.LIGHTPOSITIONS()[1], 84);
 }
 
+TEST_F(SerialPort, AMonitorLeavesThePortWhenItGoes) {
+  auto first = std::make_unique<CQMODEMMONITOR>(nullptr, nullptr);
+  port->ATTACHMODEMMONITOR(first.get());
+  first.reset();  // the port must not feed a deleted monitor
+  port->PUTSTRING("x", -1);
+  port->ONIDLE();
+
+  CQMODEMMONITOR second(nullptr, nullptr), third(nullptr, nullptr);
+  port->ATTACHMODEMMONITOR(&second);
+  port->ATTACHMODEMMONITOR(&third);  // replaces the second
+  port->PUTSTRING("y", -1);
+  EXPECT_EQ(third.GetLight(KXLIGHT_TX), KXLIGHT_BLINK);
+  EXPECT_EQ(second.GetLight(KXLIGHT_TX), KXLIGHT_OFF);
+  port->ONIDLE();
+  {
+    // A monitor that was replaced detaches nothing when it goes.
+    auto replaced = std::make_unique<CQMODEMMONITOR>(nullptr, nullptr);
+    port->ATTACHMODEMMONITOR(replaced.get());
+    port->ATTACHMODEMMONITOR(&third);
+  }
+  port->PUTSTRING("z", -1);
+  EXPECT_EQ(third.GetLight(KXLIGHT_TX), KXLIGHT_BLINK);
+  port.reset();  // the port goes first: the monitor forgets it
+}
+
 TEST_F(SerialPort, SharingGivesTheDeviceAwayAndBack) {
   EXPECT_EQ(port->ISPORTSTOLEN(), 0);
   EXPECT_EQ(port->SAFETODESTROY(), 1);

@@ -6,6 +6,7 @@
 
 #include "compat.h"
 #include "kxcmmn1.h"
+#include "framesize.h"
 #include "kxlook1.h"
 
 namespace {
@@ -58,19 +59,7 @@ void Triangle(HDC dc, int left, int top, int right, int bottom, BOOL up) {
   ::DeleteObject(b);
 }
 
-struct Frame {
-  int cx, cy;
-};
-
-// The frame widths of a window by its style.
-Frame FrameOf(DWORD style) {
-  if (style & WS_THICKFRAME) return {::GetSystemMetrics(SM_CXFRAME), ::GetSystemMetrics(SM_CYFRAME)};
-  if (style & DS_MODALFRAME)
-    return {::GetSystemMetrics(SM_CXBORDER) + ::GetSystemMetrics(SM_CXDLGFRAME),
-            ::GetSystemMetrics(SM_CYBORDER) + ::GetSystemMetrics(SM_CYDLGFRAME)};
-  if (style & WS_BORDER) return {::GetSystemMetrics(SM_CXBORDER), ::GetSystemMetrics(SM_CYBORDER)};
-  return {0, 0};
-}
+using controls_detail::FrameOf;
 
 BOOL CALLBACK SetFontProc(HWND child, LPARAM font) {
   ::SendMessage(child, WM_SETFONT, (WPARAM)font, TRUE);
@@ -266,7 +255,7 @@ BOOL CLookFeelDialog::CaptionRect(RECT* caption) const {
   if ((style & WS_DLGFRAME) != WS_DLGFRAME) return FALSE;
   RECT wr;
   ::GetWindowRect(m_hWnd, &wr);
-  Frame f = FrameOf(style);
+  const auto f = FrameOf(style);
   caption->left = f.cx;
   caption->top = f.cy;
   caption->right = (wr.right - wr.left) - f.cx;

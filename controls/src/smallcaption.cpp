@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "framesize.h"
+
 namespace {
 constexpr COLORREF kLightGrey = RGB(192, 192, 192);
 constexpr COLORREF kDarkGrey = RGB(128, 128, 128);
@@ -20,23 +22,13 @@ void Defaults(HWND hwnd) {
   ::SetProp(hwnd, "ibFlag", (HANDLE)0);
 }
 
-struct Frame {
-  int cx, cy;
-};
-Frame FrameOf(DWORD style) {
-  if (style & WS_THICKFRAME) return {::GetSystemMetrics(SM_CXFRAME), ::GetSystemMetrics(SM_CYFRAME)};
-  if (style & DS_MODALFRAME)
-    return {::GetSystemMetrics(SM_CXBORDER) + ::GetSystemMetrics(SM_CXDLGFRAME),
-            ::GetSystemMetrics(SM_CYBORDER) + ::GetSystemMetrics(SM_CYDLGFRAME)};
-  if (style & WS_BORDER) return {::GetSystemMetrics(SM_CXBORDER), ::GetSystemMetrics(SM_CYBORDER)};
-  return {0, 0};
-}
+using controls_detail::FrameOf;
 
 // The caption area in window coordinates.
 RECT CaptionArea(HWND hwnd) {
   RECT wr;
   ::GetWindowRect(hwnd, &wr);
-  Frame f = FrameOf((DWORD)::GetWindowLong(hwnd, GWL_STYLE));
+  const auto f = FrameOf((DWORD)::GetWindowLong(hwnd, GWL_STYLE));
   RECT r = {f.cx, f.cy, (wr.right - wr.left) - f.cx, (wr.bottom - wr.top) - f.cy};
   if (g_leftSide) r.right = r.left + Size(hwnd);
   else r.bottom = r.top + Size(hwnd);
@@ -340,7 +332,7 @@ void RemoveSmallCaption(HWND hwnd) {
 
 void AdjustSmallCaptionRect(HWND hwnd, LPRECT rect) {
   if (!rect) return;
-  Frame f = FrameOf((DWORD)::GetWindowLong(hwnd, GWL_STYLE));
+  const auto f = FrameOf((DWORD)::GetWindowLong(hwnd, GWL_STYLE));
   ::InflateRect(rect, f.cx, f.cy);
   if (g_leftSide) rect->left -= Size(hwnd);
   else if (g_topSide) rect->top -= Size(hwnd);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "percentbar.h"
+#include "winpump.h"
 #include "statusbars.h"
 #include "testenv.h"
 #include "tips_test_ids.h"
@@ -41,14 +42,7 @@ BEGIN_MESSAGE_MAP(CPaneFrame, CFrameWnd)
 ON_WM_CREATE()
 END_MESSAGE_MAP()
 
-void Pump() {
-  MSG m;
-  for (int i = 0; i < 1000 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
-    if (m.message == WM_QUIT) continue;
-    TranslateMessage(&m);
-    DispatchMessage(&m);
-  }
-}
+void Pump() { testenv::PumpMessages(); }
 
 class PaneTest : public ::testing::Test {
  protected:

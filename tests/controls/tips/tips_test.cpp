@@ -6,6 +6,7 @@
 #include <string>
 
 #include "statusbars.h"
+#include "winpump.h"
 #include "testenv.h"
 #include "tips_test_ids.h"
 #include "tiptoolbar.h"
@@ -32,14 +33,7 @@ BEGIN_MESSAGE_MAP(CTipFrame, CFrameWnd)
 ON_WM_CREATE()
 END_MESSAGE_MAP()
 
-void Pump() {
-  MSG m;
-  for (int i = 0; i < 1000 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
-    if (m.message == WM_QUIT) continue;
-    TranslateMessage(&m);
-    DispatchMessage(&m);
-  }
-}
+void Pump() { testenv::PumpMessages(); }
 
 class TipBarTest : public ::testing::Test {
  protected:

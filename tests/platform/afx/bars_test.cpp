@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "afx_test_ids.h"
+#include "winpump.h"
 #include "afxext.h"
 #include "testenv.h"
 
@@ -73,14 +74,7 @@ ON_BN_CLICKED(IDC_BAR_GO, OnGo)
 ON_WM_MENUSELECT()
 END_MESSAGE_MAP()
 
-void Pump() {
-  MSG m;
-  for (int i = 0; i < 1000 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
-    if (m.message == WM_QUIT) continue;
-    TranslateMessage(&m);
-    DispatchMessage(&m);
-  }
-}
+void Pump() { testenv::PumpMessages(); }
 
 class BarsTest : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "afx_test_ids.h"
+#include "winpump.h"
 #include "afxwin.h"
 
 // Every deletion is noted, so a test can tell that a temporary object went.
@@ -98,14 +99,7 @@ ON_COMMAND_RANGE(200, 210, OnRange)
 ON_EN_CHANGE(120, OnEditChange)
 END_MESSAGE_MAP()
 
-void Pump() {
-  MSG m;
-  for (int i = 0; i < 10000 && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
-    if (m.message == WM_QUIT) continue;
-    TranslateMessage(&m);
-    DispatchMessage(&m);
-  }
-}
+void Pump() { testenv::PumpMessages(); }
 
 // A window procedure outside the class library, which notes what reaches it.
 std::vector<UINT>& PlainLog() {

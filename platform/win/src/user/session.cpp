@@ -271,6 +271,14 @@ void AcceptAll() {
   for (;;) {
     int fd = accept4(g_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;
+    // Only programs of the same user take part in a session: the socket may
+    // sit in the abstract namespace, which has no file permissions.
+    ucred peer{};
+    socklen_t peerLen = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerLen) != 0 || peer.uid != getuid()) {
+      close(fd);
+      continue;
+    }
     auto c = std::make_shared<Conn>();
     c->fd = fd;
     if (QCoreApplication::instance()) {

@@ -131,9 +131,14 @@ bool Table::Prepare() {
     return mode;
   };
   // Another program making the same table at the same moment may hold the
-  // switch; what counts is that the file ends up in WAL mode.
-  if (journalMode("PRAGMA journal_mode=WAL") != "wal" && journalMode("PRAGMA journal_mode") != "wal")
-    return Fail(DBKIT_ERR_OPEN, "cannot set the journal mode");
+  // switch (the busy handler does not cover it); what counts is that the file
+  // ends up in WAL mode, so try again for as long as the busy timeout.
+  bool wal = false;
+  for (int tries = 0; tries < 1000 && !wal; ++tries) {
+    wal = journalMode("PRAGMA journal_mode=WAL") == "wal" || journalMode("PRAGMA journal_mode") == "wal";
+    if (!wal) sqlite3_sleep(10);
+  }
+  if (!wal) return Fail(DBKIT_ERR_OPEN, "cannot set the journal mode");
   sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
   // Reads map the file instead of copying each page in.
   sqlite3_exec(db_, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);

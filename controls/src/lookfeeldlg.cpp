@@ -416,38 +416,12 @@ BOOL CLookFeelDialog::PaintCaption(BOOL bActive) {
 BOOL CLookFeelDialog::TrackCaptionButton(int hit) {
   RECT box;
   if (!ButtonRect(hit, &box)) return FALSE;
-  RECT wr;
-  ::GetWindowRect(m_hWnd, &wr);
-  auto draw = [&](BOOL pressed) {
+  return controls_detail::TrackCaptionButton(m_hWnd, box, [&](BOOL pressed) {
     if (HDC dc = ::GetWindowDC(m_hWnd)) {
       DrawCaptionButton(dc, box, pressed, hit);
       ::ReleaseDC(m_hWnd, dc);
     }
-  };
-  auto inside = [&](POINT screen) {
-    POINT p = {screen.x - wr.left, screen.y - wr.top};
-    return ::PtInRect(&box, p);
-  };
-  draw(TRUE);
-  ::SetCapture(m_hWnd);
-  BOOL pressed = TRUE, released = FALSE;
-  POINT at = {0, 0};
-  while (!released) {
-    MSG msg;
-    if (!::PeekMessage(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
-      if (::GetCapture() != m_hWnd || !::IsWindow(m_hWnd)) break;  // capture taken away: no command
-      if (!PelquinPumpMessages()) break;
-      ::WaitMessage();
-      continue;
-    }
-    at = {msg.pt.x, msg.pt.y};
-    BOOL now = inside(at);
-    if (now != pressed) draw(pressed = now);
-    if (msg.message == WM_LBUTTONUP) released = TRUE;
-  }
-  if (::GetCapture() == m_hWnd) ::ReleaseCapture();
-  if (::IsWindow(m_hWnd)) draw(FALSE);
-  return released && inside(at);
+  });
 }
 
 BOOL CLookFeelDialog::ShowOwnSystemMenu() {

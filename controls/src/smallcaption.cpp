@@ -209,35 +209,9 @@ void DrawCaption(HWND hwnd, BOOL active) {
 BOOL Track(HWND hwnd, int which) {
   RECT box;
   if (!GetSmallCaptionBox(hwnd, which, &box)) return FALSE;
-  RECT wr;
-  ::GetWindowRect(hwnd, &wr);
-  auto draw = [&](BOOL pressed) {
+  return controls_detail::TrackCaptionButton(hwnd, box, [&](BOOL pressed) {
     if (HDC dc = ::GetWindowDC(hwnd)) DrawBox(hwnd, dc, box, which, pressed), ::ReleaseDC(hwnd, dc);
-  };
-  auto inside = [&](POINT s) {
-    POINT p = {s.x - wr.left, s.y - wr.top};
-    return ::PtInRect(&box, p);
-  };
-  draw(TRUE);
-  ::SetCapture(hwnd);
-  BOOL pressed = TRUE, released = FALSE;
-  POINT at = {0, 0};
-  while (!released) {
-    MSG msg;
-    if (!::PeekMessage(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
-      if (::GetCapture() != hwnd || !::IsWindow(hwnd)) break;
-      if (!PelquinPumpMessages()) break;
-      ::WaitMessage();
-      continue;
-    }
-    at = {msg.pt.x, msg.pt.y};
-    BOOL now = inside(at);
-    if (now != pressed) draw(pressed = now);
-    if (msg.message == WM_LBUTTONUP) released = TRUE;
-  }
-  if (::GetCapture() == hwnd) ::ReleaseCapture();
-  if (::IsWindow(hwnd)) draw(FALSE);
-  return released && inside(at);
+  });
 }
 
 BOOL ShowSystemMenu(HWND hwnd) {

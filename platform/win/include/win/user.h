@@ -728,6 +728,9 @@ enum PelquinLParamKind {
 // Enters msg in the table of this program (both sender and receiver describe
 // the messages they exchange).  FALSE for a bad kind or size.
 BOOL PelquinDescribeMessage(UINT msg, int kind, DWORD size);
+// The same for one wParam of msg, for messages whose lParam is a number with
+// some wParams and a text or block with others; it goes before msg's own entry.
+BOOL PelquinDescribeMessageParam(UINT msg, WPARAM wParam, int kind, DWORD size);
 // The largest message a program takes from another.
 #define PELQUIN_MAX_MESSAGE_BYTES (1u << 20)
 

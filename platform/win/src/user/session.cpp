@@ -317,6 +317,12 @@ std::map<UINT, Descriptor>& Descriptors() {
   return table;
 }
 
+// Messages whose lParam differs with wParam: (message, wParam) before the message's own entry.
+std::map<std::pair<UINT, WPARAM>, Descriptor>& ParamDescriptors() {
+  static std::map<std::pair<UINT, WPARAM>, Descriptor> table;
+  return table;
+}
+
 // Standard messages whose lParam points into the sender's memory.  From
 // another program they come only as described; as a bare number they would
 // be followed by the window procedure, so they are refused.
@@ -356,12 +362,14 @@ bool IsListBoxMessage(UINT msg) {
   return msg == LB_ADDSTRING || msg == LB_GETCOUNT || msg == LB_GETTEXT || msg == LB_GETTEXTLEN;
 }
 
-Descriptor Describe(UINT msg, bool listBox) {
+Descriptor Describe(UINT msg, bool listBox, WPARAM wParam) {
   if (listBox && IsListBoxMessage(msg)) {
     if (msg == LB_ADDSTRING) return {wire::kText, kMaxText};
     if (msg == LB_GETTEXT) return {wire::kListTextOut, 0};
     return {wire::kValue, 0};
   }
+  auto pit = ParamDescriptors().find({msg, wParam});
+  if (pit != ParamDescriptors().end()) return pit->second;
   auto it = Descriptors().find(msg);
   return it == Descriptors().end() ? Descriptor{wire::kValue, 0} : it->second;
 }
@@ -381,7 +389,7 @@ bool ForeignIsListBox(HWND hwnd) {
 
 // Builds the request's lParam part; false when the sender's own data is bad.
 bool PackLParam(UINT msg, WPARAM wParam, LPARAM lParam, bool posting, bool listBox, wire::Frame* f) {
-  Descriptor d = Describe(msg, listBox);
+  Descriptor d = Describe(msg, listBox, wParam);
   f->kind = (uint8_t)d.kind;
   f->lParam = 0;
   switch (d.kind) {
@@ -427,7 +435,7 @@ bool PackLParam(UINT msg, WPARAM wParam, LPARAM lParam, bool posting, bool listB
 // to hand to the window procedure (pointing into *payload for copied data).
 bool UnpackLParam(const wire::Frame& f, const std::string& cls, std::shared_ptr<std::vector<char>>* payload,
                   LPARAM* lParam) {
-  Descriptor d = Describe(f.msg, IsListBoxClass(cls));
+  Descriptor d = Describe(f.msg, IsListBoxClass(cls), (WPARAM)f.wParam);
   *lParam = 0;
   if (f.kind == wire::kValue) {
     if (d.kind == wire::kValue && f.lParam != 0 && CarriesPointer(f.msg, cls)) return false;
@@ -657,7 +665,7 @@ LRESULT SendToProgram(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool* o
     if (p == wire::Parse::kBad) break;
     if (p == wire::Parse::kFrame) {
       if (r.type != wire::kReply || r.seq != f.seq) continue;  // a late answer to an earlier wait
-      Descriptor d = Describe(msg, listBox);
+      Descriptor d = Describe(msg, listBox, wParam);
       if (d.kind == wire::kTextOut) {
         // Never more than the caller's buffer, and always ended inside it.
         size_t cap = std::min<size_t>(wParam, kMaxText);
@@ -750,23 +758,34 @@ void ReplyInterProgram(LRESULT result) {
 
 using namespace pelquin::user;
 
-BOOL PelquinDescribeMessage(UINT msg, int kind, DWORD size) {
-  if (IsBuiltIn(msg)) return FALSE;
+namespace {
+
+bool CheckDescriptor(int kind, DWORD* size) {
   switch (kind) {
     case PELQUIN_LPARAM_VALUE:
     case PELQUIN_LPARAM_GLOBAL:
-      size = 0;
-      break;
+      *size = 0;
+      return true;
     case PELQUIN_LPARAM_TEXT:
-      if (size == 1 || size > PELQUIN_MAX_MESSAGE_BYTES) return FALSE;
-      if (size == 0) size = kMaxText;
-      break;
+      if (*size == 1 || *size > PELQUIN_MAX_MESSAGE_BYTES) return false;
+      if (*size == 0) *size = kMaxText;
+      return true;
     case PELQUIN_LPARAM_BLOCK:
-      if (size == 0 || size > PELQUIN_MAX_MESSAGE_BYTES) return FALSE;
-      break;
-    default:
-      return FALSE;
+      return *size != 0 && *size <= PELQUIN_MAX_MESSAGE_BYTES;
   }
+  return false;
+}
+
+}  // namespace
+
+BOOL PelquinDescribeMessageParam(UINT msg, WPARAM wParam, int kind, DWORD size) {
+  if (IsBuiltIn(msg) || !CheckDescriptor(kind, &size)) return FALSE;
+  ParamDescriptors()[{msg, wParam}] = {kind, size};
+  return TRUE;
+}
+
+BOOL PelquinDescribeMessage(UINT msg, int kind, DWORD size) {
+  if (IsBuiltIn(msg) || !CheckDescriptor(kind, &size)) return FALSE;
   Descriptors()[msg] = {kind, size};
   return TRUE;
 }

@@ -61,6 +61,8 @@ int Send() {
   unsigned char block[peer::kBlockSize];
   for (unsigned i = 0; i < sizeof block; ++i) block[i] = (unsigned char)(i + 1);
   printf("block=%ld\n", (long)SendMessage(a, peer::kBlock, 0, (LPARAM)block));
+  printf("mixedvalue=%ld\n", (long)SendMessage(a, peer::kMixed, 1, 1234));
+  printf("mixedtext=%ld\n", (long)SendMessage(a, peer::kMixed, peer::kMixedText, (LPARAM) "InBox"));
   char title[64];
   LRESULT n = SendMessage(a, WM_GETTEXT, sizeof title, (LPARAM)title);
   printf("title=%s len=%ld\n", title, (long)n);

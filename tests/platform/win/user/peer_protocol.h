@@ -11,6 +11,8 @@ constexpr UINT kText = WM_USER + 10;    // text in
 constexpr UINT kGlobal = WM_USER + 11;  // global-memory handle
 constexpr UINT kBlock = WM_USER + 12;   // block of kBlockSize bytes
 constexpr DWORD kBlockSize = 16;
+constexpr UINT kMixed = WM_USER + 13;   // a number, but a text with wParam kMixedText
+constexpr WPARAM kMixedText = 50;
 constexpr UINT kSeq = WM_USER + 20;     // posted in order
 constexpr UINT kSeqEnd = WM_USER + 21;
 constexpr UINT kNested = WM_USER + 30;  // B to A; A calls B back while B waits
@@ -23,6 +25,7 @@ inline void Describe() {
   PelquinDescribeMessage(kText, PELQUIN_LPARAM_TEXT, 0);
   PelquinDescribeMessage(kGlobal, PELQUIN_LPARAM_GLOBAL, 0);
   PelquinDescribeMessage(kBlock, PELQUIN_LPARAM_BLOCK, kBlockSize);
+  PelquinDescribeMessageParam(kMixed, kMixedText, PELQUIN_LPARAM_TEXT, 0);
 }
 
 }  // namespace peer

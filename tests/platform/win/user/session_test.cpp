@@ -140,6 +140,12 @@ TEST_F(SessionTest, PeerFindsTheWindowAndSendsTextAndAGlobalBlock) {
     for (DWORD i = 0; i < peer::kBlockSize; ++i) sum += b[i];
     return sum;
   };
+  static std::string mixed;
+  Handlers()[peer::kMixed] = [](HWND, WPARAM w, LPARAM l, bool*) -> LRESULT {
+    if (w != peer::kMixedText) return l;
+    mixed = (const char*)l;
+    return 1;
+  };
   static BOOL inSend;
   static LRESULT late;
   Handlers()[peer::kReply] = [](HWND, WPARAM, LPARAM, bool*) -> LRESULT {
@@ -174,6 +180,9 @@ TEST_F(SessionTest, PeerFindsTheWindowAndSendsTextAndAGlobalBlock) {
   EXPECT_EQ(v["length"], "14");
   EXPECT_EQ(v["registered"], std::to_string(RegisterWindowMessage("pelquinpeershared")));
   EXPECT_EQ(v["badglobal"], "0");
+  EXPECT_EQ(v["mixedvalue"], "1234");
+  EXPECT_EQ(v["mixedtext"], "1");
+  EXPECT_EQ(mixed, "InBox");
 }
 
 TEST_F(SessionTest, PostedMessagesArriveInOrder) {
@@ -418,7 +427,10 @@ TEST_F(SessionTest, DescriptorsAreCheckedWhenEntered) {
       {WM_USER + 104, 9, 0, FALSE},                      {WM_SETTEXT, PELQUIN_LPARAM_VALUE, 0, FALSE},
       {WM_USER + 105, PELQUIN_LPARAM_TEXT, 64, TRUE},
   };
-  for (auto c : cases) EXPECT_EQ(PelquinDescribeMessage(c.msg, c.kind, c.size), c.ok) << c.msg;
+  for (auto c : cases) {
+    EXPECT_EQ(PelquinDescribeMessage(c.msg, c.kind, c.size), c.ok) << c.msg;
+    EXPECT_EQ(PelquinDescribeMessageParam(c.msg, 7, c.kind, c.size), c.ok) << c.msg;
+  }
 }
 
 }  // namespace

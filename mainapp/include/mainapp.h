@@ -1,0 +1,75 @@
+// The main program's application object: start-up, the line controllers,
+// the status panes and the switching between them, idle time and exit; and
+// the small routines the whole program shares.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "afxwin.h"
+
+class CLineController;
+class CDeskrailView;
+class CSplashWnd;
+class CQSETUPPROFILE;
+
+// Index of each status pane in CMainApp::panes.
+enum PqPane { PANE_GENERAL = 0, PANE_SEND = 1, PANE_RECEIVE = 2, PANE_HOST = 3, PANE_TRANSFER = 4, PANE_BATCH = 5 };
+
+class CMainApp : public CWinApp {
+ public:
+  CMainApp();
+  ~CMainApp() override;
+
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+  BOOL OnIdle(LONG count) override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+  // Shows status pane index (0..5) in the main frame; the pane now shown, or null.
+  CView* ShowPane(int index);
+  void UpdateTitle();
+  CLineController* GetCurrentLine() { return lines[currentLine]; }
+  CLineController* GetLine(int i) { return i >= 0 && i < 4 ? lines[i] : nullptr; }
+  int AcquireFreeLine() { return 0; }
+  void ReleaseLine(int) {}
+  void PostCounterRefresh();
+  int IsVoiceMode();
+  void ShowMessage(UINT textId);
+
+  int currentPane = 0;
+  int lastTransferPane = 4;
+  DWORD splashStart = 0;
+  int secondInstance = 0;
+  CSplashWnd* splash = nullptr;
+  int lineCount = 0;
+  int currentLine = 0;
+  CLineController* lines[4] = {};
+  CDeskrailView* panes[6] = {};
+  CQSETUPPROFILE* profile = nullptr;
+  int startedMinimised = 0;
+  HINSTANCE hotkeyLibrary = nullptr;
+
+ protected:
+  afx_msg void OnAppAbout();
+  afx_msg void OnPaneGeneral();
+  afx_msg void OnPaneSend();
+  afx_msg void OnPaneReceive();
+  afx_msg void OnPaneHost();
+  afx_msg void OnPaneTransfer();
+  DECLARE_MESSAGE_MAP()
+};
+
+// The program's application object (null outside the main program).
+CMainApp* PqMainApp();
+
+// Every trace text of the program goes here.
+void Trace(const char* format, ...);
+// Starts a program file; 0 = started.
+int ExecProgram(const char* program, const char* arguments, int showCommand, HINSTANCE* out);
+// Starts the suite program of a long-string item; 0 = started.  The vector
+// form passes several arguments (a single text always reaches the program as one).
+int ExecSuiteProgram(int longItem, const char* arguments, int showCommand, int flag);
+int ExecSuiteProgram(int longItem, const std::vector<std::string>& arguments, int showCommand, int flag);
+long WriteShellOpenCommand(const char* extension, const char* command);
+int RunWizard(int param);

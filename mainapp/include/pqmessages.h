@@ -1,0 +1,41 @@
+// The private messages by which the suite's programs talk to one another,
+// and what their lParam carries across programs.  Every program that sends
+// or receives them calls PqDescribeSuiteMessages() once at start-up.
+#pragma once
+
+#include "windows.h"
+
+#define WM_PQ_MAINCOMMAND 1001    // to the main frame: run a command (wParam)
+#define WM_PQ_MAINCLOSED 1225     // to the phone book: the main program closed
+#define WM_PQ_SENDFAXEVENT 16024  // fax engine -> line window: a send event
+#define WM_PQ_RECVFAXEVENT 16025  // fax engine -> line window: a receive event
+#define WM_PQ_XFEREVENT 16026     // script program -> line window: a file-transfer event
+#define WM_PQ_HOSTEVENT 16027     // script program -> line window: a host event
+#define WM_PQ_MAINNOTIFY 16028    // to the relay or line window: a notification (wParam)
+#define WM_PQ_FAXENGINE 16030     // line -> fax engine: a request (wParam)
+#define WM_PQ_SCRIPTCMD 16031     // to the script program: a command (wParam)
+#define WM_PQ_TERMCMD 16033       // to the terminal: a command (wParam)
+#define WM_PQ_OPENFOLDER 16037    // to the log manager: open a folder (lParam: its name)
+#define WM_PQ_DIALNUMBER 16040    // to the main relay window: dial (lParam: the number)
+#define WM_PQ_ACTIVATE 16041      // to a relay window: bring the program forward
+
+// Titles of the windows the programs find one another by.
+#define PQ_MAIN_RELAY_TITLE "KXVQ-Pelquin Main"
+#define PQ_LINE_TITLE "KXVQ-Pelquin Madmin"
+#define PQ_FAXENGINE_TITLE "KXVQ-Fax"
+#define PQ_SCRIPT_TITLE "KXVQ-Script"
+#define PQ_TERMINAL_TITLE "KXVQ-Pelquin Terminal"
+#define PQ_LOG_TITLE "KXVQ-Pelquin Log"
+#define PQ_PHONEBOOK_TITLE "KXVQ-Phone Book"
+#define PQ_SHARE_PORT_MESSAGE "KXVQCOMMShareCommPort"
+
+// Global-memory handles travel as plain numbers (a block is found by its
+// handle in every program of the session); only pointers need describing.
+inline void PqDescribeSuiteMessages() {
+  PelquinDescribeMessage(WM_PQ_OPENFOLDER, PELQUIN_LPARAM_TEXT, 260);
+  PelquinDescribeMessage(WM_PQ_DIALNUMBER, PELQUIN_LPARAM_TEXT, 300);
+  // Receive event 50: the folder the fax was filed in.
+  PelquinDescribeMessageParam(WM_PQ_RECVFAXEVENT, 50, PELQUIN_LPARAM_TEXT, 260);
+  // The port-sharing message points to a 40-byte block.
+  PelquinDescribeMessage(RegisterWindowMessage(PQ_SHARE_PORT_MESSAGE), PELQUIN_LPARAM_BLOCK, 40);
+}

@@ -204,3 +204,43 @@ UINT PelquinHelpCount();
 // Prepares the look of the suite's windows at program start: the help
 // window's class is registered.  TRUE when ready.
 BOOL INITLOOKFEEL();
+
+// ---- About box and pictures ------------------------------------------------------
+// The suite's About box, modal over `window` (null: centred on the screen):
+// the program name "Pelquin" and its version.  IDOK once closed, -1 when the
+// box could not be shown.
+int PQABOUTBOX(HWND window);
+// The version the About box shows ("0.1").
+const char* PelquinVersionText();
+
+// A picture from a BMP file, kept as a device-independent bitmap.  The file is
+// read whole and checked against its own headers: a missing, cut-short or
+// malformed file gives no picture.
+class CQSHOWDIB {
+ public:
+  CQSHOWDIB();
+  ~CQSHOWDIB();
+  CQSHOWDIB(const CQSHOWDIB&) = delete;
+  CQSHOWDIB& operator=(const CQSHOWDIB&) = delete;
+
+  // Reads the picture (a previous one is dropped) and answers its palette:
+  // the picture's colour table, or a spread of colours for a picture
+  // without one.  The palette belongs to this object and goes with it or
+  // with the next INITDIB; null when the file gives no picture.
+  HPALETTE INITDIB(const char* file);
+  // Draws the picture at its own size with its top-left corner at (x, y);
+  // FALSE without a picture.  The caller selects the palette into the DC.
+  BOOL DRAWDIB(HDC dc, int x, int y);
+  void FREEDIB();
+
+  BOOL ISVALID() const { return !bits_.empty(); }
+  int GETWIDTH() const { return width_; }
+  int GETHEIGHT() const { return height_; }
+  HPALETTE GETPALETTE() const { return palette_; }
+
+ private:
+  std::vector<BYTE> info_;  // header and colour table
+  std::vector<BYTE> bits_;
+  int width_ = 0, height_ = 0;
+  HPALETTE palette_ = nullptr;
+};

@@ -187,6 +187,25 @@ const char* FORMATDATESTRING(long time, int form);
 // blank, 1 twenty-four-hour) and sTime (the separator, ":").
 const char* FORMATTIMESTRING(long time);
 
+// The text of a file-transfer status code that the script program reports;
+// "Status %d" for a code without a text of its own.  Points into a buffer of
+// the calling thread.
+const char* GETXFERSTATUS(long code);
+
+// ---- Fax speeds and flow control -------------------------------------------------
+// Fax speed codes, as the fax engine takes them: 0 2400, 1 4800, 2 7200,
+// 3 9600, 4 12000, 5 14400 bits per second.  A speed between two codes takes
+// the lower one, a speed below 2400 code 0, one above 14400 code 5.
+enum EFAXBAUDS : int { FAXBAUD_2400 = 0, FAXBAUD_4800, FAXBAUD_7200, FAXBAUD_9600, FAXBAUD_12000, FAXBAUD_14400 };
+int UINTTOFAXBAUDS(unsigned speed);
+// The speed of a code; 9600 for a code outside the scale.
+unsigned FAXBAUDSTOUINT(int code);
+// Flow control of a setting's text: 0 none ("None"), 2 software ("Software",
+// "XON/XOFF"), 1 hardware for every other text.
+int STRINGTOFLOWCONTROLS(const char* text);
+// The setting's text of a flow-control value into out (at least 10 bytes).
+char* FLOWCONTROLSTOSTRING(int value, char* out);
+
 // ---- Help and the look -----------------------------------------------------------
 // Shows the help for a context id in the suite's help window (one per
 // program, made on first use, brought up again for every request): the

@@ -2,6 +2,7 @@
 #include "kxcmmn1.h"
 
 #include <cstdio>
+#include <strings.h>
 #include <ctime>
 
 namespace {
@@ -14,6 +15,7 @@ struct ResultText {
 // Results the suite's programs store in a record or answer a job start with.
 constexpr ResultText kResults[] = {
     {2027, "Fax engine could not be started"},
+    {2028, "Documents could not be converted"},
     {6001, "No connection"},
     {7002, "Fax is not enabled on this line"},
     {7009, "Modem is in use"},
@@ -82,4 +84,47 @@ const char* FORMATTIMESTRING(long time) {
   const int hour = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
   std::snprintf(buf, sizeof buf, "%d%s%02d%s%02d%s%s", hour, s, tm.tm_min, s, tm.tm_sec, suffix[0] ? " " : "", suffix);
   return buf;
+}
+
+const char* GETXFERSTATUS(long code) {
+  static const char* const kTexts[] = {
+      "Idle",                  "Waiting for the other side...", "Sending file...", "Receiving file...",
+      "Checking data...",      "Retrying...",                   "Canceling...",    "Transfer complete",
+      "Transfer canceled",     "Transfer failed",
+  };
+  static thread_local char buf[32];
+  if (code >= 0 && code < long(sizeof kTexts / sizeof kTexts[0]))
+    std::snprintf(buf, sizeof buf, "%s", kTexts[code]);
+  else
+    std::snprintf(buf, sizeof buf, "Status %ld", code);
+  return buf;
+}
+
+namespace {
+constexpr unsigned kFaxSpeeds[] = {2400, 4800, 7200, 9600, 12000, 14400};
+}
+
+int UINTTOFAXBAUDS(unsigned speed) {
+  int code = 0;
+  for (int i = 0; i < int(sizeof kFaxSpeeds / sizeof kFaxSpeeds[0]); ++i)
+    if (speed >= kFaxSpeeds[i]) code = i;
+  return code;
+}
+
+unsigned FAXBAUDSTOUINT(int code) {
+  if (code < 0 || code >= int(sizeof kFaxSpeeds / sizeof kFaxSpeeds[0])) return 9600;
+  return kFaxSpeeds[code];
+}
+
+int STRINGTOFLOWCONTROLS(const char* text) {
+  if (!text) return 1;
+  while (*text == ' ') ++text;
+  if (strncasecmp(text, "none", 4) == 0) return 0;
+  if (strncasecmp(text, "soft", 4) == 0 || strncasecmp(text, "xon", 3) == 0) return 2;
+  return 1;
+}
+
+char* FLOWCONTROLSTOSTRING(int value, char* out) {
+  std::snprintf(out, 10, "%s", value == 0 ? "None" : value == 2 ? "Software" : "Hardware");
+  return out;
 }

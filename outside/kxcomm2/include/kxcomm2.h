@@ -276,6 +276,13 @@ class GFSERIAL {
   std::string pushback_;
 };
 
+// The program's hook on the serial ports while it owns one: the tty driver
+// keeps the device to its opener already, so the hook only counts its
+// holders (ADDCOMHOOK and REMOVECOMHOOK answer the count after the call).
+int ADDCOMHOOK();
+int REMOVECOMHOOK();
+int COMHOOKCOUNT();
+
 // For devices without modem lines the carrier is modelled: the program at the
 // other end of a pseudo-terminal (the tests' modem) says whether it holds
 // the carrier.  Real serial ports read it from the device.

@@ -482,3 +482,11 @@ int GFSERIAL::ATTACHMODEMMONITOR(CQMODEMMONITOR* monitor) {
   if (monitor_) STATUS();
   return 1;
 }
+
+namespace {
+int comHooks = 0;
+}
+
+int ADDCOMHOOK() { return ++comHooks; }
+int REMOVECOMHOOK() { return comHooks > 0 ? --comHooks : 0; }
+int COMHOOKCOUNT() { return comHooks; }

@@ -66,3 +66,35 @@ TEST(ErrString, KnownAndUnknownResults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FaxBauds, SpeedsToCodesAndBack) {
+  struct Case {
+    unsigned speed;
+    int code;
+  } cases[] = {{0, 0}, {2400, 0}, {4799, 0}, {4800, 1}, {7200, 2}, {9600, 3}, {12000, 4}, {14400, 5}, {28800, 5}};
+  for (const auto& c : cases) EXPECT_EQ(c.code, UINTTOFAXBAUDS(c.speed)) << c.speed;
+  EXPECT_EQ(12000u, FAXBAUDSTOUINT(4));
+  EXPECT_EQ(9600u, FAXBAUDSTOUINT(-1));
+  EXPECT_EQ(9600u, FAXBAUDSTOUINT(6));
+}
+
+TEST(FlowControls, TextsToValues) {
+  EXPECT_EQ(0, STRINGTOFLOWCONTROLS("None"));
+  EXPECT_EQ(2, STRINGTOFLOWCONTROLS("Software (XON/XOFF)"));
+  EXPECT_EQ(2, STRINGTOFLOWCONTROLS("xon/xoff"));
+  EXPECT_EQ(1, STRINGTOFLOWCONTROLS("Hardware (RTS/CTS)"));
+  EXPECT_EQ(1, STRINGTOFLOWCONTROLS(""));
+  EXPECT_EQ(1, STRINGTOFLOWCONTROLS(nullptr));
+  char text[10];
+  EXPECT_STREQ("Software", FLOWCONTROLSTOSTRING(2, text));
+}
+
+TEST(XferStatus, KnownAndUnknownCodes) {
+  EXPECT_STREQ("Sending file...", GETXFERSTATUS(2));
+  EXPECT_STREQ("Status 99", GETXFERSTATUS(99));
+  EXPECT_STREQ("Status -1", GETXFERSTATUS(-1));
+}
+
+}  // namespace

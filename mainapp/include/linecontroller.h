@@ -1,0 +1,268 @@
+// The line controller: one modem line of the main program.  A hidden window
+// ("KXVQ-Pelquin Madmin") that the fax engine and the script program send
+// their events to; it owns the line's serial port, modem call handler and
+// modem-monitor lights, the global blocks it hands to the fax engine, the
+// record of the job in progress, and fills the status panes as jobs and
+// calls go on.  Only line 0 is set up; the other lines are bare windows.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "afxwin.h"
+#include "kxdbf1.h"
+#include "kxstp1.h"
+
+class CModemCallHandler;
+class CDeskrailView;
+class COutBoxScheduler;
+class CQMODEMMONITOR;
+class GFSERIAL;
+class CFaxNotifier;
+class CFaxForwarder;
+class CLineController;
+
+// Sizes of the blocks exchanged with the fax engine and the script program.
+constexpr size_t kConnectBlockSize = 270;
+constexpr size_t kSetupBlockSize = 28;
+constexpr size_t kJobBlockSize = 320;
+constexpr size_t kReceiveBlockSize = 40;
+constexpr size_t kFaxStatusSize = 294;
+constexpr size_t kConnectReportSize = 38;
+constexpr size_t kXferStatusSize = 816;
+constexpr size_t kShareBlockSize = 40;
+constexpr size_t kHostPathSize = 260;
+
+// Offsets within those blocks.
+namespace lineblk {
+// Connection block.
+constexpr size_t ConnCallerIdAt = 0;     // 16-bit: 4 when caller identification was captured
+constexpr size_t ConnTimeAt = 2;         // 32-bit C-library time of the connection
+constexpr size_t ConnDescriptionAt = 10, ConnDescriptionSize = 100;
+constexpr size_t ConnCallerNameAt = 110, ConnCallerNameSize = 80;
+constexpr size_t ConnCallerNumberAt = 190, ConnCallerNumberSize = 80;
+// Setup block.
+constexpr size_t SetupWindowAt = 0;
+constexpr size_t SetupMonitorAt = 2;  // 32-bit: the lights window's handle (a pointer means nothing in another program)
+constexpr size_t SetupEngineParamAt = 6;
+constexpr size_t SetupFaxClassAt = 8;
+constexpr size_t SetupFlowAt = 10;
+constexpr size_t SetupSpeed1At = 12;
+constexpr size_t SetupSpeed2At = 14;
+constexpr size_t SetupValue178At = 16;
+constexpr size_t SetupWord163At = 20;
+constexpr size_t SetupMobileAt = 22;
+// Job block.
+constexpr size_t JobListBoxAt = 0;
+constexpr size_t JobNumberAt = 2, JobNumberSize = 300;
+constexpr size_t JobResolutionAt = 302;
+constexpr size_t JobChannelAt = 318;
+// Receive block.
+constexpr size_t ReceiveCallTypeAt = 0;
+// Status record of the fax engine.
+constexpr size_t StatTotalAt = 4;
+constexpr size_t StatDoneAt = 8;
+constexpr size_t StatPathAt = 14, StatPathSize = 268;
+constexpr size_t StatPagesAt = 282;
+constexpr size_t StatPageAt = 284;
+// Connection report.
+constexpr size_t ReportStationAt = 0, ReportStationSize = 22;
+constexpr size_t ReportResolutionAt = 22;
+constexpr size_t ReportSpeedAt = 24;
+// File-transfer status record.
+constexpr size_t XferProtocolAt = 2;
+constexpr size_t XferBatchFilesAt = 12;
+constexpr size_t XferBatchSizeAt = 14;
+constexpr size_t XferBatchDoneAt = 18;
+constexpr size_t XferFileNumberAt = 22;
+constexpr size_t XferFileNameAt = 24, XferFileNameSize = 260;
+constexpr size_t XferDirectoryAt = 284, XferDirectorySize = 260;
+constexpr size_t XferFileSizeAt = 544;
+constexpr size_t XferFileDoneAt = 548;
+constexpr size_t XferCpsAt = 552;
+constexpr size_t XferRemainingAt = 556, XferRemainingSize = 260;
+// Port-sharing block.
+constexpr size_t ShareReasonAt = 38;
+}  // namespace lineblk
+
+// Start results of the jobs.
+enum : int {
+  LINE_OK = 0,
+  LINE_NOFAX = 7002,      // fax is not enabled on the line
+  LINE_BUSY = 7009,       // the line or the engine is busy, or the engine refused the job
+  LINE_NOENGINE = 2027,   // the engine could not be found after starting it
+};
+
+// The connection speed of a speed code of the engine's connection report:
+// its rate in bits per second and the string that shows it (0: the rate in
+// decimal, for speeds the string table has no text of).
+struct FaxSpeed {
+  long rate;
+  UINT stringId;
+};
+FaxSpeed FaxSpeedOfCode(int code);
+
+// The "Settings" section of a connection file in the suite folder
+// ("DEFAULT.PQC" unless another file is named).
+struct PqcSettings {
+  long baudRate = 19200;
+  char parity = 'N';
+  int dataBits = 8;
+  int stopBits = 1;
+};
+PqcSettings ReadConnectionFile(const char* fileName);
+
+// A global block locked for the controller's whole life.
+struct LineBlock {
+  HGLOBAL handle = nullptr;
+  uint8_t* data = nullptr;
+  size_t size = 0;
+  bool Allocate(size_t bytes);
+  void Free();
+  void Zero();
+};
+
+// Host mode: the script program running the host script on the line.
+class CHostMode {
+ public:
+  CHostMode(CLineController* line);
+  ~CHostMode();
+  CHostMode(const CHostMode&) = delete;
+  CHostMode& operator=(const CHostMode&) = delete;
+  // 0 when the script program was told to run the host; else its start
+  // error, or 1003 when it cannot be found after starting it.
+  int Load();
+
+  CQSETUPPROFILE profile;
+  CLineController* line;
+  CModemCallHandler* modemHandler;
+  GFSERIAL* port;
+  CDeskrailView* hostPane;
+  HWND scriptWindow = nullptr;
+  HGLOBAL pathBlock = nullptr;
+};
+
+class CLineController : public CWnd {
+ public:
+  explicit CLineController(int lineNumber);
+  ~CLineController() override;
+
+  // Line 0 at start-up: the blocks, the panes (given, or the application's
+  // when null), the frame's OutBox scheduler and the bar the modem-monitor
+  // lights go on.  1 when done, 0 when a block could not be made.
+  int SetUp(COutBoxScheduler* frameScheduler = nullptr, HWND monitorBar = nullptr,
+            CDeskrailView* const* givenPanes = nullptr);
+
+  // The fax engine.
+  int StartFaxEngine();
+  bool FindFaxEngine();
+  void ShutDownFaxEngine();
+  int StartSendJob();
+  int StartReceiveJob(int callType);
+  int ConvertAttachments();
+  void FillSetupBlock(bool send);
+
+  // The serial port and the lights.
+  int OpenPort();
+  void SetUpPort();
+  int ReleasePort();
+  void CreateMonitor();
+  void ShowMonitor();
+
+  // Calls.
+  void AnswerCall();
+  void HandOverDataCall(int fromRing);
+  // Dials a number for another program (WM_PQ_DIALNUMBER): only while the
+  // line holds its port and no job or host runs on it.  The dial result, or
+  // -1 when the line cannot dial now or the number is not dialable.
+  int DialNumber(const char* number);
+
+  // Job end and the General pane.
+  void EndJob(int kind);
+  void ShowSummary(int kind);
+  long CountCaller(int connected);
+  void RefreshNewFaxCounter();
+
+  // Host mode.
+  int LoadHost();
+  void UnloadHost();
+
+  HWND GetLineWindow() const { return selfWindow; }
+  const uint8_t* ConnectBlock() const { return connect.data; }
+  HGLOBAL ConnectBlockHandle() const { return connect.handle; }
+  HGLOBAL SetupBlockHandle() const { return setup.handle; }
+  HGLOBAL JobBlockHandle() const { return job.handle; }
+  HGLOBAL ReceiveBlockHandle() const { return receive.handle; }
+  const uint8_t* JobBlock() const { return job.data; }
+  const uint8_t* SetupBlock() const { return setup.data; }
+
+  // Message handlers.
+  LRESULT OnSendFaxEvent(WPARAM event, LPARAM lParam);
+  LRESULT OnReceiveFaxEvent(WPARAM event, LPARAM lParam);
+  LRESULT OnXferEvent(WPARAM event, LPARAM lParam);
+  LRESULT OnHostEvent(WPARAM event, LPARAM lParam);
+  LRESULT OnMainNotify(WPARAM wParam, LPARAM lParam);
+  LRESULT OnCommNotify(WPARAM portId, LPARAM flags);
+  LRESULT OnShareCommPort(WPARAM wParam, LPARAM lParam);
+  void OnTimer(UINT id);
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // Fields.
+  HWND scriptWindow = nullptr;
+  CModemCallHandler* modemHandler = nullptr;
+  HWND selfWindow = nullptr;
+  HWND faxEngineWindow = nullptr;
+  HWND terminalWindow = nullptr;
+  CDeskrailView* generalPane = nullptr;
+  CDeskrailView* sendPane = nullptr;
+  CDeskrailView* receivePane = nullptr;
+  CDeskrailView* hostPane = nullptr;
+  CDeskrailView* transferPane = nullptr;
+  GFSERIAL* port = nullptr;
+  CQMODEMMONITOR* monitor = nullptr;
+  COutBoxScheduler* scheduler = nullptr;
+  CFaxNotifier* notifier = nullptr;
+  CFaxForwarder* forwarder = nullptr;
+  CQSETUPPROFILE profile;
+  int lineNumber = 0;
+  int ringCount = 0;
+  int portAvailable = 0;
+  int faxEnabled = 1;
+  int busy = 0;
+  int hostLoaded = 0;
+  CHostMode* host = nullptr;
+  UINT shareMessage = 0;
+  LineBlock connect, setup, job, receive;
+  uint8_t connectInfo[kConnectReportSize] = {};
+  LOGRECORDFRAME jobRecord;
+  SENDRECORDFRAME sendRecord;
+  // Shows the Caller Details dialog for a caller's name (the Host pane's
+  // Details button); set by the part of the program that has the dialog.
+  std::function<void(const char*)> callerDetails;
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  // The panes by index (0 General .. 5 batch transfer) as SetUp took them.
+  CDeskrailView* panes[6] = {};
+  HWND monitorBar = nullptr;
+  // Caller identification captured in the current ring sequence.
+  bool callerIdCaptured = false;
+  bool ringTimerRunning = false;
+
+  // Sets busy and makes sure an idle engine runs: 0, or the start result.
+  int ClaimEngine();
+  void ShowLinePane(int index);
+  void FaxLightIdle();
+  void StampRecordNow();
+  void DestroyFaxList();
+  // A send job that cannot go out now: counts as a failed attempt, then
+  // rescheduled, or moved to Sent as failed after the last attempt.
+  void FailSendAttempt(int16_t result);
+  bool ReadStatusRecord(LPARAM handle, uint8_t* out);
+  bool CopyForeignBlock(LPARAM handle, uint8_t* out, size_t size);
+  void ShowConnection(CDeskrailView* pane);
+  void HangUpAndSetUp();
+  void CollectCallerId();
+};

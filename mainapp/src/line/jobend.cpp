@@ -1,0 +1,190 @@
+// The end of a fax job (the record, retries, the received-fax actions) and
+// what the General pane shows: summaries, the new-fax counter, callers.
+#include "linecontroller.h"
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "deskrail.h"
+#include "faxactions.h"
+#include "kxcmmn1.h"
+#include "kxloc1.h"
+#include "mainapp.h"
+#include "outbox.h"
+
+namespace {
+
+// Today's callers, kept for the whole program.
+long callersToday = 0;
+
+bool SameDay(long a, long b) {
+  const std::time_t ta = std::time_t(a), tb = std::time_t(b);
+  std::tm ma{}, mb{};
+  if (!localtime_r(&ta, &ma) || !localtime_r(&tb, &mb)) return false;
+  return ma.tm_year == mb.tm_year && ma.tm_mon == mb.tm_mon && ma.tm_mday == mb.tm_mday;
+}
+
+}  // namespace
+
+void CLineController::EndJob(int kind) {
+  const long stamp = GETDATETIMEFROMLOGRECORD(&jobRecord);
+  std::string summary = FORMATDATESTRING(stamp, 1);
+  summary += "  ";
+  summary += FORMATTIMESTRING(stamp);
+  const std::string resultText = GETERRSTRING(jobRecord.Result());
+  if (kind == 1) {
+    profile.SETPROFILE((ESETUPSHORTSTRITEMS)75, summary.c_str());
+    const std::string name = jobRecord.Name().empty() ? jobRecord.Company() : jobRecord.Name();
+    profile.SETPROFILE((ESETUPSHORTSTRITEMS)76, name.c_str());
+    profile.SETPROFILE((ESETUPSHORTSTRITEMS)77, resultText.c_str());
+  } else {
+    profile.SETPROFILE((ESETUPSHORTSTRITEMS)72, summary.c_str());
+    profile.SETPROFILE((ESETUPSHORTSTRITEMS)73, jobRecord.Station().c_str());
+    profile.SETPROFILE((ESETUPSHORTSTRITEMS)74, resultText.c_str());
+  }
+  ShowSummary(kind);
+
+  char locationPath[260] = "";
+  profile.GETPROFILE(ELONG_LOCATIONPATH, locationPath, sizeof locationPath);
+  if (const KXLOCATIONSTRUCT* location = READLOCATIONSTRUCT(locationPath))
+    jobRecord.SetLocation(le::GetText(location->bytes, KXLOC_NAME, 50).c_str());
+
+  if (kind == 1) {
+    DestroyFaxList();
+    uint16_t flags = uint16_t(jobRecord.Flags() & ~LOGFLAG_INPROGRESS);
+    if (jobRecord.Result() == 0) {
+      jobRecord.SetFolder("Sent");
+      flags = uint16_t((flags & ~LOGFLAG_FAILED) | LOGFLAG_SENT);
+      jobRecord.SetFlags(flags);
+      jobRecord.SetSchedule(LOGSCHED_NONE);
+      if (scheduler) scheduler->UpdateRecord(&jobRecord);
+    } else {
+      jobRecord.SetFlags(uint16_t(flags | LOGFLAG_FAILED));
+      const uint32_t attempts = uint32_t(profile.GETPROFILE(ENUM_DIALATTEMPTS));
+      if (uint32_t(jobRecord.Attempts()) >= attempts || jobRecord.Result() == 1001) {
+        jobRecord.SetFolder("Sent");
+        jobRecord.SetSchedule(LOGSCHED_NONE);
+        if (scheduler) scheduler->UpdateRecord(&jobRecord);
+      } else if (scheduler) {
+        scheduler->Reschedule(&jobRecord);
+      }
+    }
+  } else if (kind == 2) {
+    if (jobRecord.Folder().empty()) jobRecord.SetFolder("InBox");
+    jobRecord.SetFlags(uint16_t(jobRecord.Flags() | (jobRecord.Result() != 0 ? LOGFLAG_FAILED : LOGFLAG_RECEIVED)));
+    // The record is stored once; its new number comes back in it, so the
+    // actions below write that record and no other.
+    const bool created = scheduler && scheduler->CreateRecord(&jobRecord);
+
+    notifier = new CFaxNotifier(&jobRecord);
+    if (profile.GETPROFILE(ENUM_RXPLAYSOUND)) {
+      if (profile.GETPROFILE(ENUM_RXSOUNDBEEP))
+        notifier->Beep();
+      else
+        notifier->PlaySound();
+    }
+    if (profile.GETPROFILE(ENUM_RXCURSOR)) notifier->ShowWaitCursor();
+    if (profile.GETPROFILE(ENUM_RXMESSAGEBOX)) notifier->ShowFaxJustIn();
+    delete notifier;
+    notifier = nullptr;
+
+    if (jobRecord.Amount() != 0) {
+      forwarder = new CFaxForwarder(&jobRecord, scheduler);
+      uint16_t flags = jobRecord.Flags();
+      if (profile.GETPROFILE(ENUM_RXFORWARD) && forwarder->Forward() == 1) flags |= LOGFLAG_FORWARDED;
+      if (profile.GETPROFILE(ENUM_RXVIEW) && forwarder->ViewFax() == 0) flags |= LOGFLAG_READ;
+      if (profile.GETPROFILE(ENUM_RXPRINT) && forwarder->PrintFax() == 1) flags |= LOGFLAG_PRINTED;
+      if (profile.GETPROFILE(ENUM_RXOCR) && forwarder->ConvertFax() == 1) flags |= LOGFLAG_CONVERTED;
+      jobRecord.SetFlags(flags);
+      delete forwarder;
+      forwarder = nullptr;
+      if (created) scheduler->UpdateRecord(&jobRecord);
+    }
+    RefreshNewFaxCounter();
+  }
+  busy = 0;
+  jobRecord.Clear();
+  sendRecord.Clear();
+  ShowLinePane(0);
+}
+
+void CLineController::ShowSummary(int kind) {
+  CDeskrailView* pane = generalPane;
+  if (!pane) return;
+  char a[256] = "", b[256] = "", c[256] = "";
+  if (kind == 1) {
+    profile.GETPROFILE((ESETUPSHORTSTRITEMS)75, a, sizeof a);
+    profile.GETPROFILE((ESETUPSHORTSTRITEMS)76, b, sizeof b);
+    profile.GETPROFILE((ESETUPSHORTSTRITEMS)77, c, sizeof c);
+    pane->SetConnection(a);
+    pane->SetDestination(b);
+    pane->SetSentResult(c);
+  } else if (kind == 2) {
+    profile.GETPROFILE((ESETUPSHORTSTRITEMS)72, a, sizeof a);
+    profile.GETPROFILE((ESETUPSHORTSTRITEMS)73, b, sizeof b);
+    profile.GETPROFILE((ESETUPSHORTSTRITEMS)74, c, sizeof c);
+    pane->SetResolution(a);
+    pane->SetStation(b);
+    pane->SetResult(c);
+  }
+}
+
+void CLineController::RefreshNewFaxCounter() {
+  CDeskrailView* pane = generalPane;
+  if (!pane) return;
+  char path[260] = "";
+  if (!MAKEDBFPATH(2, path)) return;
+  const long n = GETLOGRECORDCOUNT(path, "InBox", LOGCOUNT_UNREAD, DATATYPES_INFAX);
+  char format[64] = "", text[80] = "";
+  const UINT id = n == 0 ? 542 : n < 2 ? 541 : 540;
+  if (::LoadString(AfxGetResourceHandle(), id, format, sizeof format) <= 0) return;
+  if (id == 540)
+    std::snprintf(text, sizeof text, format, n);
+  else
+    std::snprintf(text, sizeof text, "%s", format);
+  pane->SetUnread(text);
+}
+
+LRESULT CLineController::OnMainNotify(WPARAM wParam, LPARAM) {
+  switch (wParam) {
+    case 1:
+      if (generalPane) generalPane->SetStatusString(57345);
+      ShowSummary(1);
+      ShowSummary(2);
+      break;
+    case 15:
+      ShowSummary(2);
+      break;
+    case 16:
+      ShowSummary(1);
+      break;
+    case 37:
+      RefreshNewFaxCounter();
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+long CLineController::CountCaller(int connected) {
+  long time = 0;
+  const long now = long(PelquinTime());
+  const long last = long(int32_t(uint32_t(profile.GETPROFILE((ESETUPNUMITEMS)49))));
+  if (connected) {
+    time = connect.data ? long(int32_t(le::Get32(connect.data, lineblk::ConnTimeAt))) : now;
+    // The stored count belongs to the day of the last call: a call on
+    // another day starts the count again.
+    callersToday = (last != 0 && SameDay(last, time)) ? long(profile.GETPROFILE((ESETUPNUMITEMS)50)) : 0;
+    ++callersToday;
+    profile.SETPROFILE((ESETUPNUMITEMS)49, (unsigned long)uint32_t(time));
+    profile.SETPROFILE((ESETUPNUMITEMS)50, (unsigned long)callersToday);
+  } else {
+    time = last;
+    callersToday = (last != 0 && SameDay(last, now)) ? long(profile.GETPROFILE((ESETUPNUMITEMS)50)) : 0;
+  }
+  if (hostPane) hostPane->SetCallersToday(uint16_t(callersToday));
+  return time;
+}

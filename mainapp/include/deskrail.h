@@ -94,6 +94,8 @@ class CDeskrailView : public CFormView {
   UINT GetFormId() const { return formId; }
   // The message the pane's buttons post to the line window.
   UINT GetEventMessage() const;
+  // The window of the current line controller, which the buttons post to.
+  static HWND GetLineWindow();
   // The duration text for an elapsed time: "mm:ss", or "hh:mm:ss" from an hour.
   static CString FormatDuration(DWORD elapsedMs);
 

@@ -7,7 +7,9 @@
 
 #include "kxcmmn1.h"
 #include "kxlook1.h"
+#include "linecontroller.h"
 #include "lookfeeldlg.h"
+#include "mainapp.h"
 #include "percentbar.h"
 #include "pqmessages.h"
 
@@ -287,9 +289,17 @@ UINT CDeskrailView::GetEventMessage() const {
   }
 }
 
+HWND CDeskrailView::GetLineWindow() {
+  if (CMainApp* app = PqMainApp())
+    if (CLineController* line = app->GetCurrentLine())
+      if (HWND h = line->GetLineWindow()) return h;
+  // Without the application's controller (a pane on its own), the line
+  // window is found by its title.
+  return ::FindWindow(nullptr, PQ_LINE_TITLE);
+}
+
 void CDeskrailView::PostEvent(WPARAM code) {
-  // The line controller's window receives the pane's events.
-  if (HWND line = ::FindWindow(nullptr, PQ_LINE_TITLE)) ::PostMessage(line, GetEventMessage(), code, 0);
+  if (HWND line = GetLineWindow()) ::PostMessage(line, GetEventMessage(), code, 0);
 }
 
 void CDeskrailView::OnCancelButton() { PostEvent(PANE_EVENT_CANCEL); }

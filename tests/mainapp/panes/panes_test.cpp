@@ -13,6 +13,8 @@
 
 #include "deskrail.h"
 #include "kxcmmn1.h"
+#include "linecontroller.h"
+#include "mainapp.h"
 #include "percentbar.h"
 #include "pqmessages.h"
 #include "testenv.h"
@@ -418,6 +420,25 @@ TEST_F(DeskrailTest, ButtonsWithoutALineWindowPostNothing) {
   Command(send, 1033);
   Pump();
   EXPECT_TRUE(g_posted.empty());
+}
+
+// In the program the buttons go to the current line's controller, not to
+// whichever window of that title is found first.
+TEST(DeskrailLine, ButtonsGoToTheCurrentLinesWindow) {
+  CMainApp app;
+  EXPECT_EQ(CDeskrailView::GetLineWindow(), nullptr);
+  auto* line = new CLineController(0);
+  ASSERT_NE(line->GetLineWindow(), nullptr);
+  EXPECT_EQ(CDeskrailView::GetLineWindow(), line->GetLineWindow());  // found by its title
+  HWND other = ::CreateWindow("STATIC", PQ_LINE_TITLE, 0, 0, 0, 0, 0, nullptr, nullptr, AfxGetInstanceHandle(),
+                              nullptr);
+  ASSERT_NE(other, nullptr);
+  app.lines[0] = line;
+  EXPECT_EQ(CDeskrailView::GetLineWindow(), line->GetLineWindow());
+  app.lines[0] = nullptr;
+  delete line;
+  ::DestroyWindow(other);
+  Pump();
 }
 
 TEST_F(DeskrailTest, EnablingButtons) {

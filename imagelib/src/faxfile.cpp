@@ -136,16 +136,14 @@ int DcxPages(int fd, std::vector<uint32_t>* offsets) {
   return pages;
 }
 
-int ReadFaxPage(int fd, uint64_t base, int page, imaging::PageSink& sink, imaging::ExtraInfo& extra) {
+int FaxPageData(int fd, uint64_t base, int page, std::vector<uint8_t>& data, bool* fine) {
   uint8_t b[8];
   if (!ReadExact(fd, base + kFaxCountOffset, b, 2)) return imaging::IMG_ERR_READ;
   const int count = GetLE16(b);
   if (page < 0 || page + 1 > count) return imaging::IMG_ERR_NO_PAGE;
 
   if (!ReadExact(fd, base + kFaxResolutionOffset, b, 2)) return imaging::IMG_ERR_READ;
-  const int ydpi = GetLE16(b) == 1 ? kFaxFineYdpi : kFaxStandardYdpi;
-  extra.word[1] = kFaxXdpi;
-  extra.word[2] = uint16_t(ydpi);
+  if (fine) *fine = GetLE16(b) == 1;
 
   if (!ReadExact(fd, base + kFaxOffsetTable + 4 * uint64_t(page), b, 8)) return imaging::IMG_ERR_READ;
   const uint32_t start = GetLE32(b), end = GetLE32(b + 4);
@@ -157,7 +155,7 @@ int ReadFaxPage(int fd, uint64_t base, int page, imaging::PageSink& sink, imagin
   if (size > imaging::kMaxFileBytes) return imaging::IMG_ERR_MEMORY;
 
   // The page buffer lives only while this page is read, whatever the outcome.
-  std::vector<uint8_t> data;
+  data.clear();
   try {
     data.resize(size + 16);
   } catch (const std::bad_alloc&) {
@@ -171,11 +169,26 @@ int ReadFaxPage(int fd, uint64_t base, int page, imaging::PageSink& sink, imagin
     done += piece;
   }
   if (rows.count() == 0 || rows.count() > uint64_t(imaging::kMaxDimension)) return imaging::IMG_ERR_READ;
+  data.resize(size);
+  return int(rows.count());
+}
+
+int ReadFaxPage(int fd, uint64_t base, int page, imaging::PageSink& sink, imaging::ExtraInfo& extra) {
+  std::vector<uint8_t> data;
+  bool fine = false;
+  const int rowCount = FaxPageData(fd, base, page, data, &fine);
+  if (rowCount < 0) return rowCount;
+  const int ydpi = fine ? kFaxFineYdpi : kFaxStandardYdpi;
+  extra.word[1] = kFaxXdpi;
+  extra.word[2] = uint16_t(ydpi);
+  const size_t size = data.size();
+  // The decoder may look a little past the last row.
+  data.resize(size + 16);
 
   extra.word[0] = imaging::SRC_TIFF_FAX;
   imaging::FaxStrip strip;
   strip.width = kFaxWidth;
-  strip.rows = int(rows.count());
+  strip.rows = rowCount;
   strip.compression = 3;
   strip.lsbFirst = true;
   strip.doubleRows = ydpi < kFaxXdpi - 20;  // a standard page gets every row twice

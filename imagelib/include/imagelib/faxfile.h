@@ -47,6 +47,10 @@ int TiffPageCount(int fd);
 // Offsets of the DCX pages (when `offsets` is given) and their count, or -3.
 int DcxPages(int fd, std::vector<uint32_t>* offsets);
 
+// The coded rows of page `page` of a fax file whose bytes start at `base`,
+// as the file holds them, and whether the file is fine; the page's row
+// count, or a negative error.
+int FaxPageData(int fd, uint64_t base, int page, std::vector<uint8_t>& data, bool* fine);
 // Page `page` of a fax file whose bytes start at `base`: describes it to the
 // sink and decodes its rows; 1, or a negative error.
 int ReadFaxPage(int fd, uint64_t base, int page, imaging::PageSink& sink, imaging::ExtraInfo& extra);

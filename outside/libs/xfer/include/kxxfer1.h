@@ -121,6 +121,10 @@ std::vector<uint8_t> EncodePage(const BitPage& page);
 // offsets from 32, the pages.  Written atomically; false on failure.
 std::vector<uint8_t> FaxFileBytes(const std::vector<BitPage>& pages, bool fine);
 bool WriteFaxFile(const std::string& path, const std::vector<BitPage>& pages, bool fine);
+// The same from pages already coded (each page's rows as EncodePage makes
+// them, or as a fax file or the line holds them).
+std::vector<uint8_t> FaxFileFromPageData(const std::vector<std::vector<uint8_t>>& pages, bool fine);
+bool WriteFaxFileData(const std::string& path, const std::vector<std::vector<uint8_t>>& pages, bool fine);
 
 // ---- Documents to pages ------------------------------------------------------------
 // Text set in the fixed font: 0 or an XFER_ERR_ value.

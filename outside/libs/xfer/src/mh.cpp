@@ -151,7 +151,7 @@ std::vector<uint8_t> EncodePage(const BitPage& page) {
   return w.bytes();
 }
 
-std::vector<uint8_t> FaxFileBytes(const std::vector<BitPage>& pages, bool fine) {
+std::vector<uint8_t> FaxFileFromPageData(const std::vector<std::vector<uint8_t>>& pages, bool fine) {
   // The layout the image library reads.
   const size_t table = imagelib::kFaxOffsetTable, first = table + 4 * (pages.size() + 1);
   std::vector<uint8_t> f(first, 0);
@@ -160,11 +160,26 @@ std::vector<uint8_t> FaxFileBytes(const std::vector<BitPage>& pages, bool fine) 
   le::Put16(f.data(), imagelib::kFaxResolutionOffset, fine ? 1 : 0);
   for (size_t i = 0; i < pages.size(); ++i) {
     le::Put32(f.data(), table + 4 * i, uint32_t(f.size()));
-    const std::vector<uint8_t> data = EncodePage(pages[i]);
-    f.insert(f.end(), data.begin(), data.end());
+    f.insert(f.end(), pages[i].begin(), pages[i].end());
   }
   le::Put32(f.data(), table + 4 * pages.size(), uint32_t(f.size()));
   return f;
+}
+
+std::vector<uint8_t> FaxFileBytes(const std::vector<BitPage>& pages, bool fine) {
+  std::vector<std::vector<uint8_t>> data;
+  data.reserve(pages.size());
+  for (const BitPage& page : pages) data.push_back(EncodePage(page));
+  return FaxFileFromPageData(data, fine);
+}
+
+bool WriteFaxFileData(const std::string& path, const std::vector<std::vector<uint8_t>>& pages, bool fine) {
+  if (pages.empty() || pages.size() > 0xFFFF) return false;
+  size_t total = imagelib::kFaxOffsetTable + 4 * (pages.size() + 1);
+  for (const auto& p : pages) total += p.size();
+  if (total > 0xFFFFFFFFull) return false;
+  const std::vector<uint8_t> f = FaxFileFromPageData(pages, fine);
+  return WriteFileAtomically(path, f.data(), f.size());
 }
 
 bool WriteFaxFile(const std::string& path, const std::vector<BitPage>& pages, bool fine) {

@@ -203,4 +203,29 @@ TEST(FaxFile, ImageLibraryReadsEveryPageAtItsResolution) {
   EXPECT_FALSE(WriteFaxFile(testenv::Root() + "/none.pqx", {}, true));
 }
 
+TEST(FaxFile, CodedPagesGoInAndComeOutAsTheyStand) {
+  BitPage second;
+  second.Resize(kPageWidth, 3);
+  second.SetBlack(7, 2);
+  const std::vector<std::vector<uint8_t>> coded = {EncodePage(Pattern()), EncodePage(second)};
+  // The same file whether the pages come as bitmaps or already coded.
+  EXPECT_EQ(FaxFileBytes({Pattern(), second}, true), FaxFileFromPageData(coded, true));
+
+  const std::string path = testenv::MakeTempDir("faxdata") + "/d.pqx";
+  ASSERT_TRUE(WriteFaxFileData(path, coded, false));
+  const int fd = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  for (int p = 0; p < 2; ++p) {
+    std::vector<uint8_t> data;
+    bool fine = true;
+    EXPECT_EQ(p == 0 ? Pattern().height : 3, imagelib::FaxPageData(fd, 0, p, data, &fine)) << p;
+    EXPECT_FALSE(fine);
+    EXPECT_EQ(coded[size_t(p)], data) << p;
+  }
+  std::vector<uint8_t> data;
+  EXPECT_EQ(imaging::IMG_ERR_NO_PAGE, imagelib::FaxPageData(fd, 0, 2, data, nullptr));
+  close(fd);
+  EXPECT_FALSE(WriteFaxFileData(testenv::Root() + "/none2.pqx", {}, true));
+}
+
 }  // namespace

@@ -14,9 +14,17 @@ struct ResultText {
 
 // Results the suite's programs store in a record or answer a job start with.
 constexpr ResultText kResults[] = {
+    {1001, "Fax documents could not be read"},
     {2027, "Fax engine could not be started"},
     {2028, "Documents could not be converted"},
     {6001, "No connection"},
+    {6002, "Line busy"},
+    {6003, "No answer"},
+    {6004, "No dial tone"},
+    {6005, "Fax canceled"},
+    {6006, "No fax pages received"},
+    {6007, "Serial port not available"},
+    {6008, "Received fax could not be stored"},
     {7002, "Fax is not enabled on this line"},
     {7009, "Modem is in use"},
 };

@@ -1,0 +1,122 @@
+// The fax engine program: a hidden window titled "KXVQ-Fax" that takes the
+// line controller's requests (WM_PQ_FAXENGINE), borrows the line's serial
+// port, dials or answers with the modem commands of the setup profile,
+// passes fax pages over the line (faxline.h) and reports its progress to
+// the line window with send and receive events.
+#pragma once
+
+#include "windows.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class GFSERIAL;
+class CModemCallHandler;
+
+namespace faxengine {
+
+// Requests (wParam of WM_PQ_FAXENGINE).
+enum : int {
+  REQ_CANCEL = 2, REQ_SHUTDOWN = 3, REQ_SETUP = 4, REQ_SEND = 5, REQ_RECEIVE = 7,
+  REQ_BUSY = 9, REQ_DROP = 10, REQ_HANGUP = 13,
+};
+
+// Blocks the line hands over.
+constexpr size_t kSetupSize = 28;
+constexpr size_t kSetupLineWindow = 0;
+constexpr size_t kJobSize = 320;
+constexpr size_t kJobList = 0, kJobNumber = 2, kJobNumberSize = 300, kJobResolution = 302, kJobChannel = 318;
+constexpr size_t kReceiveSize = 40;
+constexpr size_t kReceiveCallType = 0;
+constexpr size_t kShareSize = 40;
+
+// What the engine hands back (its own global blocks).
+constexpr size_t kStatusSize = 294;
+constexpr size_t kStatusTotal = 4, kStatusDone = 8, kStatusPath = 14, kStatusPathSize = 268, kStatusPages = 282,
+                 kStatusPage = 284;
+constexpr size_t kReportSize = 38;
+constexpr size_t kReportStation = 0, kReportStationSize = 22, kReportResolution = 22, kReportSpeed = 24;
+constexpr size_t kConnectionSize = 270;
+constexpr size_t kConnectionTime = 2, kConnectionText = 10, kConnectionTextSize = 100;
+
+// Events (wParam of the send and receive events).
+enum : int {
+  EV_SETUP = 3, EV_DIAL = 10, EV_ANSWER = 6, EV_DATACALL = 7, EV_CONNECTED = 12, EV_PROGRESS = 25,
+  EV_DOCUMENT = 26, EV_END = 29, EV_PAGE = 32, EV_DURATION = 33, EV_RESULT = 34, EV_PAGESENT = 38,
+};
+
+// Job results the engine reports (0 = the fax went through).
+enum : int {
+  RESULT_DOCUMENTS = 1001,  // the documents cannot be read: no retry helps
+  RESULT_NOCONNECTION = 6001,
+  RESULT_BUSY = 6002,
+  RESULT_NOANSWER = 6003,
+  RESULT_NODIALTONE = 6004,
+  RESULT_CANCELED = 6005,
+  RESULT_NOPAGES = 6006,
+  RESULT_PORT = 6007,
+  RESULT_WRITE = 6008,
+};
+
+// The result of a failed dial for the modem's answer to it.
+int DialResult(int modemResult);
+
+// A document of a send job: its path and its pages as coded rows.
+struct Document {
+  std::string path;
+  std::vector<std::vector<uint8_t>> pages;
+  size_t Bytes() const;
+};
+// Reads a document from the "Fax List": a fax file as it stands, any
+// other document the transfer library can read converted at the job's
+// resolution.  False when it cannot be read.
+bool LoadDocument(const std::string& path, bool fine, Document& doc);
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  bool Create();
+  HWND Window() const { return window_; }
+  LRESULT Request(WPARAM request, LPARAM lParam);
+  bool Busy() const { return job_ != Job::None; }
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+ private:
+  enum class Job { None, Send, Receive };
+  void RunJob();
+  void RunSend();
+  void RunReceive();
+  int SendPages(std::vector<Document>& docs);
+  int ReceivePages(std::vector<std::vector<uint8_t>>& pages);
+  bool TakePort();
+  void GiveBackPort();
+  void ClosePort();
+  void Finish();
+  void HangUp();
+  LRESULT Event(UINT msg, int event, LPARAM lParam);
+  void StatusEvent(UINT msg, int event, uint32_t total, uint32_t done, const std::string& path, int pages, int page);
+  void ReportEvent(UINT msg, int resolution);
+  void EndEvents(UINT msg, int result);
+  bool Stopped() const { return cancel_ || quit_; }
+  bool Pump();
+
+  HWND window_ = nullptr;
+  HWND line_ = nullptr;
+  UINT shareMessage_ = 0;
+  uint8_t setup_[kSetupSize] = {};
+  uint8_t job_block_[kJobSize] = {};
+  int callType_ = 0;
+  Job job_ = Job::None;
+  bool running_ = false;
+  bool cancel_ = false;
+  bool quit_ = false;
+  std::unique_ptr<GFSERIAL> port_;
+  std::unique_ptr<CModemCallHandler> modem_;
+  HGLOBAL status_ = nullptr, report_ = nullptr, connection_ = nullptr;
+};
+
+}  // namespace faxengine

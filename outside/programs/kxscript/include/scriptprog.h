@@ -1,0 +1,73 @@
+// The script program: a hidden window titled "KXVQ-Script" that runs host
+// mode for the main program's line and takes the data calls the line hands
+// over (WM_PQ_SCRIPTCMD).  Host mode here is the least the line relies on:
+// it answers a handed-over call, reports the modem connection and the
+// caller, notices the far end hanging up, hangs up on command and gives the
+// serial port back.  Host scripts are not interpreted; their path is kept.
+#pragma once
+
+#include "windows.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class GFSERIAL;
+class CModemCallHandler;
+
+namespace script {
+
+// Commands (wParam of WM_PQ_SCRIPTCMD).
+enum : int {
+  CMD_ENGINECALL = 1, CMD_CANCELXFER = 3, CMD_STOP = 4, CMD_RUNSCRIPT = 5, CMD_STARTHOST = 7, CMD_RINGCALL = 8,
+  CMD_HANGUP = 9, CMD_CHAT = 10, CMD_RESETHOST = 14, CMD_HOSTMODE = 16, CMD_EVENTWINDOW = 17,
+};
+
+// Host events (wParam of WM_PQ_HOSTEVENT) the program reports.
+enum : int {
+  HEV_NOTLOADED = 1, HEV_ANSWERING = 6, HEV_MODEM = 11, HEV_CALLER = 12, HEV_LOADFAILED = 18, HEV_LOADED = 19,
+  HEV_LOGGEDOFF = 22, HEV_WAITING = 29,
+};
+
+constexpr size_t kConnectionSize = 270;
+constexpr size_t kConnectionTime = 2, kConnectionText = 10, kConnectionTextSize = 100;
+constexpr size_t kPathSize = 260;
+constexpr size_t kShareSize = 40;
+
+class Program {
+ public:
+  Program();
+  ~Program();
+  bool Create();
+  HWND Window() const { return window_; }
+  LRESULT Command(WPARAM command, LPARAM lParam);
+  bool HostMode() const { return hostMode_; }
+  bool Connected() const { return connected_; }
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+ private:
+  void TakeCall(bool answer);
+  void EndCall(bool hangUp);
+  void OnPortData();
+  bool TakePort();
+  void GiveBackPort();
+  HWND Line();
+  void HostEvent(int event, LPARAM lParam);
+
+  HWND window_ = nullptr;
+  HWND line_ = nullptr;
+  UINT shareMessage_ = 0;
+  bool hostMode_ = false;
+  bool connected_ = false;
+  bool inCall_ = false;
+  bool quit_ = false;
+  std::string hostScript_;
+  std::string lineText_;
+  uint8_t pending_[kConnectionSize] = {};
+  std::unique_ptr<GFSERIAL> port_;
+  std::unique_ptr<CModemCallHandler> modem_;
+  HGLOBAL connection_ = nullptr;
+};
+
+}  // namespace script

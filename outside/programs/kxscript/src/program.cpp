@@ -1,0 +1,244 @@
+#include "scriptprog.h"
+
+#include "kxcomm2.h"
+#include "kxstp1.h"
+#include "modemcall.h"
+#include "pqmessages.h"
+#include "win/bytes.h"
+
+#include <cstring>
+
+namespace script {
+
+namespace {
+
+constexpr UINT WM_TAKECALL = WM_USER + 100;
+constexpr const char* kClassName = "KxScriptProgram";
+constexpr DWORD kDefaultConnectMs = 60000;
+constexpr unsigned long kFlags = MCF_DEFAULT & ~MCF_LOCATION;
+
+Program* g_program = nullptr;
+
+unsigned long NumItem(int item) {
+  CQSETUPPROFILE profile;
+  return profile.GETPROFILE(static_cast<ESETUPNUMITEMS>(item));
+}
+
+std::string TextItem(bool isLong, int item) {
+  CQSETUPPROFILE profile;
+  char buf[MAX_PATH] = "";
+  if (isLong) profile.GETPROFILE(static_cast<ESETUPLONGSTRITEMS>(item), buf, sizeof buf);
+  else profile.GETPROFILE(static_cast<ESETUPSHORTSTRITEMS>(item), buf, sizeof buf);
+  return buf;
+}
+
+bool CopyBlock(LPARAM handle, uint8_t* to, size_t size) {
+  HGLOBAL h = (HGLOBAL)(uintptr_t)handle;
+  if (!h || GlobalSize(h) < size) return false;
+  const void* p = GlobalLock(h);
+  if (!p) return false;
+  std::memcpy(to, p, size);
+  GlobalUnlock(h);
+  return true;
+}
+
+}  // namespace
+
+Program::Program() { g_program = this; }
+
+Program::~Program() {
+  modem_.reset();
+  port_.reset();
+  if (connection_) GlobalFree(connection_);
+  if (window_) DestroyWindow(window_);
+  g_program = nullptr;
+}
+
+bool Program::Create() {
+  PqDescribeSuiteMessages();
+  shareMessage_ = RegisterWindowMessage(PQ_SHARE_PORT_MESSAGE);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = WindowProc;
+  wc.lpszClassName = kClassName;
+  RegisterClass(&wc);
+  window_ = CreateWindow(kClassName, PQ_SCRIPT_TITLE, WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  connection_ = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kConnectionSize);
+  return window_ && connection_;
+}
+
+LRESULT CALLBACK Program::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (g_program && hwnd == g_program->window_) {
+    if (msg == WM_PQ_SCRIPTCMD) return g_program->Command(wParam, lParam);
+    if (msg == WM_TAKECALL) {
+      g_program->TakeCall(wParam != 0);
+      return 0;
+    }
+    if (msg == WM_COMMNOTIFY) {
+      g_program->OnPortData();
+      return 0;
+    }
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+HWND Program::Line() {
+  if (!line_ || !IsWindow(line_)) line_ = FindWindow(nullptr, PQ_LINE_TITLE);
+  return line_;
+}
+
+void Program::HostEvent(int event, LPARAM lParam) {
+  if (quit_) return;
+  if (HWND line = Line()) SendMessage(line, WM_PQ_HOSTEVENT, WPARAM(event), lParam);
+}
+
+LRESULT Program::Command(WPARAM command, LPARAM lParam) {
+  switch (int(command)) {
+    case CMD_HOSTMODE:
+      return hostMode_ ? 1 : 0;
+    case CMD_EVENTWINDOW:
+      line_ = (HWND)(uintptr_t)LOWORD(lParam);
+      return 0;
+    case CMD_RESETHOST:
+      return 0;
+    case CMD_STARTHOST:
+      hostMode_ = true;
+      return 0;
+    case CMD_RUNSCRIPT: {
+      uint8_t path[kPathSize] = {};
+      if (!CopyBlock(lParam, path, kPathSize)) {
+        HostEvent(HEV_LOADFAILED, 0);
+        return 1;
+      }
+      hostScript_ = le::GetText(path, 0, kPathSize);
+      hostMode_ = true;
+      HostEvent(HEV_LOADED, 0);
+      if (!inCall_) HostEvent(HEV_WAITING, 0);
+      return 0;
+    }
+    case CMD_RINGCALL:
+    case CMD_ENGINECALL:
+      if (inCall_ || !CopyBlock(lParam, pending_, kConnectionSize)) return 1;
+      inCall_ = true;
+      PostMessage(window_, WM_TAKECALL, command == CMD_RINGCALL ? 1 : 0, 0);
+      return 0;
+    case CMD_HANGUP:
+      if (modem_ && !connected_) modem_->Cancel();  // an answer still waiting
+      else if (connected_) EndCall(true);
+      return 0;
+    case CMD_CANCELXFER:
+      // No transfer runs here: the line's transfer pane goes back to idle.
+      if (HWND line = Line()) SendMessage(line, WM_PQ_XFEREVENT, 1, 0);
+      return 0;
+    case CMD_STOP:
+      if (connected_) EndCall(true);
+      else if (modem_) modem_->Cancel();
+      hostMode_ = false;
+      quit_ = true;
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+bool Program::TakePort() {
+  uint8_t block[kShareSize] = {};
+  if (HWND line = Line()) SendMessage(line, shareMessage_, 3, (LPARAM)block);
+  const std::string device = TextItem(true, 55);
+  port_ = std::make_unique<GFSERIAL>(1, device.c_str(), window_, 11, 12, 0x4000, 0x4000, 0, 0);
+  if (port_->GETCOMMERROR() != 0) {
+    port_.reset();
+    return false;
+  }
+  modem_ = std::make_unique<CModemCallHandler>(port_.get(), window_);
+  return true;
+}
+
+void Program::GiveBackPort() {
+  modem_.reset();
+  port_.reset();
+  if (quit_) return;
+  uint8_t block[kShareSize] = {};
+  if (HWND line = Line()) SendMessage(line, shareMessage_, 4, (LPARAM)block);
+}
+
+void Program::TakeCall(bool answer) {
+  if (!TakePort()) {
+    inCall_ = false;
+    GiveBackPort();
+    HostEvent(hostMode_ ? HEV_WAITING : HEV_NOTLOADED, 0);
+    return;
+  }
+  std::string text = le::GetText(pending_, kConnectionText, kConnectionTextSize);
+  if (answer) {
+    // A call taken at the ring count is answered here.
+    HostEvent(HEV_ANSWERING, 0);
+    int r = modem_->AnswerEx(kFlags & ~MCF_WAITREPLY);
+    if (r == MCR_OK && !quit_) {
+      DWORD wait = DWORD(NumItem(150));
+      r = modem_->WaitForConnect(kFlags, wait ? wait : kDefaultConnectMs, false);
+    }
+    if (r != MCR_CONNECT) {
+      EndCall(true);
+      return;
+    }
+    text = modem_->GetConnectText();
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+    le::Put32(pending_, kConnectionTime, uint32_t(PelquinTime()));
+    le::SetText(pending_, kConnectionText, kConnectionTextSize, text.c_str());
+  }
+  if (le::Get32(pending_, kConnectionTime) == 0) le::Put32(pending_, kConnectionTime, uint32_t(PelquinTime()));
+  if (text.empty()) le::SetText(pending_, kConnectionText, kConnectionTextSize, "CONNECT");
+  if (auto* p = static_cast<uint8_t*>(GlobalLock(connection_))) {
+    std::memcpy(p, pending_, kConnectionSize);
+    GlobalUnlock(connection_);
+  }
+  connected_ = true;
+  lineText_.clear();
+  port_->COMMNOTIFY(1, 0, -1, -1);
+  HostEvent(HEV_MODEM, (LPARAM)(uintptr_t)connection_);
+  HostEvent(HEV_CALLER, (LPARAM)(uintptr_t)connection_);
+}
+
+void Program::EndCall(bool hangUp) {
+  const bool wasConnected = connected_;
+  connected_ = false;
+  if (modem_ && hangUp) {
+    // The port may not see the carrier of a line it shares: DTR low ends
+    // the call whatever the port shows, then the modem's hang-up command.
+    if (wasConnected) {
+      port_->DTR(0);
+      port_->DELAY(500);
+      port_->DTR(1);
+      port_->DELAY(200);
+    }
+    modem_->HangUp();
+  }
+  GiveBackPort();
+  inCall_ = false;
+  if (wasConnected) HostEvent(HEV_LOGGEDOFF, 0);
+  HostEvent(hostMode_ ? HEV_WAITING : HEV_NOTLOADED, 0);
+}
+
+void Program::OnPortData() {
+  if (!port_ || !connected_) return;
+  char buf[512];
+  bool dropped = false;
+  const std::string noCarrier = TextItem(false, 118).empty() ? "NO CARRIER" : TextItem(false, 118);
+  while (unsigned n = port_->GETBUFFER(buf, sizeof buf)) {
+    // What the caller types is not acted on; only the modem's word that the
+    // far end has gone matters.
+    for (unsigned i = 0; i < n; ++i) {
+      if (buf[i] == '\r' || buf[i] == '\n') {
+        if (lineText_.find(noCarrier) != std::string::npos) dropped = true;
+        lineText_.clear();
+      } else if (lineText_.size() < 80) {
+        lineText_ += buf[i];
+      }
+    }
+  }
+  if (port_) port_->RESETCOMMNOTIFY();
+  if (dropped) EndCall(true);
+}
+
+}  // namespace script

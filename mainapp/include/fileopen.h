@@ -7,13 +7,13 @@
 #include "lookfeeldlg.h"
 #include "lookfeelfiledlg.h"
 
-// Resources (mainapp/rc/fileopen.rc).
+// Resources (mainapp/rc/fileopen.rc; the message "Unable to execute", string
+// 500, is the application's).
 constexpr UINT IDD_FILEOPEN = 1537;
 constexpr UINT IDD_FILENEW = 128;
 constexpr UINT IDC_OPENAS_LABEL = 1092;
 constexpr UINT IDC_OPENAS = 1138;
 constexpr UINT IDC_NEWLIST = 1050;
-constexpr UINT IDS_UNABLETOEXECUTE = 500;
 constexpr UINT IDS_OPENAS_AUTO = 515;  // then 516 "Text", 517 "Script"
 constexpr UINT IDS_NEW_FIRST = 520;    // 520 "Connection File" ... 525 "Text File"
 constexpr UINT kFileOpenHelpId = 4102;

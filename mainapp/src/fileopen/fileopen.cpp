@@ -16,6 +16,7 @@ constexpr const char* kFilter =
     "(*.cvr) |*.cvr|Phone Book Files (*.dbf) |*.dbf|Header Files (*.hdr) |*.hdr|Text Files (*.txt) |*.txt|"
     "Capture Files (*.cap) |*.cap|All Files (*.*) |*.*||";
 
+constexpr UINT kUnableToExecute = 500;  // "Unable to execute"
 constexpr int kViewerItem = 11;     // fax viewer and cover-page designer
 constexpr int kTerminalItem = 12;   // data terminal
 constexpr int kPhoneBookItem = 16;  // phone book
@@ -37,7 +38,7 @@ const Extensions kTypes[] = {
 };
 
 void ShowUnableToExecute() {
-  if (CMainApp* app = PqMainApp()) app->ShowMessage(IDS_UNABLETOEXECUTE);
+  if (CMainApp* app = PqMainApp()) app->ShowMessage(kUnableToExecute);
 }
 
 // Clears the frame's busy flag however the command ends.

@@ -1,0 +1,260 @@
+// The line's serial port against the modem simulator: set-up, rings and the
+// answer, caller identification, data calls, port sharing, dialling for
+// other programs and the release of the port.
+#include <cstring>
+
+#include "kxcmmn1.h"
+#include "kxcomm2.h"
+#include "line_fixture.h"
+#include "modemcall.h"
+#include "pqmessages.h"
+#include "testenv.h"
+
+namespace {
+
+using modemsim::Result;
+
+// The line answered a call by itself (its auto-answer light went on).
+bool Answered(CLineController& line) {
+  return line.monitor && line.monitor->GetLight(KXLIGHT_AUTOANSWER) == KXLIGHT_ON;
+}
+
+// What the engine was asked to receive with (the call type), or -1.
+int ReceiveCallType(const FakeProgram& engine) {
+  const auto* r = engine.Find(7);
+  return r && r->block.size() >= 2 ? le::Get16(r->block.data(), 0) : -1;
+}
+
+TEST_F(LinePortTest, PortIsSetUpFromTheDefaultConnectionFile) {
+  char home[260];
+  CQSETUPPROFILE().GETPROFILE(ELONG_HOMEDIR, home, sizeof home);
+  testenv::WriteFile(std::string(home) + "/default.pqc", "[Settings]\nBaudRate=2400\nParity=Even\nBits=7\nStopBits=2\n");
+  OpenPort();
+  EXPECT_EQ(line->port->BAUDRATE(), 2400);
+  EXPECT_EQ(line->port->PARITY(), 'E');
+  EXPECT_EQ(line->port->DATALENGTH(), 7);
+  EXPECT_EQ(line->port->STOPBITS(), 2);
+  std::remove((std::string(home) + "/default.pqc").c_str());
+  const PqcSettings d = ReadConnectionFile("DEFAULT.PQC");
+  EXPECT_EQ(d.baudRate, 19200);
+  EXPECT_EQ(d.parity, 'N');
+  EXPECT_EQ(d.dataBits, 8);
+  EXPECT_EQ(d.stopBits, 1);
+}
+
+TEST_F(LinePortTest, ThirdRingAnswersAsFax) {
+  SetNum(151, 3);
+  OpenPort();
+  for (int ring = 1; ring <= 2; ++ring) {
+    sim->Send(Result("RING"));
+    ASSERT_TRUE(WaitFor([&] { return line->ringCount == ring; })) << ring;
+  }
+  EXPECT_TRUE(engine->got.empty());
+  sim->Send(Result("RING"));
+  ASSERT_TRUE(WaitFor([&] { return engine->Find(7) != nullptr; }));
+  EXPECT_EQ(ReceiveCallType(*engine), CT_FAX);
+  EXPECT_EQ(line->ringCount, 0);
+  EXPECT_EQ(line->busy, 1);
+}
+
+TEST_F(LinePortTest, APauseOfTwentySecondsStartsTheCountAgain) {
+  SetNum(151, 3);
+  OpenPort();
+  PelquinSetTickCount(1000000);
+  sim->Send(Result("RING"));
+  ASSERT_TRUE(WaitFor([&] { return line->ringCount == 1; }));
+  PelquinAdvanceTicks(19000);
+  sim->Send(Result("RING"));
+  ASSERT_TRUE(WaitFor([&] { return line->ringCount == 2; }));
+  PelquinAdvanceTicks(20001);
+  ASSERT_TRUE(WaitFor([&] { return line->ringCount == 0; }));
+  sim->Send(Result("RING"));
+  ASSERT_TRUE(WaitFor([&] { return line->ringCount == 1; }));
+  EXPECT_TRUE(engine->got.empty());
+}
+
+TEST_F(LinePortTest, RingsBelowOneAnswerOnlyARing) {
+  SetNum(151, 0);
+  OpenPort();
+  sim->Send(Result("OK"));
+  sim->Send("stray bytes\r\n");
+  ASSERT_TRUE(WaitFor([&] { return line->port->RXCOUNT() == 0 && line->port->UNREADCOUNT() == 0; }));
+  WaitFor([] { return false; }, 300);
+  EXPECT_TRUE(engine->got.empty());
+  EXPECT_FALSE(Answered(*line));
+  // A ring is answered.
+  sim->Send(Result("RING"));
+  ASSERT_TRUE(WaitFor([&] { return engine->Find(7) != nullptr; }));
+  EXPECT_EQ(engine->Codes(), (std::vector<WPARAM>{9, 4, 7}));
+}
+
+TEST_F(LinePortTest, AnswerModeDecidesWhatTakesTheCall) {
+  struct Case {
+    const char* mode;
+    bool fax;
+  } cases[] = {{"Voice", false}, {"Never", false}, {"Auto", true}};
+  for (const auto& c : cases) {
+    SetShort(107, c.mode);
+    OpenPort();
+    sim->Send(Result("RING"));
+    ASSERT_TRUE(WaitFor([&] { return Answered(*line); })) << c.mode;
+    WaitFor([&] { return engine->Find(7) != nullptr; }, c.fax ? 5000 : 200);
+    EXPECT_EQ(engine->Find(7) != nullptr, c.fax) << c.mode;
+    if (c.fax) {
+      EXPECT_EQ(ReceiveCallType(*engine), CT_AUTO);
+    }
+    ASSERT_EQ(line->ReleasePort(), 1);
+    line.reset();
+    engine->got.clear();
+  }
+}
+
+TEST_F(LinePortTest, CallerIdentificationIsCollectedAfterTheFirstRing) {
+  SetNum(138, 1);
+  SetNum(151, 2);
+  SetShort(107, "Data");
+  FakeProgram script(PQ_SCRIPT_TITLE);
+  script.blocks = {{8, kConnectBlockSize}};
+  OpenPort();
+  sim->Send(Result("RING") + "\r\nNAME = JOHN SMITH\r\nNMBR = 5550199\r\n" + Result("RING"));
+  ASSERT_TRUE(WaitFor([&] { return script.Find(8) != nullptr; }));
+  const auto* handed = script.Find(8);
+  EXPECT_EQ(le::Get16(handed->block.data(), lineblk::ConnCallerIdAt), 4);
+  EXPECT_EQ(le::GetText(handed->block.data(), lineblk::ConnCallerNameAt, lineblk::ConnCallerNameSize), "JOHN SMITH");
+  EXPECT_EQ(le::GetText(handed->block.data(), lineblk::ConnCallerNumberAt, lineblk::ConnCallerNumberSize),
+            "5550199");
+
+  // The next call brings no identification: nothing of the last caller stays.
+  SetNum(138, 0);
+  SetNum(151, 1);
+  script.got.clear();
+  sim->Send(Result("RING"));
+  ASSERT_TRUE(WaitFor([&] { return script.Find(8) != nullptr; }));
+  handed = script.Find(8);
+  EXPECT_EQ(le::Get16(handed->block.data(), lineblk::ConnCallerIdAt), 0);
+  EXPECT_EQ(le::GetText(handed->block.data(), lineblk::ConnCallerNameAt, lineblk::ConnCallerNameSize), "");
+}
+
+TEST_F(LinePortTest, DataCallWithoutATakerIsHungUp) {
+  SetShort(107, "Data");
+  struct Case {
+    bool terminal;
+    LRESULT answer;
+    bool hungUp;
+  } cases[] = {{false, 0, true}, {true, 0, true}, {true, 1, false}};
+  OpenPort();
+  for (const auto& c : cases) {
+    std::unique_ptr<FakeProgram> terminal;
+    if (c.terminal) {
+      terminal = std::make_unique<FakeProgram>(PQ_TERMINAL_TITLE);
+      terminal->answers[5] = c.answer;
+    }
+    const size_t before = sim->Lines().size();
+    line->monitor->SetLight(KXLIGHT_AUTOANSWER, KXLIGHT_OFF);
+    sim->Send(Result("RING"));
+    ASSERT_TRUE(WaitFor([&] { return Answered(*line); }));
+    if (c.hungUp) {
+      EXPECT_TRUE(sim->WaitForReceived("ATH0"));
+      // The port is set up again for the next call.
+      EXPECT_TRUE(WaitFor([&] {
+        const auto lines = sim->Lines();
+        for (size_t i = before; i < lines.size(); ++i)
+          if (lines[i] == "ATZ") return true;
+        return false;
+      }));
+    } else {
+      WaitFor([] { return false; }, 300);
+      const auto lines = sim->Lines();
+      for (size_t i = before; i < lines.size(); ++i) EXPECT_NE(lines[i], "ATH0");
+      ASSERT_NE(terminal->Find(5), nullptr);
+    }
+    if (terminal) {
+      EXPECT_NE(terminal->Find(5), nullptr);
+    }
+  }
+}
+
+TEST_F(LinePortTest, HostOnDataCallsLoadsTheHostFirst) {
+  SetShort(107, "Data");
+  SetNum(144, 1);
+  SetNum(179, 38400);
+  SetNum(180, 8);
+  SetNum(181, 1);
+  SetShort(149, "None");
+  SetShort(150, "Hardware");
+  SetShort(148, "ATZ");
+  SetLong(15, "/nonexistent/kxscript");
+  OpenPort();
+  // The host's line settings, since every data call goes to the host.
+  EXPECT_EQ(line->port->BAUDRATE(), 38400);
+  sim->Send(Result("RING"));
+  // The script program cannot start here: the call is hung up.
+  EXPECT_TRUE(WaitFor([&] { return sim->Received().find("ATH0") != std::string::npos; }));
+  ASSERT_NE(line->host, nullptr);
+  EXPECT_EQ(Text(3, 1017), "Loading Host...");
+}
+
+TEST_F(LinePortTest, SharingMessageGivesAndTakesThePort) {
+  OpenPort();
+  const UINT share = RegisterWindowMessage(PQ_SHARE_PORT_MESSAGE);
+  uint8_t block[kShareBlockSize] = {};
+  EXPECT_EQ(line->SendMessage(share, 1, LPARAM(block)), 2);
+  EXPECT_EQ(line->SendMessage(share, 5, LPARAM(block)), 2);
+  KxcommSetModelledCarrier(sim->SlavePath().c_str(), true);
+  EXPECT_EQ(line->SendMessage(share, 5, LPARAM(block)), 1);
+  KxcommSetModelledCarrier(sim->SlavePath().c_str(), false);
+  EXPECT_EQ(line->SendMessage(share, 3, LPARAM(block)), 2);
+  EXPECT_EQ(line->port->ISPORTSTOLEN(), 1);
+  panes[1]->SetStatus("busy");
+  EXPECT_EQ(line->SendMessage(share, 4, LPARAM(block)), 0);
+  EXPECT_EQ(line->port->ISPORTSTOLEN(), 0);
+  EXPECT_EQ(Text(1, 1017), "Idle");
+  EXPECT_EQ(Text(0, 1017), "Idle");
+}
+
+TEST_F(LinePortTest, ReleasedPortIsUsedByNoHandler) {
+  OpenPort();
+  ASSERT_EQ(line->ReleasePort(), 1);
+  EXPECT_EQ(line->port, nullptr);
+  EXPECT_EQ(line->monitor, nullptr);
+  EXPECT_EQ(line->modemHandler, nullptr);
+  EXPECT_EQ(line->portAvailable, 0);
+  const UINT share = RegisterWindowMessage(PQ_SHARE_PORT_MESSAGE);
+  uint8_t block[kShareBlockSize] = {};
+  le::Put16(block, lineblk::ShareReasonAt, 5);
+  for (WPARAM w : {1, 2, 3, 4, 5, 6}) line->SendMessage(share, w, LPARAM(block));
+  line->SendMessage(WM_COMMNOTIFY, 0, CN_EVENT);
+  line->AnswerCall();
+  line->HandOverDataCall(1);
+  line->SetUpPort();
+  line->OnSendFaxEvent(3, 0);
+  line->OnReceiveFaxEvent(29, 0);
+  line->OnHostEvent(29, 0);
+  line->UnloadHost();
+  EXPECT_EQ(line->DialNumber("5551234"), -1);
+  sim->Send(Result("RING"));
+  WaitFor([] { return false; }, 200);
+  EXPECT_EQ(line->ringCount, 0);
+  EXPECT_EQ(line->ReleasePort(), 1);
+}
+
+TEST_F(LinePortTest, DialForAnotherProgramOnlyOnAnIdleLine) {
+  sim->Expect("ATDT*", {Result("NO CARRIER")});
+  OpenPort();
+  line->busy = 1;
+  EXPECT_EQ(line->DialNumber("5551234"), -1);
+  line->busy = 0;
+  line->hostLoaded = 1;
+  EXPECT_EQ(line->DialNumber("5551234"), -1);
+  line->hostLoaded = 0;
+  EXPECT_EQ(line->DialNumber("555;ATH"), -1);
+  EXPECT_EQ(line->DialNumber(std::string(300, '5').c_str()), -1);
+  EXPECT_FALSE(sim->WaitForReceived("ATD", 100));
+  EXPECT_EQ(line->DialNumber("5551234"), MCR_NOCARRIER);
+  EXPECT_TRUE(sim->WaitForReceived("5551234"));
+  line->port->CLOSE();
+  EXPECT_EQ(line->DialNumber("5551234"), -1);
+  line->port->REOPEN();
+}
+
+}  // namespace

@@ -167,7 +167,9 @@ class CLineController : public CWnd {
   void SetUpPort();
   int ReleasePort();
   void CreateMonitor();
-  void ShowMonitor();
+  // Puts the lights on the frame's monitor bar (the one SetUp was given, or
+  // this one, which is kept for later).
+  void ShowMonitor(HWND bar = nullptr);
 
   // Calls.
   void AnswerCall();

@@ -50,7 +50,8 @@ void CLineController::CreateMonitor() {
   monitor->SETLIGHTPOS(1, positions, 8);
 }
 
-void CLineController::ShowMonitor() {
+void CLineController::ShowMonitor(HWND newBar) {
+  if (newBar) monitorBar = newBar;
   if (!monitor) return;
   CWnd* main = AfxGetMainWnd();
   if (main && main->GetSafeHwnd() && ::IsIconic(main->GetSafeHwnd())) return;

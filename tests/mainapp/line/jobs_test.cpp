@@ -252,7 +252,7 @@ TEST_F(LineTest, SendJobEndRetriesUntilTheAttemptsAreUsed) {
   }
   CQSETUPPROFILE p;
   char text[80];
-  EXPECT_STREQ(p.GETPROFILE((ESETUPSHORTSTRITEMS)77, text, sizeof text), "Error 1001");
+  EXPECT_STREQ(p.GETPROFILE((ESETUPSHORTSTRITEMS)77, text, sizeof text), GETERRSTRING(1001));
   EXPECT_STREQ(p.GETPROFILE((ESETUPSHORTSTRITEMS)76, text, sizeof text), "Alice");
 }
 

@@ -24,7 +24,9 @@ using namespace pelquin::kernel;
 
 namespace {
 
-constexpr UINT kFirst = 32, kLast = 0xFFFF;
+// From 33: a handle is never HINSTANCE_ERROR (32), which the shell's callers
+// (ShellExecute answers 32 or less on failure) would take for an error.
+constexpr UINT kFirst = 33, kLast = 0xFFFF;
 
 struct HandleState {
   std::mutex m;

@@ -109,6 +109,10 @@ void CLineController::SetUpPort() {
 
 int CLineController::ReleasePort() {
   if (port && port->SAFETODESTROY() == 0) return 0;
+  if (host) {
+    host->port = nullptr;
+    host->modemHandler = nullptr;
+  }
   if (ringTimerRunning) ::KillTimer(selfWindow, kRingTimer);
   ringTimerRunning = false;
   ringCount = 0;
@@ -275,6 +279,8 @@ LRESULT CLineController::OnShareCommPort(WPARAM wParam, LPARAM lParam) {
     case 1:
       return 2;
     case 2:
+      // The port comes back: take the device again before using it.
+      if (port && port->ISPORTSTOLEN()) port->REOPEN();
       if (le::Get16(block, lineblk::ShareReasonAt) == 5)
         AnswerCall();
       else

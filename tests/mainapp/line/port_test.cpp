@@ -2,6 +2,7 @@
 // answer, caller identification, data calls, port sharing, dialling for
 // other programs and the release of the port.
 #include <cstring>
+#include <functional>
 
 #include "kxcmmn1.h"
 #include "kxcomm2.h"
@@ -210,11 +211,23 @@ TEST_F(LinePortTest, SharingMessageGivesAndTakesThePort) {
   EXPECT_EQ(line->port->ISPORTSTOLEN(), 0);
   EXPECT_EQ(Text(1, 1017), "Idle");
   EXPECT_EQ(Text(0, 1017), "Idle");
+  // Given back with request 2: the device is taken again and set up.
+  EXPECT_EQ(line->SendMessage(share, 3, LPARAM(block)), 2);
+  const size_t before = sim->Lines().size();
+  EXPECT_EQ(line->SendMessage(share, 2, LPARAM(block)), 0);
+  EXPECT_EQ(line->port->ISPORTSTOLEN(), 0);
+  EXPECT_TRUE(WaitFor([&] { return sim->Lines().size() > before && sim->Lines().back() == "ATZ"; }));
 }
 
 TEST_F(LinePortTest, ReleasedPortIsUsedByNoHandler) {
   OpenPort();
+  FakeProgram script(PQ_SCRIPT_TITLE);
+  ASSERT_EQ(line->LoadHost(), 0);
+  ASSERT_NE(line->host, nullptr);
+  EXPECT_EQ(line->host->port, line->port);
   ASSERT_EQ(line->ReleasePort(), 1);
+  EXPECT_EQ(line->host->port, nullptr);
+  EXPECT_EQ(line->host->modemHandler, nullptr);
   EXPECT_EQ(line->port, nullptr);
   EXPECT_EQ(line->monitor, nullptr);
   EXPECT_EQ(line->modemHandler, nullptr);
@@ -255,6 +268,43 @@ TEST_F(LinePortTest, DialForAnotherProgramOnlyOnAnIdleLine) {
   line->port->CLOSE();
   EXPECT_EQ(line->DialNumber("5551234"), -1);
   line->port->REOPEN();
+}
+
+}  // namespace
+
+namespace {
+
+// A window whose posted message runs a test's action (here: what the
+// frame's close would do while a modem wait runs the program's messages).
+std::function<void()> g_action;
+LRESULT CALLBACK ActionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_USER + 1 && g_action) {
+    g_action();
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(LinePortTest, PortIsNotReleasedWhileAModemCommandWaits) {
+  OpenPort();
+  WNDCLASS wc = {};
+  wc.lpfnWndProc = ActionProc;
+  wc.hInstance = AfxGetInstanceHandle();
+  wc.lpszClassName = "LineTestAction";
+  RegisterClass(&wc);
+  HWND actor = CreateWindow("LineTestAction", nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, AfxGetInstanceHandle(), nullptr);
+  int released = -1;
+  g_action = [&] { released = line->ReleasePort(); };
+  // The modem does not answer the set-up command, so its wait runs on.
+  sim->SetDefaultReply("");
+  PostMessage(actor, WM_USER + 1, 0, 0);
+  line->SetUpPort();
+  EXPECT_EQ(released, 0);
+  EXPECT_NE(line->port, nullptr);
+  EXPECT_NE(line->modemHandler, nullptr);
+  g_action = nullptr;
+  DestroyWindow(actor);
+  EXPECT_EQ(line->ReleasePort(), 1);
 }
 
 }  // namespace

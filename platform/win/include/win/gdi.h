@@ -27,6 +27,8 @@ BOOL EqualRect(LPCRECT a, LPCRECT b);
 HDC CreateCompatibleDC(HDC dc);  // a memory DC holding a 1x1 monochrome bitmap
 // A printer DC: driver "WINSPOOL" (or anything), device "PDF:<path>" writes a
 // PDF file, any other device name is a CUPS queue (empty: the default one).
+// initData, when given, is a device-mode block: its orientation, paper size
+// and default source are taken as its field mask (+40) says.
 HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR output, const void* initData);
 HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR output, const void* initData);
 BOOL DeleteDC(HDC dc);

@@ -221,7 +221,46 @@ HDC CreateCompatibleDC(HDC) {
 
 namespace {
 
-HDC MakePrinterDC(LPCSTR device, DCType type) {
+// The fields of a device-mode block that reach the printer: orientation
+// (+44), paper size (+46) and default source (+56), each when its bit of
+// the field mask (+40) is set; the block's own size is at +36.
+void ApplyDevMode(QPrinter* printer, const void* initData) {
+  if (!initData) return;
+  const uint8_t* b = static_cast<const uint8_t*>(initData);
+  const uint16_t size = le::Get16(b, 36);
+  if (size < 48) return;
+  const uint32_t fields = le::Get32(b, 40);
+  if (fields & 0x0001) {
+    const uint16_t o = le::Get16(b, 44);
+    if (o == 1) printer->setPageOrientation(QPageLayout::Portrait);
+    if (o == 2) printer->setPageOrientation(QPageLayout::Landscape);
+  }
+  if (fields & 0x0002) {
+    static const struct { uint16_t code; QPageSize::PageSizeId id; } kPapers[] = {
+        {1, QPageSize::Letter}, {2, QPageSize::Letter}, {3, QPageSize::Tabloid}, {4, QPageSize::Ledger},
+        {5, QPageSize::Legal}, {6, QPageSize::Statement}, {7, QPageSize::Executive}, {8, QPageSize::A3},
+        {9, QPageSize::A4}, {10, QPageSize::A4}, {11, QPageSize::A5}, {12, QPageSize::JisB4},
+        {13, QPageSize::JisB5}, {14, QPageSize::Folio}, {15, QPageSize::Quarto}, {19, QPageSize::Envelope9},
+        {20, QPageSize::Comm10E}, {27, QPageSize::EnvelopeDL}, {28, QPageSize::EnvelopeC5},
+    };
+    const uint16_t code = le::Get16(b, 46);
+    for (const auto& p : kPapers)
+      if (p.code == code) printer->setPageSize(QPageSize(p.id));
+  }
+  if ((fields & 0x0200) && size >= 58) {
+    static const struct { uint16_t code; QPrinter::PaperSource source; } kSources[] = {
+        {1, QPrinter::Upper}, {2, QPrinter::Lower}, {3, QPrinter::Middle}, {4, QPrinter::Manual},
+        {5, QPrinter::Envelope}, {6, QPrinter::EnvelopeManual}, {7, QPrinter::Auto}, {8, QPrinter::Tractor},
+        {9, QPrinter::SmallFormat}, {10, QPrinter::LargeFormat}, {11, QPrinter::LargeCapacity},
+        {14, QPrinter::Cassette}, {15, QPrinter::FormSource},
+    };
+    const uint16_t code = le::Get16(b, 56);
+    for (const auto& s : kSources)
+      if (s.code == code) printer->setPaperSource(s.source);
+  }
+}
+
+HDC MakePrinterDC(LPCSTR device, DCType type, const void* initData) {
   HDC h = NewDC(type);
   DC* dc = GetDC_(h);
   if (!dc) return nullptr;
@@ -247,20 +286,21 @@ HDC MakePrinterDC(LPCSTR device, DCType type) {
     dc->printer->setPrinterName(info.printerName());
   }
   dc->printer->setFullPage(false);
+  ApplyDevMode(dc->printer, initData);
   return h;
 }
 
 }  // namespace
 
-HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR, const void*) {
+HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR, const void* initData) {
   // CreateDC("DISPLAY", ...) is the screen.
   if (driver && lstrcmpi(driver, "DISPLAY") == 0) return NewDC(DCType::Screen);
-  return MakePrinterDC(device, DCType::Printer);
+  return MakePrinterDC(device, DCType::Printer, initData);
 }
 
-HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR, const void*) {
+HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR, const void* initData) {
   if (driver && lstrcmpi(driver, "DISPLAY") == 0) return NewDC(DCType::Screen);
-  return MakePrinterDC(device, DCType::Info);
+  return MakePrinterDC(device, DCType::Info, initData);
 }
 
 HDC PelquinScreenDC() { return NewDC(DCType::Screen); }

@@ -497,6 +497,35 @@ TEST(GdiPrint, PdfPrinterWritesPages) {
   EXPECT_EQ(CreateDC(nullptr, "PDF:", nullptr, nullptr), nullptr);
 }
 
+TEST(GdiPrint, DeviceModeBlockSetsOrientationAndPaper) {
+  // A 68-byte device-mode block: size at +36, field mask at +40,
+  // orientation +44, paper size +46.
+  struct Case {
+    uint32_t fields;
+    uint16_t orientation, paper;
+    bool landscape;
+    int shortSide, longSide;  // page size in points
+  } cases[] = {
+      {0x0003, 2, 9, true, 595, 842},    // A4 landscape
+      {0x0003, 1, 1, false, 612, 792},   // Letter portrait
+      {0x0002, 2, 5, false, 612, 1008},  // orientation not in the mask: Legal, portrait
+  };
+  for (const Case& c : cases) {
+    uint8_t block[68] = {};
+    le::Put16(block, 36, 68);
+    le::Put32(block, 40, c.fields);
+    le::Put16(block, 44, c.orientation);
+    le::Put16(block, 46, c.paper);
+    HDC dc = CreateDC("WINSPOOL", ("PDF:" + testenv::MakeTempDir("devmode") + "/p.pdf").c_str(), nullptr, block);
+    ASSERT_NE(dc, nullptr);
+    const int w = GetDeviceCaps(dc, PHYSICALWIDTH), h = GetDeviceCaps(dc, PHYSICALHEIGHT);
+    EXPECT_EQ(w > h, c.landscape) << c.paper;
+    EXPECT_NEAR(std::min(w, h), c.shortSide * 300 / 72, 3) << c.paper;
+    EXPECT_NEAR(std::max(w, h), c.longSide * 300 / 72, 3) << c.paper;
+    DeleteDC(dc);
+  }
+}
+
 TEST(GdiIcons, SystemIconsCursorsAndIconFiles) {
   HICON app = LoadIcon(nullptr, IDI_APPLICATION);
   ASSERT_NE(app, nullptr);

@@ -50,7 +50,7 @@ class CFaxJustInDlg : public CLookFeelDialog {
 
  protected:
   afx_msg void OnPaint();
-  afx_msg void OnTimer(UINT_PTR id);
+  afx_msg void OnTimer(UINT id);
   DECLARE_MESSAGE_MAP()
 };
 

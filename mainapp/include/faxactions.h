@@ -140,6 +140,11 @@ class CFaxForwarder {
   COutBoxScheduler* ownScheduler = nullptr;
 };
 
+// The device-mode block of the received-fax printer: the device's name,
+// orientation, paper size and source from the profile (numeric items 32-34).
+constexpr size_t kPrinterDevModeSize = 68;
+void FillPrinterDevMode(uint8_t* block, const char* device, CQSETUPPROFILE& profile);
+
 // The OCR parameter block handed to the OCR library.
 constexpr size_t kFaxOcrBlockSize = 1102;
 // Fills block (kFaxOcrBlockSize bytes) from the profile; every byte not set is 0.

@@ -14,7 +14,6 @@
 namespace {
 
 // Offsets of the 68-byte device-mode block.
-constexpr size_t kDevModeSize = 68;
 constexpr size_t kDmDeviceName = 0, kDmDeviceNameSize = 32;
 constexpr size_t kDmSpecVersion = 32, kDmSize = 36, kDmFields = 40;
 constexpr size_t kDmOrientation = 44, kDmPaperSize = 46, kDmCopies = 54, kDmDefaultSource = 56;
@@ -197,6 +196,19 @@ int PrintPage(HINSTANCE library, const FAXPAGEINFO& page, HDC dc, int) {
 
 // ---- The printer -----------------------------------------------------------------
 
+void FillPrinterDevMode(uint8_t* block, const char* device, CQSETUPPROFILE& profile) {
+  std::memset(block, 0, kPrinterDevModeSize);
+  // The name is the device's, cut to its field with its terminator.
+  le::SetText(block, kDmDeviceName, kDmDeviceNameSize, device ? device : "");
+  le::Put16(block, kDmSpecVersion, 0x30A);
+  le::Put16(block, kDmSize, uint16_t(kPrinterDevModeSize));
+  le::Put32(block, kDmFields, kDmFieldsSet);
+  le::Put16(block, kDmOrientation, uint16_t(profile.GETPROFILE(kPrinterOrientation)));
+  le::Put16(block, kDmPaperSize, uint16_t(profile.GETPROFILE(kPrinterPaperSize)));
+  le::Put16(block, kDmCopies, 1);
+  le::Put16(block, kDmDefaultSource, uint16_t(profile.GETPROFILE(kPrinterPaperSource)));
+}
+
 HDC CFaxForwarder::CreatePrinterDC() {
   char driver[260] = {}, device[260] = {}, port[260] = {};
   profile.GETPROFILE(ELONG_RXPRINTERDRIVER, driver, sizeof driver);
@@ -205,19 +217,9 @@ HDC CFaxForwarder::CreatePrinterDC() {
   HGLOBAL mem = nullptr;
   uint8_t* block = nullptr;
   if (driver[0]) {
-    mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kDevModeSize);
+    mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kPrinterDevModeSize);
     block = mem ? static_cast<uint8_t*>(GlobalLock(mem)) : nullptr;
-    if (block) {
-      std::memset(block, 0, kDevModeSize);
-      le::SetText(block, kDmDeviceName, kDmDeviceNameSize, device);
-      le::Put16(block, kDmSpecVersion, 0x30A);
-      le::Put16(block, kDmSize, uint16_t(kDevModeSize));
-      le::Put32(block, kDmFields, kDmFieldsSet);
-      le::Put16(block, kDmOrientation, uint16_t(profile.GETPROFILE(kPrinterOrientation)));
-      le::Put16(block, kDmPaperSize, uint16_t(profile.GETPROFILE(kPrinterPaperSize)));
-      le::Put16(block, kDmCopies, 1);
-      le::Put16(block, kDmDefaultSource, uint16_t(profile.GETPROFILE(kPrinterPaperSource)));
-    }
+    if (block) FillPrinterDevMode(block, device, profile);
   }
   HDC dc = CreateDC(driver, device, port, block);
   if (mem) {

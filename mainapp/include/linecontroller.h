@@ -149,7 +149,8 @@ class CLineController : public CWnd {
 
   // Line 0 at start-up: the blocks, the panes (given, or the application's
   // when null), the frame's OutBox scheduler and the bar the modem-monitor
-  // lights go on.  1 when done, 0 when a block could not be made.
+  // lights go on.  Without a scheduler no send job can start (StartSendJob
+  // answers LINE_BUSY).  1 when done, 0 when a block could not be made.
   int SetUp(COutBoxScheduler* frameScheduler = nullptr, HWND monitorBar = nullptr,
             CDeskrailView* const* givenPanes = nullptr);
 

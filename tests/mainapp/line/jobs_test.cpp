@@ -386,3 +386,35 @@ TEST_F(LineTest, NewFaxCounterCountsUnreadInBoxFaxes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LineTest, ReceivedFaxActionsMarkTheStoredRecord) {
+  struct Case {
+    int pages;
+    uint16_t viewed;
+  } cases[] = {{2, LOGFLAG_READ}, {0, 0}};
+  SetNum(26, 1);
+  SetLong(11, "/bin/true");
+  MakeLine();
+  long stored = 0;
+  for (const auto& c : cases) {
+    ASSERT_EQ(line->StartReceiveJob(4), LINE_OK);
+    line->OnReceiveFaxEvent(3, 0);
+    line->jobRecord.SetAmount(uint16_t(c.pages));
+    line->jobRecord.SetFaxFile("/faxes/in/RX.PQX");
+    line->OnReceiveFaxEvent(29, 0);
+    EXPECT_EQ(Count("InBox"), ++stored);
+    LOGDBF table(logPath.c_str(), 1);
+    ASSERT_EQ(table.OPEN(), 1);
+    LOGRECORDFRAME f;
+    f.Clear();
+    f.SetFolder("InBox");
+    ASSERT_EQ(table.GETRECORDFROMOFFSET(&f, stored - 1, 1, LOGINDEX_RECORDNUMBER), 1);
+    EXPECT_EQ(f.Flags() & LOGFLAG_READ, c.viewed) << c.pages;
+    EXPECT_EQ(f.Amount(), c.pages);
+    EXPECT_EQ(table.GETCOUNT("", LOGINDEX_RECORDNUMBER, 0, DATATYPES_ALL), 0);
+  }
+}
+
+}  // namespace

@@ -14,9 +14,10 @@
 #define WM_PQ_MAINNOTIFY 16028    // to the relay or line window: a notification (wParam)
 #define WM_PQ_FAXENGINE 16030     // line -> fax engine: a request (wParam)
 #define WM_PQ_SCRIPTCMD 16031     // to the script program: a command (wParam)
-// A data call handed to the terminal (WM_PQ_SCRIPTCMD wParam 5 or 6, lParam
-// the connection block): the terminal answers non-zero when it takes the
-// call; any other answer makes the main program hang the call up.
+// A data call handed over (lParam the connection block): the script program
+// (WM_PQ_SCRIPTCMD wParam 8 or 1) answers 0 when it takes the call; the
+// terminal (wParam 5 or 6) answers non-zero when it takes it.  A call that
+// is not taken is hung up by the main program.
 #define WM_PQ_TERMCMD 16033       // to the terminal: a command (wParam)
 #define WM_PQ_OPENFOLDER 16037    // to the log manager: open a folder (lParam: its name)
 #define WM_PQ_DIALNUMBER 16040    // to the main relay window: dial (lParam: the number)

@@ -229,11 +229,12 @@ void CLineController::HandOverDataCall(int fromRing) {
     scriptWindow = ::FindWindow(nullptr, PQ_SCRIPT_TITLE);
   }
   if (scriptWindow) {
-    if (::PostMessage(scriptWindow, WM_PQ_SCRIPTCMD, fromRing ? 8 : 1, block)) {
+    // The script program answers 0 when it takes the call (it refuses one
+    // while it is in a call already, or when the block does not reach it).
+    if (::SendMessage(scriptWindow, WM_PQ_SCRIPTCMD, fromRing ? 8 : 1, block) == 0) {
       ShowLinePane(3);
       return;
     }
-    // The script program went away in between: the call has no taker.
     HangUpAndSetUp();
     return;
   }

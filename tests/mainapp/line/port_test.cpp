@@ -175,6 +175,22 @@ TEST_F(LinePortTest, DataCallWithoutATakerIsHungUp) {
   }
 }
 
+TEST_F(LinePortTest, DataCallRefusedByTheScriptProgramIsHungUp) {
+  SetShort(107, "Data");
+  FakeProgram script(PQ_SCRIPT_TITLE);
+  script.answers[8] = 1;
+  OpenPort();
+  const size_t before = sim->Lines().size();
+  sim->Send(Result("RING"));
+  ASSERT_TRUE(WaitFor([&] { return script.Find(8) != nullptr; }));
+  EXPECT_TRUE(WaitFor([&] {
+    const auto lines = sim->Lines();
+    for (size_t i = before; i < lines.size(); ++i)
+      if (lines[i] == "ATH0") return true;
+    return false;
+  }));
+}
+
 TEST_F(LinePortTest, HostOnDataCallsLoadsTheHostFirst) {
   SetShort(107, "Data");
   SetNum(144, 1);

@@ -96,8 +96,15 @@ void CLineController::SetUpPort() {
     char parity[30] = "", flow[60] = "";
     profile.GETPROFILE(ESHORT_HOSTPARITY, parity, sizeof parity);
     profile.GETPROFILE(ESHORT_HOSTFLOW, flow, sizeof flow);
-    port->SETUP(long(profile.GETPROFILE(ENUM_HOSTBAUD)), parity[0] ? parity[0] : 'N',
-                int(profile.GETPROFILE(ENUM_HOSTDATABITS)), int(profile.GETPROFILE(ENUM_HOSTSTOPBITS)));
+    // Host line items never written read 0; a speed of 0 would drop the
+    // line (DTR low), so unset values take the usual ones.
+    long speed = long(profile.GETPROFILE(ENUM_HOSTBAUD));
+    int dataBits = int(profile.GETPROFILE(ENUM_HOSTDATABITS));
+    int stopBits = int(profile.GETPROFILE(ENUM_HOSTSTOPBITS));
+    if (speed <= 0) speed = 19200;
+    if (dataBits < 5 || dataBits > 8) dataBits = 8;
+    if (stopBits < 1 || stopBits > 3) stopBits = 1;
+    port->SETUP(speed, parity[0] ? parity[0] : 'N', dataBits, stopBits);
     port->SETHANDSHAKE(flow);
     modemHandler->SendCommandItem(148);
   } else {

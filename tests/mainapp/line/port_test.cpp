@@ -191,6 +191,16 @@ TEST_F(LinePortTest, DataCallRefusedByTheScriptProgramIsHungUp) {
   }));
 }
 
+TEST_F(LinePortTest, HostLineItemsNeverWrittenKeepTheLineUp) {
+  SetNum(144, 1);
+  for (int item : {179, 180, 181}) SetNum(item, 0);
+  SetShort(148, "ATZ");
+  OpenPort();
+  EXPECT_EQ(line->port->BAUDRATE(), 19200);
+  EXPECT_EQ(line->port->DATALENGTH(), 8);
+  EXPECT_EQ(line->port->STOPBITS(), 1);
+}
+
 TEST_F(LinePortTest, HostOnDataCallsLoadsTheHostFirst) {
   SetShort(107, "Data");
   SetNum(144, 1);

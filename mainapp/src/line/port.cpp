@@ -39,6 +39,10 @@ PqcSettings ReadConnectionFile(const char* fileName) {
   s.parity = parity[0] ? parity[0] : 'N';
   s.dataBits = int(GetPrivateProfileInt("Settings", "Bits", 8, path.c_str()));
   s.stopBits = int(GetPrivateProfileInt("Settings", "StopBits", 1, path.c_str()));
+  // A value the line cannot run at takes its default; speed 0 would drop it.
+  if (s.baudRate <= 0) s.baudRate = 19200;
+  if (s.dataBits < 5 || s.dataBits > 8) s.dataBits = 8;
+  if (s.stopBits < 1 || s.stopBits > 3) s.stopBits = 1;
   return s;
 }
 

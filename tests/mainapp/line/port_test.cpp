@@ -41,6 +41,13 @@ TEST_F(LinePortTest, PortIsSetUpFromTheDefaultConnectionFile) {
   EXPECT_EQ(d.parity, 'N');
   EXPECT_EQ(d.dataBits, 8);
   EXPECT_EQ(d.stopBits, 1);
+  // Another file by its name; values the line cannot run at take the defaults.
+  testenv::WriteFile(std::string(home) + "/OTHER.PQC", "[Settings]\nBaudRate=fast\nParity=Odd\nBits=12\nStopBits=9\n");
+  const PqcSettings o = ReadConnectionFile("\\OTHER.PQC");
+  EXPECT_EQ(o.baudRate, 19200);
+  EXPECT_EQ(o.parity, 'O');
+  EXPECT_EQ(o.dataBits, 8);
+  EXPECT_EQ(o.stopBits, 1);
 }
 
 TEST_F(LinePortTest, ThirdRingAnswersAsFax) {

@@ -61,6 +61,9 @@ BOOL CFaxJustInDlg::OnInitDialog() {
   if (!result) return result;
   if (seconds != 0) SetTimer(kCloseTimer, UINT(seconds) * 1000, nullptr);
   icon = LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(kNoticeIcon));
+  // The place is a system static that repaints itself over what is drawn
+  // into its DC, so it also holds the icon.
+  if (icon && ::GetDlgItem(m_hWnd, 1003)) SendDlgItemMessage(1003, STM_SETICON, (WPARAM)icon, 0);
   if (record) {
     const int pages = record->Amount();
     char format[64] = {}, text[96] = {};

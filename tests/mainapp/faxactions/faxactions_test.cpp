@@ -275,6 +275,7 @@ class CWatchedNotice : public CFaxJustInDlg {
   using CFaxJustInDlg::CFaxJustInDlg;
   std::string pages, file, from, received;
   bool openBeforeTheTime = false;
+  HICON shownIcon = nullptr;
   BOOL OnInitDialog() override {
     BOOL r = CFaxJustInDlg::OnInitDialog();
     PostMessage(WM_LOOK, 0, 0);
@@ -287,6 +288,7 @@ class CWatchedNotice : public CFaxJustInDlg {
       GetDlgItemText(1079, text, sizeof text), file = text;
       GetDlgItemText(1078, text, sizeof text), from = text;
       GetDlgItemText(1076, text, sizeof text), received = text;
+      shownIcon = (HICON)SendDlgItemMessage(1003, STM_GETICON, 0, 0);
       PelquinAdvanceTicks(19999);
       PostMessage(WM_NEARLY, 0, 0);
       return 0;
@@ -313,6 +315,19 @@ TEST_F(FaxActions, TheNoticeShowsTheFaxAndClosesItselfAfterTwentySeconds) {
   EXPECT_EQ(notice.from, "Acme Fax");
   EXPECT_NE(notice.received.find("2026"), std::string::npos) << notice.received;
   EXPECT_EQ(notice.seconds, 0);
+  EXPECT_NE(notice.icon, nullptr) << "the notice's icon";
+  EXPECT_EQ(notice.shownIcon, notice.icon) << "shown in its place";
+}
+
+TEST_F(FaxActions, TheWaitCursorIsShownAndThePreviousOneComesBack) {
+  PelquinUseRealClock();  // the busy wait reads the tick clock
+  HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+  ASSERT_NE(LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(133)), nullptr);
+  SetCursor(arrow);
+  LOGRECORDFRAME r = Received("Acme", 1, "");
+  CFaxNotifier notifier(&r);
+  notifier.ShowWaitCursor();
+  EXPECT_EQ(GetCursor(), arrow);
 }
 
 // ---- Printing ------------------------------------------------------------------------------

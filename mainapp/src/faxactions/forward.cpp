@@ -251,5 +251,7 @@ int16_t CFaxForwarder::Forward() {
 int16_t CFaxForwarder::ViewFax() {
   if (!record) return 1;
   const std::string file = record->FaxFile();
-  return int16_t(ExecSuiteProgram(ELONG_VIEWERPROGRAM, std::vector<std::string>{file}, SW_SHOW, 1));
+  std::vector<std::string> args;
+  if (!file.empty()) args.push_back(file);  // the file is one argument, whatever it holds
+  return int16_t(ExecSuiteProgram(ELONG_VIEWERPROGRAM, args, SW_SHOW, 1));
 }

@@ -161,26 +161,28 @@ TEST_F(FaxActions, ForwardingBySenderTakesOnlyThatSender) {
 }
 
 TEST_F(FaxActions, ARecordThatCannotBeStoredIsAFailureAndLeavesTheCollectionAsItWas) {
-  LOGRECORDFRAME first = Received("Acme", 1, FaxFile("1.pqx"));
-  {
-    CFaxForwarder forwarder(&first, nullptr);
+  profile.SETPROFILE(ENUM_FWDAFTERCOUNT, 5UL);
+  for (const char* name : {"1.pqx", "2.pqx"}) {
+    LOGRECORDFRAME r = Received("Acme", 1, FaxFile(name));
+    CFaxForwarder forwarder(&r, nullptr);
     ASSERT_EQ(forwarder.Forward(), 1);
   }
+  PelquinSetTime(PelquinTime() + 100);  // a new record would get a new key
   char key[64] = {};
   const std::string keyBefore = profile.GETPROFILE(kPendingKey, key, sizeof key);
   const std::string listBefore = Folder("OutBox")[0].AttachmentList();
-  // The log table is damaged: nothing can be read or stored.
+  // The log table cannot be opened: nothing can be read or stored.
   const std::string log = LogPath();
-  for (const char* suffix : {"-wal", "-shm"}) fs::remove(log + suffix);
-  testenv::WriteFile(log, std::string(4096, 'x'));
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(log + suffix);
+  fs::create_directory(log);
   const auto listsBefore = std::distance(fs::directory_iterator(fs::path(listBefore).parent_path()), {});
 
-  LOGRECORDFRAME second = Received("Acme", 1, FaxFile("2.pqx"));
-  CFaxForwarder forwarder(&second, nullptr);
+  LOGRECORDFRAME third = Received("Acme", 1, FaxFile("3.pqx"));
+  CFaxForwarder forwarder(&third, nullptr);
   EXPECT_EQ(forwarder.Forward(), 0);
-  EXPECT_EQ(profile.GETPROFILE(kPendingCount), 1u);
+  EXPECT_EQ(profile.GETPROFILE(kPendingCount), 2u);
   EXPECT_EQ(std::string(profile.GETPROFILE(kPendingKey, key, sizeof key)), keyBefore);
-  EXPECT_EQ(second.SharedKey(), "");
+  EXPECT_EQ(third.SharedKey(), "");
   EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(listBefore).parent_path()), {}), listsBefore)
       << "the list made for the record that was not stored is gone";
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "afxwin.h"
+#include "afxext.h"
 
 class CLineController;
 class CDeskrailView;
@@ -25,6 +26,8 @@ class CMainApp : public CWinApp {
   int ExitInstance() override;
   BOOL OnIdle(LONG count) override;
   BOOL PreTranslateMessage(MSG* msg) override;
+  // The splash window goes (and the main window is redrawn).
+  void RemoveSplash();
 
   // Shows status pane index (0..5) in the main frame; the pane now shown, or null.
   CView* ShowPane(int index);
@@ -50,6 +53,15 @@ class CMainApp : public CWinApp {
   int startedMinimised = 0;
   HINSTANCE hotkeyLibrary = nullptr;
 
+  // The size in pixels of pane index's form (0 x 0 when unknown).
+  CSize GetPaneFormSize(int index) const;
+
+ private:
+  void FirstRun();
+  void CreatePanes();
+  void LoadHotkeyLibrary();
+  CSize paneSize[6];
+
  protected:
   afx_msg void OnAppAbout();
   afx_msg void OnPaneGeneral();
@@ -57,6 +69,38 @@ class CMainApp : public CWinApp {
   afx_msg void OnPaneReceive();
   afx_msg void OnPaneHost();
   afx_msg void OnPaneTransfer();
+  DECLARE_MESSAGE_MAP()
+};
+
+// The splash picture shown while the program starts (not on the first run).
+class CSplashWnd : public CWnd {
+ public:
+  CSplashWnd();
+  ~CSplashWnd() override;
+  int pictureWidth = 0;
+  int pictureHeight = 0;
+  int bitsPerPixel = 0;
+  HBITMAP dib = nullptr;         // the picture from splash.bmp, when it loaded
+  HPALETTE palette = nullptr;
+  CBitmap resourceBitmap;        // bitmap 131 on displays of few colours
+
+  afx_msg int OnCreate(LPCREATESTRUCT cs);
+  afx_msg void OnPaint();
+  afx_msg BOOL OnQueryNewPalette();
+  afx_msg void OnPaletteChanged(CWnd* focus);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  bool LoadPictureFile(const char* path);
+};
+
+// The hidden window titled "KXVQ-Pelquin Main" that other programs send to.
+class CRelayWnd : public CWnd {
+ public:
+  BOOL CreateRelay();
+  afx_msg LRESULT OnMainNotify(WPARAM code, LPARAM param);
+  afx_msg LRESULT OnDialNumber(WPARAM, LPARAM number);
+  afx_msg LRESULT OnActivate(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 };
 

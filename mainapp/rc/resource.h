@@ -1,2 +1,69 @@
 // Resource ids of the main program shared by its code and its scripts.
 #pragma once
+
+// The frame's resources: title string, menu, accelerators and small buttons.
+#define IDR_MAINFRAME 2
+#define IDB_LARGEBUTTONS 110
+#define IDB_PANEPICTURE 104
+#define IDB_SPLASH 131
+
+// Strings of the application and the frame.
+#define IDS_MAINTITLE 2
+#define IDS_PANE_HOST 3
+#define IDS_PANE_SEND 4
+#define IDS_PANE_RECEIVE 5
+#define IDS_PANE_TRANSFER 6
+#define IDS_TITLEPREFIX 7
+#define IDS_ERRORCAPTION 205
+#define IDS_MODEMINUSE 206
+#define IDS_UNABLETOEXECUTE 500
+#define IDS_WARNING 600
+#define IDS_HOSTRUNNING 601
+#define IDS_PORTINUSE 603
+#define IDS_MENUSWITCH 61233
+
+// Status-bar panes.
+#define ID_INDICATOR_MESSAGE 105
+#define ID_INDICATOR_PICTURE 106
+
+// Commands of the frame and the application.
+#define ID_VIEW_GENERAL 32768
+#define ID_SETUP_LOOKFEEL 32779
+#define ID_HELP_CONTENTS 32781
+#define ID_HELP_SEARCH 32782
+#define ID_PQ_ABOUT 32783
+#define ID_VIEW_ALWAYSONTOP 32787
+#define ID_SETUP_HOST 32797
+#define ID_SETUP_LOCATION 32801
+#define ID_SETUP_PREFERENCES 32803
+#define ID_SETUP_HOTKEYS 32804
+#define ID_SETUP_REMOTEACCESS 32805
+#define ID_FAXVIEWER 32808
+#define ID_TERMINAL 32809
+#define ID_HOST 32810
+#define ID_SENDFAX 32811
+#define ID_MANUALRECEIVE 32812
+#define ID_SETUP_PORT 32816
+#define ID_PQ_OPEN 32817
+#define ID_PQ_NEW 32818
+#define ID_VIEW_PQTOOLBAR 32821
+#define ID_VIEW_STATUSWINDOW 32822
+#define ID_VIEW_LARGEBUTTONS 32823
+#define ID_INBOX 32824
+#define ID_OUTBOX 32825
+#define ID_LOG 32826
+#define ID_PHONEBOOK 32827
+#define ID_VIEW_PQSTATUSBAR 32828
+#define ID_VIEW_SENDFAX 32830
+#define ID_VIEW_RECEIVEFAX 32831
+#define ID_VIEW_HOST 32832
+#define ID_VIEW_TRANSFER 32833
+#define ID_VIEW_MODEMMONITOR 32840
+#define ID_SETUP_SENDFAX 32843
+#define ID_SETUP_RECEIVEFAX 32844
+#define ID_SETUP_TRANSFER 32845
+#define ID_RAPIDSEND 32846
+#define ID_SETUP_MODEM 32851
+#define ID_COVERPAGE 32853
+#define ID_PQMENU 32854
+#define ID_SETUP_MOBILE 40011

@@ -115,5 +115,8 @@ int ExecProgram(const char* program, const char* arguments, int showCommand, HIN
 // form passes several arguments (a single text always reaches the program as one).
 int ExecSuiteProgram(int longItem, const char* arguments, int showCommand, int flag);
 int ExecSuiteProgram(int longItem, const std::vector<std::string>& arguments, int showCommand, int flag);
+// The Windows default printer "name,driver,port" in its three parts; a part
+// that is missing is empty.
+void SplitDeviceEntry(const char* entry, std::string* device, std::string* driver, std::string* port);
 long WriteShellOpenCommand(const char* extension, const char* command);
 int RunWizard(int param);

@@ -36,6 +36,9 @@ class CMainFrame : public CFrameWnd {
   // Loads the setup-dialogs library and runs one of its entries with the
   // main window; 0 when all three entries ran.
   int RunSetupEntry(const char* entryName);
+  // Acts on the entry chosen in the File New dialog (0 connection, 1 cover
+  // page, 2 header, 3 phone book, 4 script, 5 text file).
+  void ActOnNewChoice(int choice);
   COutBoxScheduler* GetScheduler() const { return scheduler; }
   CQExtToolBar* GetMonitorBar() { return &monitorBar; }
   CQExtStatusBar* GetStatusBar() { return &statusBar; }

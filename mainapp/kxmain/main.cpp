@@ -1,6 +1,8 @@
-// The main program: its one application object.
+// The main program: its one application object, which lives in main so
+// that it goes before the platform's own objects do.
 #include "mainapp.h"
 
-static CMainApp theApp;
-
-int main(int argc, char** argv) { return PelquinAfxMain(argc, argv); }
+int main(int argc, char** argv) {
+  CMainApp app;
+  return PelquinAfxMain(argc, argv);
+}

@@ -10,6 +10,7 @@
 #include "kxlook1.h"
 #include "kxmbx1.h"
 #include "kxstp1.h"
+#include "deskrail.h"
 #include "mainframe.h"
 #include "neighbours.h"
 #include "percentbar.h"
@@ -111,7 +112,8 @@ BOOL CMainApp::InitInstance() {
     FirstRun();
   } else {
     splash = new CSplashWnd;
-    if (splash->Create(nullptr, "Pelquin Splash Window", WS_CHILD, CFrameWnd::rectDefault,
+    // A child of the desktop is a top-level popup here.
+    if (splash->Create(nullptr, "Pelquin Splash Window", WS_POPUP, CFrameWnd::rectDefault,
                        CWnd::FromHandle(::GetDesktopWindow()), 0)) {
       splash->ShowWindow(SW_SHOW);
       splash->UpdateWindow();
@@ -135,7 +137,7 @@ BOOL CMainApp::InitInstance() {
   CMainFrame* frame = PqMainFrame();
   if (!frame) return FALSE;
   currentPane = 0;
-  panes[0] = reinterpret_cast<CDeskrailView*>(frame->GetActiveView());
+  panes[0] = dynamic_cast<CDeskrailView*>(frame->GetActiveView());
   paneSize[0] = FormSizeOf(kPaneForms[0]);
   CreatePanes();
 
@@ -195,7 +197,7 @@ void CMainApp::CreatePanes() {
       continue;
     }
     pane->OnInitialUpdate();
-    panes[i] = reinterpret_cast<CDeskrailView*>(pane);
+    panes[i] = static_cast<CDeskrailView*>(pane);
     paneSize[i] = FormSizeOf(kPaneForms[i]);
   }
 }
@@ -285,7 +287,7 @@ CView* CMainApp::ShowPane(int index) {
   if (!frame || !frame->GetActiveView()) return nullptr;
   CView* shown = frame->GetActiveView();
   if (index < 0 || index >= 6 || !panes[index]) return nullptr;
-  CView* pane = reinterpret_cast<CView*>(panes[index]);
+  CView* pane = panes[index];
   bool compact = frame->telephoneView || frame->counterView || frame->miniView || frame->microView ||
                  frame->speedDialView;
   if (pane == shown && !compact) return pane;

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "deskrail.h"
 #include "kxcmmn1.h"
 
 // ---- Line controller -------------------------------------------------------------
@@ -26,26 +27,9 @@ void PqLineCreateMonitorLights(CLineController*, CQExtToolBar*) {}
 void PqLineDial(CLineController*, const char*) {}
 
 // ---- Status panes ----------------------------------------------------------------
-namespace {
-
-class CPlainPaneDoc : public CDocument {
-  DECLARE_DYNCREATE(CPlainPaneDoc)
-};
-IMPLEMENT_DYNCREATE(CPlainPaneDoc, CDocument)
-
-// A pane that only fills its place in the frame.
-class CPlainPane : public CView {
-  DECLARE_DYNCREATE(CPlainPane)
- public:
-  void OnDraw(CDC*) override {}
-};
-IMPLEMENT_DYNCREATE(CPlainPane, CView)
-
-}  // namespace
-
-CRuntimeClass* PqPaneDocClass() { return RUNTIME_CLASS(CPlainPaneDoc); }
-CRuntimeClass* PqPaneViewClass() { return RUNTIME_CLASS(CPlainPane); }
-CView* PqNewPane(UINT) { return new CPlainPane; }
+CRuntimeClass* PqPaneDocClass() { return RUNTIME_CLASS(CDeskrailDoc); }
+CRuntimeClass* PqPaneViewClass() { return RUNTIME_CLASS(CDeskrailView); }
+CView* PqNewPane(UINT formId) { return new CDeskrailView(formId); }
 
 // ---- Common routines -------------------------------------------------------------
 void PqAboutBox(HWND) {}

@@ -85,22 +85,24 @@ void CMainFrame::OnNew() {
   if (dialogBusy) return;
   dialogBusy = 1;
   int choice = -1;
-  if (PqFileNew(this, &choice)) {
-    switch (choice) {
-      case 0: RunSetupEntry("DoNewConnectSetupDlgModal"); break;
-      case 1: ExecSuiteProgram(11, std::vector<std::string>{"COVERPAGE", "NEW"}, SW_SHOW, 1); break;
-      case 2: ExecSuiteProgram(11, std::vector<std::string>{"COVERPAGE", "HEADER", "NEW"}, SW_SHOW, 1); break;
-      case 3: ExecSuiteProgram(16, std::vector<std::string>{"NEW", "PHONEBOOK"}, SW_SHOW, 1); break;
-      case 4:
-      case 5:
-        if (ExecProgram("notepad", nullptr, SW_SHOWNORMAL, nullptr) != 0) {
-          if (CMainApp* app = App()) app->ShowMessage(IDS_UNABLETOEXECUTE);
-        }
-        break;
-      default: break;
-    }
-  }
+  if (PqFileNew(this, &choice)) ActOnNewChoice(choice);
   dialogBusy = 0;
+}
+
+void CMainFrame::ActOnNewChoice(int choice) {
+  switch (choice) {
+    case 0: RunSetupEntry("DoNewConnectSetupDlgModal"); break;
+    case 1: ExecSuiteProgram(11, std::vector<std::string>{"COVERPAGE", "NEW"}, SW_SHOW, 1); break;
+    case 2: ExecSuiteProgram(11, std::vector<std::string>{"COVERPAGE", "HEADER", "NEW"}, SW_SHOW, 1); break;
+    case 3: ExecSuiteProgram(16, std::vector<std::string>{"NEW", "PHONEBOOK"}, SW_SHOW, 1); break;
+    case 4:
+    case 5:
+      if (ExecProgram("notepad", nullptr, SW_SHOWNORMAL, nullptr) != 0) {
+        if (CMainApp* app = App()) app->ShowMessage(IDS_UNABLETOEXECUTE);
+      }
+      break;
+    default: break;
+  }
 }
 
 void CMainFrame::OnOpen() {

@@ -1,0 +1,658 @@
+// The main program: start-up, the first run, the splash window, the single
+// instance, the frame's view flags and place, and the commands that start
+// programs and libraries.  Tests about processes start the real kxmain.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "deskrail.h"
+#include "kxcmmn1.h"
+#include "kxstp1.h"
+#include "mainapp.h"
+#include "mainframe.h"
+#include "pqmessages.h"
+#include "testenv.h"
+#include "winpump.h"
+#include "../../../mainapp/rc/resource.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- Child programs ----------------------------------------------------------------
+std::vector<pid_t>& Children() {
+  static std::vector<pid_t> c;
+  return c;
+}
+
+pid_t Spawn(const std::vector<std::string>& argv) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  if (pid > 0) Children().push_back(pid);
+  return pid;
+}
+
+// Waits for a condition while this program answers its messages.
+bool WaitFor(const std::function<bool()>& done, int seconds = 60) {
+  for (int i = 0; i < seconds * 100; ++i) {
+    testenv::PumpMessages();
+    if (done()) return true;
+    usleep(10000);
+  }
+  return done();
+}
+
+// The exit code of a child, -1 when it did not end in time or was killed.
+int WaitExit(pid_t pid, const std::function<void()>& meanwhile = {}) {
+  int code = -1;
+  bool ended = WaitFor([&] {
+    if (meanwhile) meanwhile();
+    int status = 0;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r != pid) return false;
+    code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
+  });
+  if (ended) std::erase(Children(), pid);
+  return ended ? code : -1;
+}
+
+std::string Kxmain() { return testenv::BinDir() + "/kxmain"; }
+
+std::string ShortItem(int item) {
+  CQSETUPPROFILE p;
+  char buf[300] = "";
+  p.GETPROFILE((ESETUPSHORTSTRITEMS)item, buf, sizeof buf);
+  return buf;
+}
+
+std::string LongItem(int item) {
+  CQSETUPPROFILE p;
+  char buf[300] = "";
+  p.GETPROFILE((ESETUPLONGSTRITEMS)item, buf, sizeof buf);
+  return buf;
+}
+
+// ---- A window standing in for another program's relay window --------------------------
+struct Received {
+  UINT message;
+  WPARAM wParam;
+  std::string text;
+};
+std::vector<Received>& Inbox() {
+  static std::vector<Received> r;
+  return r;
+}
+
+LRESULT CALLBACK StandInProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m >= 1000 && m < 17000) {
+    Received r{m, w, ""};
+    if (m == WM_PQ_OPENFOLDER && l) r.text = reinterpret_cast<const char*>(l);
+    Inbox().push_back(r);
+    return 0;
+  }
+  return DefWindowProc(h, m, w, l);
+}
+
+HWND StandInWindow(const char* title) {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = StandInProc;
+    wc.lpszClassName = "AppTestStandIn";
+    RegisterClass(&wc);
+    registered = true;
+  }
+  return CreateWindow("AppTestStandIn", title, WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
+// ---- The application in this test program ------------------------------------------------
+class MainProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PelquinSetScreenSize(1024, 768);
+    Inbox().clear();
+  }
+  void TearDown() override {
+    for (pid_t pid : Children()) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    Children().clear();
+    if (app) {
+      if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd) app->m_pMainWnd->DestroyWindow();
+      testenv::PumpMessages();
+      app->ExitInstance();
+      delete app;
+    }
+  }
+  // Start-up as the program runs it; not the first run unless asked.
+  BOOL Start(bool firstRun = false) {
+    if (!firstRun) profile.SETPROFILE((ESETUPNUMITEMS)0, 0);
+    app = new CMainApp;
+    AfxWinInit(AfxGetInstanceHandle(), nullptr, "", SW_SHOWNORMAL);
+    BOOL ok = app->InitInstance();
+    testenv::PumpMessages();
+    return ok;
+  }
+  CMainFrame* Frame() { return PqMainFrame(); }
+
+  CQSETUPPROFILE profile;
+  CMainApp* app = nullptr;
+};
+
+TEST_F(MainProgram, MainWindowHasToolbarStatusBarAndTheGeneralPane) {
+  ASSERT_TRUE(Start());
+  CMainFrame* frame = Frame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->IsWindowVisible());
+  EXPECT_TRUE(frame->toolBar.m_hWnd && frame->toolBar.IsWindowVisible());
+  EXPECT_TRUE(frame->statusBar.m_hWnd && frame->statusBar.IsWindowVisible());
+  auto* general = dynamic_cast<CDeskrailView*>(frame->GetActiveView());
+  ASSERT_NE(general, nullptr);
+  EXPECT_EQ(general->GetFormId(), 400u);
+  EXPECT_EQ(app->panes[0], general);
+  for (int i = 1; i < 6; ++i) {
+    ASSERT_NE(app->panes[i], nullptr) << i;
+    EXPECT_FALSE(app->panes[i]->IsWindowVisible()) << i;
+  }
+  CString title;
+  frame->GetWindowText(title);
+  EXPECT_STREQ(title, "Pelquin");
+  // The frame holds its parts: at least as wide as the form and tall enough for all.
+  CRect r, pane;
+  frame->GetWindowRect(r);
+  general->GetWindowRect(pane);
+  EXPECT_GE(r.Width(), 350);
+  EXPECT_GE(r.Height(), pane.Height() + 41);
+  EXPECT_TRUE(r.left >= 0 && r.right <= 1024 && r.top >= 0 && r.bottom <= 768);
+
+  std::string png = std::string(std::getenv("PELQUIN_HOME")) + "/kxmain-main-window.png";
+  ASSERT_TRUE(PelquinSaveWindowImage(frame->m_hWnd, png.c_str()));
+  EXPECT_GT(fs::file_size(png), 0u);
+  std::printf("main window image: %s\n", png.c_str());
+}
+
+TEST_F(MainProgram, PanesSwitchAndTheTitleFollows) {
+  ASSERT_TRUE(Start());
+  CMainFrame* frame = Frame();
+  struct Case {
+    UINT command;
+    int pane;
+    const char* title;
+  } cases[] = {
+      {ID_VIEW_SENDFAX, 1, "Pelquin - Send Fax"},   {ID_VIEW_RECEIVEFAX, 2, "Pelquin - Receive Fax"},
+      {ID_VIEW_HOST, 3, "Pelquin - Host"},          {ID_VIEW_TRANSFER, 4, "Pelquin - File Transfer"},
+      {ID_VIEW_GENERAL, 0, "Pelquin"},
+  };
+  for (const auto& c : cases) {
+    frame->SendMessage(WM_COMMAND, c.command, 0);
+    EXPECT_EQ(app->currentPane, c.pane) << c.title;
+    EXPECT_EQ(frame->GetActiveView(), app->panes[c.pane]) << c.title;
+    EXPECT_TRUE(app->panes[c.pane]->IsWindowVisible()) << c.title;
+    CString title;
+    frame->GetWindowText(title);
+    EXPECT_STREQ(title, c.title);
+  }
+  // The File Transfer command returns to the transfer pane shown last.
+  ASSERT_NE(app->ShowPane(PANE_BATCH), nullptr);
+  app->ShowPane(PANE_GENERAL);
+  frame->SendMessage(WM_COMMAND, ID_VIEW_TRANSFER, 0);
+  EXPECT_EQ(app->currentPane, PANE_BATCH);
+  EXPECT_EQ(app->ShowPane(6), nullptr);
+  EXPECT_EQ(app->ShowPane(-1), nullptr);
+}
+
+// ---- Single instance ---------------------------------------------------------------------
+TEST_F(MainProgram, SecondStartActivatesTheFirstAndEndsWithoutAWindow) {
+  ASSERT_TRUE(Start());
+  HWND main = app->m_pMainWnd->m_hWnd;
+  ::ShowWindow(main, SW_MINIMIZE);
+  ASSERT_TRUE(::IsIconic(main));
+  pid_t second = Spawn({Kxmain()});
+  ASSERT_GT(second, 0);
+  bool foreignWindow = false;
+  int code = WaitExit(second, [&] {
+    for (const char* title : {"Pelquin", PQ_MAIN_RELAY_TITLE, "Pelquin Splash Window"})
+      if (HWND w = ::FindWindow(nullptr, title); w && PelquinWindowProcess(w) == second) foreignWindow = true;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(foreignWindow);
+  EXPECT_FALSE(::IsIconic(main));  // restored by WM_PQ_ACTIVATE
+}
+
+// ---- First run and the splash window -----------------------------------------------------
+struct DeviceCase {
+  const char* entry;
+  const char* device;
+  const char* driver;
+  const char* port;
+};
+
+class DeviceEntry : public ::testing::TestWithParam<DeviceCase> {};
+
+TEST_P(DeviceEntry, SplitsIntoDeviceDriverAndPort) {
+  std::string device = "x", driver = "x", port = "x";
+  SplitDeviceEntry(GetParam().entry, &device, &driver, &port);
+  EXPECT_EQ(device, GetParam().device);
+  EXPECT_EQ(driver, GetParam().driver);
+  EXPECT_EQ(port, GetParam().port);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, DeviceEntry,
+    ::testing::Values(DeviceCase{"HP LaserJet,HPPCL,LPT1:", "HP LaserJet", "HPPCL", "LPT1:"},
+                      DeviceCase{"Fax,FAXDRV,COM2:,extra", "Fax", "FAXDRV", "COM2:,extra"},
+                      DeviceCase{"", "", "", ""}, DeviceCase{"Generic", "Generic", "", ""},
+                      DeviceCase{"Generic,TTY", "Generic", "TTY", ""}, DeviceCase{",,,", "", "", ""}),
+    [](const ::testing::TestParamInfo<DeviceCase>& info) { return "Entry" + std::to_string(info.index); });
+
+TEST_F(MainProgram, FirstRunWritesAssociationsPrinterAndLocationAndClearsTheFlag) {
+  ASSERT_EQ(profile.GETPROFILE((ESETUPNUMITEMS)0), 1u);  // factory default: first run to do
+  ::WriteProfileString("windows", "device", "HP LaserJet,HPPCL,LPT1:");
+  ASSERT_TRUE(Start(true));
+  EXPECT_EQ(app->splash, nullptr);
+  EXPECT_EQ(profile.GETPROFILE((ESETUPNUMITEMS)0), 0u);
+
+  std::string viewer = LongItem(ELONG_VIEWERPROGRAM) + " %1";
+  std::string term = LongItem(ELONG_TERMPROGRAM) + " %1";
+  struct {
+    const char* key;
+    std::string command;
+  } associations[] = {{".pqx", viewer}, {".jvx", viewer}, {".rec", viewer}, {".pqc", term}};
+  for (const auto& a : associations) {
+    char value[300] = "";
+    LONG size = sizeof value;
+    std::string key = std::string(a.key) + "\\shell\\open\\command";
+    ASSERT_EQ(RegQueryValue(HKEY_CLASSES_ROOT, key.c_str(), value, &size), 0) << a.key;
+    EXPECT_EQ(std::string(value), a.command) << a.key;
+  }
+
+  EXPECT_EQ(LongItem(ELONG_RXPRINTERDRIVER), "HPPCL");
+  EXPECT_EQ(LongItem(ELONG_RXPRINTER), "HP LaserJet");
+  EXPECT_EQ(ShortItem(ESHORT_RXPRINTERPORT), "LPT1:");
+  EXPECT_EQ(LongItem(39), "HPPCL");
+  EXPECT_EQ(LongItem(40), "HP LaserJet");
+  EXPECT_EQ(ShortItem(82), "LPT1:");
+
+  std::string location = LongItem(ELONG_LOCATIONPATH);
+  ASSERT_FALSE(location.empty());
+  EXPECT_TRUE(fs::exists(location)) << location;
+}
+
+TEST_F(MainProgram, FirstRunWithoutADefaultPrinterStoresEmptyTexts) {
+  profile.SETPROFILE(ELONG_RXPRINTER, "old");
+  profile.SETPROFILE(ESHORT_RXPRINTERPORT, "old");
+  ASSERT_TRUE(Start(true));
+  EXPECT_EQ(LongItem(ELONG_RXPRINTERDRIVER), "");
+  EXPECT_EQ(LongItem(ELONG_RXPRINTER), "");
+  EXPECT_EQ(ShortItem(ESHORT_RXPRINTERPORT), "");
+  EXPECT_EQ(profile.GETPROFILE((ESETUPNUMITEMS)0), 0u);
+}
+
+TEST_F(MainProgram, SplashWindowGoesAfter2500MsOfTheTickClock) {
+  PelquinSetTickCount(100000);
+  ASSERT_TRUE(Start());
+  ASSERT_NE(app->splash, nullptr);
+  EXPECT_NE(::FindWindow(nullptr, "Pelquin Splash Window"), nullptr);
+  PelquinAdvanceTicks(2500);
+  EXPECT_TRUE(app->OnIdle(0));
+  EXPECT_NE(app->splash, nullptr);
+  PelquinAdvanceTicks(1);
+  app->OnIdle(0);
+  EXPECT_EQ(app->splash, nullptr);
+  EXPECT_EQ(::FindWindow(nullptr, "Pelquin Splash Window"), nullptr);
+}
+
+TEST_F(MainProgram, AKeyPressRemovesTheSplashAtOnce) {
+  PelquinSetTickCount(100000);
+  ASSERT_TRUE(Start());
+  ASSERT_NE(app->splash, nullptr);
+  MSG m{};
+  m.hwnd = app->m_pMainWnd->m_hWnd;
+  m.message = WM_MOUSEMOVE;
+  app->PreTranslateMessage(&m);
+  EXPECT_NE(app->splash, nullptr);
+  m.message = WM_KEYDOWN;
+  app->PreTranslateMessage(&m);
+  EXPECT_EQ(app->splash, nullptr);
+}
+
+TEST_F(MainProgram, SplashShowsThePictureFileOfTheSuiteFolder) {
+  std::string picture = JOINPATH(LongItem(ELONG_HOMEDIR).c_str(), "splash.bmp");
+  // A 4 x 2 picture of 24 bits.
+  std::string bmp = std::string("BM") + std::string(12, '\0');
+  auto put32 = [](std::string& s, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + i] = char((v >> (8 * i)) & 0xFF);
+  };
+  bmp.resize(54 + 24, '\0');
+  put32(bmp, 2, 78);
+  put32(bmp, 10, 54);
+  put32(bmp, 14, 40);
+  put32(bmp, 18, 4);
+  put32(bmp, 22, 2);
+  bmp[26] = 1;
+  bmp[28] = 24;
+  testenv::WriteFile(picture, bmp);
+  PelquinSetTickCount(100000);
+  ASSERT_TRUE(Start());
+  ASSERT_NE(app->splash, nullptr);
+  EXPECT_EQ(app->splash->pictureWidth, 4);
+  EXPECT_EQ(app->splash->pictureHeight, 2);
+}
+
+// ---- Lines ------------------------------------------------------------------------------------
+class LineCount : public MainProgram, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(LineCount, ItemIsTakenAsOneToFour) {
+  profile.SETPROFILE((ESETUPNUMITEMS)135, GetParam().first);
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(app->lineCount, GetParam().second);
+  EXPECT_EQ(app->currentLine, 0);
+  EXPECT_EQ(app->AcquireFreeLine(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, LineCount,
+                         ::testing::Values(std::pair{0, 1}, std::pair{1, 1}, std::pair{3, 3}, std::pair{4, 4},
+                                           std::pair{6, 4}),
+                         [](const auto& info) { return "Item" + std::to_string(info.param.first); });
+
+// ---- View flags and place -------------------------------------------------------------------
+TEST(ViewFlags, SomeNumbersKeepTheDefaultsForTheRest) {
+  struct Case {
+    const char* stored;
+    const char* read;
+    int compact;
+  } cases[] = {
+      {"", "0 1 1 1 1 1 0 0 0 0 0", 0},
+      {"1 0", "1 0 1 1 1 1 0 0 0 0 0", 0},
+      {"0 1 1 1 1 1 0 0 1", "0 1 1 1 1 1 0 0 1 0 0", 1},
+      {"0 1 1 0 1 1 0 0 0 0 1", "0 1 1 0 1 1 0 0 0 0 1", 1},
+      {"junk", "0 1 1 1 1 1 0 0 0 0 0", 0},
+  };
+  for (const auto& c : cases) {
+    CQSETUPPROFILE().SETPROFILE((ESETUPSHORTSTRITEMS)46, c.stored);
+    CMainFrame* frame = new CMainFrame;
+    EXPECT_STREQ(frame->FormatViewFlags(), c.read) << c.stored;
+    EXPECT_EQ(frame->compactView, c.compact) << c.stored;
+    delete frame;
+    EXPECT_EQ(ShortItem(46), c.read) << c.stored;  // written back as read
+  }
+}
+
+TEST_F(MainProgram, ViewFlagsSurviveARestart) {
+  for (int run = 0; run < 2; ++run) {
+    pid_t pid = Spawn({Kxmain()});
+    ASSERT_GT(pid, 0);
+    HWND frame = nullptr, relay = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      frame = ::FindWindow(nullptr, "Pelquin");
+      relay = ::FindWindow(nullptr, PQ_MAIN_RELAY_TITLE);
+      return frame && relay;
+    }));
+    ::SendMessage(frame, WM_COMMAND, ID_VIEW_ALWAYSONTOP, 0);
+    if (run == 0) ::SendMessage(frame, WM_COMMAND, ID_VIEW_PQSTATUSBAR, 0);
+    ::PostMessage(relay, WM_PQ_MAINNOTIFY, 39, 0);
+    ASSERT_EQ(WaitExit(pid), 0);
+    // The second run read the flags the first stored: toggling Always On
+    // Top again turns it off, the status bar stays off.
+    EXPECT_EQ(ShortItem(46), run == 0 ? "1 1 1 1 0 1 0 0 0 0 0" : "0 1 1 1 0 1 0 0 0 0 0");
+    int left = -1, top = -1;
+    EXPECT_EQ(std::sscanf(ShortItem(47).c_str(), "%d %d", &left, &top), 2);
+  }
+}
+
+TEST_F(MainProgram, SavedPlaceOffTheScreenIsBroughtBack) {
+  struct Case {
+    const char* saved;
+    bool exact;
+    int left, top;
+  } cases[] = {{"100 120", true, 100, 120}, {"5000 4000", false, 0, 0}, {"-300 -200", true, 0, 0}, {"", true, 0, 0}};
+  for (const auto& c : cases) {
+    profile.SETPROFILE((ESETUPSHORTSTRITEMS)47, c.saved);
+    CMainFrame* frame = new CMainFrame;
+    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW, nullptr, nullptr));
+    frame->Layout(0);
+    CRect r;
+    frame->GetWindowRect(r);
+    if (c.exact) {
+      EXPECT_EQ(r.left, c.left) << c.saved;
+      EXPECT_EQ(r.top, c.top) << c.saved;
+    }
+    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= 1024 && r.bottom <= 768) << c.saved;
+    frame->DestroyWindow();
+    char expect[40];
+    std::snprintf(expect, sizeof expect, "%d %d", (int)r.left, (int)r.top);
+    EXPECT_EQ(ShortItem(47), expect) << c.saved;
+  }
+}
+
+TEST_F(MainProgram, CompactFlagsChangeTheFrameHeight) {
+  profile.SETPROFILE((ESETUPSHORTSTRITEMS)46, "0 1 0 0 0 0 0 0 0 0 0");
+  ASSERT_TRUE(Start());
+  CMainFrame* frame = Frame();
+  int b = GetSystemMetrics(SM_CYBORDER), c = GetSystemMetrics(SM_CYCAPTION), m = GetSystemMetrics(SM_CYMENU);
+  struct Case {
+    WORD mini, micro;
+    int height;
+  } cases[] = {{0, 0, 2 * b + c + m}, {1, 0, b + c}, {0, 1, b + c / 2 + 1}, {1, 1, b + c + c / 2 + 1}};
+  for (const auto& k : cases) {
+    frame->miniView = k.mini;
+    frame->microView = k.micro;
+    frame->Layout(0);
+    CRect r;
+    frame->GetWindowRect(r);
+    EXPECT_EQ(r.Height(), k.height) << k.mini << k.micro;
+  }
+}
+
+// ---- Commands that start programs ----------------------------------------------------------------
+class Commands : public MainProgram {
+ protected:
+  void SetUp() override {
+    MainProgram::SetUp();
+    dir = testenv::MakeTempDir("programs");
+    record = dir + "/record.txt";
+    setenv("PQ_RECORD_FILE", record.c_str(), 1);
+    std::string recorder = testenv::BinDir() + "/mainapp_app_recorder";
+    for (auto [item, name] : std::vector<std::pair<int, const char*>>{
+             {10, "kxlog"}, {11, "kxview"}, {12, "pqterm"}, {16, "kxphone"}, {17, "kxmenu"}}) {
+      std::string link = dir + "/" + name;
+      fs::create_symlink(recorder, link);
+      profile.SETPROFILE((ESETUPLONGSTRITEMS)item, link.c_str());
+    }
+  }
+  // The lines the started programs wrote, once there are `count`.
+  std::vector<std::string> Lines(size_t count) {
+    std::vector<std::string> lines;
+    WaitFor([&] {
+      lines.clear();
+      std::string text = testenv::ReadFile(record);
+      size_t at = 0, nl;
+      while ((nl = text.find('\n', at)) != std::string::npos) {
+        lines.push_back(text.substr(at, nl - at));
+        at = nl + 1;
+      }
+      return lines.size() >= count;
+    });
+    return lines;
+  }
+  void Clear() { fs::remove(record); }
+  std::string dir, record;
+};
+
+TEST_F(Commands, EachCommandStartsItsProgramWithItsArguments) {
+  ASSERT_TRUE(Start());
+  CMainFrame* frame = Frame();
+  EXPECT_TRUE(frame->logPresent && frame->viewerPresent && frame->terminalPresent && frame->phoneBookPresent &&
+              frame->menuPresent);
+  struct Case {
+    UINT message;
+    WPARAM wParam;
+    const char* line;
+  } cases[] = {
+      {WM_COMMAND, ID_INBOX, "kxlog|/fInBox"},
+      {WM_COMMAND, ID_OUTBOX, "kxlog|/fOutBox"},
+      {WM_COMMAND, ID_LOG, "kxlog"},
+      {WM_COMMAND, ID_PHONEBOOK, "kxphone"},
+      {WM_COMMAND, ID_TERMINAL, "pqterm"},
+      {WM_COMMAND, ID_FAXVIEWER, "kxview"},
+      {WM_COMMAND, ID_COVERPAGE, "kxview|COVERPAGE"},
+      {WM_COMMAND, ID_PQMENU, "kxmenu|/PQ"},
+      {WM_PQ_MAINCOMMAND, 3, "kxview"},
+      {WM_PQ_MAINCOMMAND, 4, "kxlog|/fInBox"},
+      {WM_PQ_MAINCOMMAND, 5, "kxlog|/fOutBox"},
+      {WM_PQ_MAINCOMMAND, 6, "kxlog"},
+      {WM_PQ_MAINCOMMAND, 7, "kxphone"},
+      {WM_PQ_MAINCOMMAND, 8, "pqterm"},
+  };
+  for (const auto& c : cases) {
+    Clear();
+    EXPECT_EQ(frame->SendMessage(c.message, c.wParam, 0), 0);
+    std::vector<std::string> lines = Lines(1);
+    ASSERT_EQ(lines.size(), 1u) << c.line;
+    EXPECT_EQ(lines[0], c.line);
+  }
+}
+
+TEST_F(Commands, NewEntriesPassTheirWordsAsSeparateArguments) {
+  ASSERT_TRUE(Start());
+  struct Case {
+    int choice;
+    const char* line;
+  } cases[] = {{1, "kxview|COVERPAGE|NEW"}, {2, "kxview|COVERPAGE|HEADER|NEW"}, {3, "kxphone|NEW|PHONEBOOK"}};
+  for (const auto& c : cases) {
+    Clear();
+    Frame()->ActOnNewChoice(c.choice);
+    std::vector<std::string> lines = Lines(1);
+    ASSERT_EQ(lines.size(), 1u) << c.line;
+    EXPECT_EQ(lines[0], c.line);
+  }
+}
+
+TEST_F(Commands, RunningLogManagerIsAskedToComeForward) {
+  ASSERT_TRUE(Start());
+  HWND log = StandInWindow(PQ_LOG_TITLE);
+  ASSERT_NE(log, nullptr);
+  Frame()->SendMessage(WM_COMMAND, ID_LOG, 0);
+  Frame()->SendMessage(WM_COMMAND, ID_INBOX, 0);
+  Frame()->SendMessage(WM_COMMAND, ID_OUTBOX, 0);
+  testenv::PumpMessages();
+  ASSERT_EQ(Inbox().size(), 3u);
+  EXPECT_EQ(Inbox()[0].message, (UINT)WM_PQ_ACTIVATE);
+  EXPECT_EQ(Inbox()[1].message, (UINT)WM_PQ_OPENFOLDER);
+  EXPECT_EQ(Inbox()[1].wParam, 1u);
+  EXPECT_EQ(Inbox()[1].text, "InBox");
+  EXPECT_EQ(Inbox()[2].text, "OutBox");
+  // Nothing was started for them: the next program is the only one.
+  Frame()->SendMessage(WM_COMMAND, ID_PHONEBOOK, 0);
+  std::vector<std::string> lines = Lines(1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "kxphone");
+  ::DestroyWindow(log);
+}
+
+TEST_F(Commands, MainCommandWhileBusyOrUnknownDoesNothing) {
+  ASSERT_TRUE(Start());
+  HWND log = StandInWindow(PQ_LOG_TITLE);
+  CMainFrame* frame = Frame();
+  frame->commandBusy = 1;
+  EXPECT_EQ(frame->SendMessage(WM_PQ_MAINCOMMAND, 6, 0), 0);
+  frame->commandBusy = 0;
+  EXPECT_TRUE(Inbox().empty());
+  for (WPARAM code : {0u, 11u, 12u, 14u, 999u}) EXPECT_EQ(frame->SendMessage(WM_PQ_MAINCOMMAND, code, 0), 0);
+  EXPECT_TRUE(Inbox().empty());
+  EXPECT_EQ(frame->SendMessage(WM_PQ_MAINCOMMAND, 6, 0), 0);
+  ASSERT_EQ(Inbox().size(), 1u);
+  EXPECT_EQ(frame->commandBusy, 0);
+  ::DestroyWindow(log);
+}
+
+// ---- Libraries for one command -----------------------------------------------------------------
+class SendLibrary : public MainProgram {
+ protected:
+  void SetUp() override {
+    MainProgram::SetUp();
+    log = testenv::MakeTempDir("sendlib") + "/log.txt";
+    setenv("PQ_SENDLIB_LOG", log.c_str(), 1);
+    profile.SETPROFILE((ESETUPSHORTSTRITEMS)18, (testenv::BinDir() + "/libmainappsendtest.so").c_str());
+  }
+  std::string log;
+};
+
+TEST_F(SendLibrary, SendFaxRunsTheDialogAndFreesTheLibrary) {
+  ASSERT_TRUE(Start());
+  Frame()->SendMessage(WM_COMMAND, ID_SENDFAX, 0);
+  EXPECT_EQ(testenv::ReadFile(log), "load\ninit\nsend\ndeinit\n");
+  EXPECT_EQ(GetModuleHandle("mainappsendtest"), nullptr);
+  EXPECT_EQ(Frame()->dialogBusy, 0);
+  fs::remove(log);
+  Frame()->SendMessage(WM_COMMAND, ID_RAPIDSEND, 0);
+  EXPECT_EQ(testenv::ReadFile(log), "load\ninit\nrapid 1\ndeinit\n");
+}
+
+TEST_F(SendLibrary, RefusedWhileADialogIsOpenLeavesNothingLoaded) {
+  ASSERT_TRUE(Start());
+  Frame()->dialogBusy = 1;
+  Frame()->SendMessage(WM_COMMAND, ID_SENDFAX, 0);
+  Frame()->SendMessage(WM_COMMAND, ID_RAPIDSEND, 0);
+  EXPECT_EQ(testenv::ReadFile(log), "");
+  EXPECT_EQ(GetModuleHandle("mainappsendtest"), nullptr);
+  EXPECT_EQ(Frame()->dialogBusy, 1);
+}
+
+TEST_F(MainProgram, MissingLibrariesAndProgramsAreSkippedSilently) {
+  for (int item : {10, 11, 12, 15, 16, 17}) profile.SETPROFILE((ESETUPLONGSTRITEMS)item, "/nonexistent/program");
+  for (int item : {12, 13, 18, 19, 21, 23}) profile.SETPROFILE((ESETUPSHORTSTRITEMS)item, "NOSUCHLIB.DLL");
+  ASSERT_TRUE(Start(true));  // the wizard library is missing too
+  CMainFrame* frame = Frame();
+  EXPECT_FALSE(frame->logPresent || frame->viewerPresent || frame->terminalPresent || frame->phoneBookPresent ||
+               frame->scriptPresent || frame->menuPresent);
+  UINT commands[] = {ID_SENDFAX,       ID_RAPIDSEND,        ID_SETUP_PORT,        ID_SETUP_LOCATION,
+                     ID_SETUP_HOTKEYS, ID_SETUP_TRANSFER,   ID_SETUP_MODEM,       ID_SETUP_SENDFAX,
+                     ID_SETUP_RECEIVEFAX, ID_SETUP_HOST,    ID_SETUP_REMOTEACCESS, ID_SETUP_PREFERENCES,
+                     ID_SETUP_MOBILE,  ID_INBOX,            ID_OUTBOX,            ID_LOG,
+                     ID_PHONEBOOK,     ID_TERMINAL,         ID_FAXVIEWER,         ID_COVERPAGE,
+                     ID_PQMENU,        ID_HOST};
+  for (UINT id : commands) {
+    PelquinSetMessageBoxAnswer(IDOK);
+    frame->SendMessage(WM_COMMAND, id, 0);
+    std::string text;
+    PelquinLastMessageBox(&text, nullptr, nullptr);
+    EXPECT_EQ(text, "") << id;
+  }
+  PelquinSetMessageBoxAnswer(0);
+  EXPECT_EQ(frame->RunSetupEntry("DoPrefSetupDlgModal"), 1);
+  EXPECT_EQ(RunWizard(0), 2);
+}
+
+// ---- Closing -------------------------------------------------------------------------------------
+TEST_F(MainProgram, ClosingTellsThePhoneBookAndStoresThePlace) {
+  ASSERT_TRUE(Start());
+  HWND book = StandInWindow(PQ_PHONEBOOK_TITLE);
+  CMainFrame* frame = Frame();
+  frame->MoveWindow(40, 50, 350, 200);
+  frame->SendMessage(WM_CLOSE, 0, 0);
+  testenv::PumpMessages();
+  ASSERT_EQ(Inbox().size(), 1u);
+  EXPECT_EQ(Inbox()[0].message, (UINT)WM_PQ_MAINCLOSED);
+  EXPECT_EQ(ShortItem(47), "40 50");
+  EXPECT_EQ(::FindWindow(nullptr, PQ_MAIN_RELAY_TITLE), nullptr);
+  ::DestroyWindow(book);
+}
+
+}  // namespace

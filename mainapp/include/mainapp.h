@@ -13,6 +13,7 @@ class CLineController;
 class CDeskrailView;
 class CSplashWnd;
 class CQSETUPPROFILE;
+class CQSHOWDIB;
 
 // Index of each status pane in CMainApp::panes.
 enum PqPane { PANE_GENERAL = 0, PANE_SEND = 1, PANE_RECEIVE = 2, PANE_HOST = 3, PANE_TRANSFER = 4, PANE_BATCH = 5 };
@@ -80,8 +81,8 @@ class CSplashWnd : public CWnd {
   int pictureWidth = 0;
   int pictureHeight = 0;
   int bitsPerPixel = 0;
-  HBITMAP dib = nullptr;         // the picture from splash.bmp, when it loaded
-  HPALETTE palette = nullptr;
+  CQSHOWDIB* dibLoader = nullptr;  // the picture of splash.bmp; owned
+  HPALETTE palette = nullptr;      // the picture's, owned by the loader
   CBitmap resourceBitmap;        // bitmap 131 on displays of few colours
 
   afx_msg int OnCreate(LPCREATESTRUCT cs);

@@ -74,8 +74,8 @@ class CMainFrame : public CFrameWnd {
   WORD phoneBookPresent = 0;
   WORD scriptPresent = 0;
   WORD menuPresent = 0;
-  WORD commandBusy = 0;
-  WORD dialogBusy = 0;
+  int commandBusy = 0;
+  int dialogBusy = 0;
 
   afx_msg int OnCreate(LPCREATESTRUCT cs);
   afx_msg void OnTimer(UINT id);

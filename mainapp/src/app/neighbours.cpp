@@ -3,28 +3,54 @@
 // program needs to start and run: no line work, a plain pane.
 #include "neighbours.h"
 
-#include <vector>
+#include <new>
 
 #include "deskrail.h"
+#include "fileopen.h"
 #include "kxcmmn1.h"
+#include "kxcomm2.h"
+#include "linecontroller.h"
+#include "mainframe.h"
 
 // ---- Line controller -------------------------------------------------------------
-CLineController* PqNewLine(int) { return nullptr; }
-void PqDeleteLine(CLineController*) {}
-void PqLineSetUp(CLineController*) {}
-void PqLineOpenPort(CLineController*) {}
-int PqLineStartSendJob(CLineController*) { return 0; }
-int PqLineStartReceiveJob(CLineController*, int) { return 0; }
-void PqLineShutDownFaxEngine(CLineController*) {}
-BOOL PqLineReleasePort(CLineController*) { return TRUE; }
-BOOL PqLineHostLoaded(CLineController*) { return FALSE; }
-void PqLineLoadHost(CLineController*) {}
-void PqLineUnloadHost(CLineController*) {}
-GFSERIAL* PqLineSerialPort(CLineController*) { return nullptr; }
-void PqLinePortIdle(CLineController*) {}
-HWND PqLineWindow(CLineController*) { return nullptr; }
-void PqLineCreateMonitorLights(CLineController*, CQExtToolBar*) {}
-void PqLineDial(CLineController*, const char*) {}
+CLineController* PqNewLine(int index) { return new (std::nothrow) CLineController(index); }
+void PqDeleteLine(CLineController* line) { delete line; }
+
+void PqLineSetUp(CLineController* line) {
+  CMainFrame* frame = PqMainFrame();
+  if (line) line->SetUp(frame ? frame->GetScheduler() : nullptr, frame ? frame->monitorBar.m_hWnd : nullptr);
+}
+
+void PqLineOpenPort(CLineController* line) {
+  if (line) line->OpenPort();
+}
+
+int PqLineStartSendJob(CLineController* line) { return line ? line->StartSendJob() : LINE_BUSY; }
+int PqLineStartReceiveJob(CLineController* line, int callType) {
+  return line ? line->StartReceiveJob(callType) : LINE_BUSY;
+}
+void PqLineShutDownFaxEngine(CLineController* line) {
+  if (line) line->ShutDownFaxEngine();
+}
+BOOL PqLineReleasePort(CLineController* line) { return line ? (line->ReleasePort() != 0) : TRUE; }
+BOOL PqLineHostLoaded(CLineController* line) { return line && line->hostLoaded; }
+void PqLineLoadHost(CLineController* line) {
+  if (line) line->LoadHost();
+}
+void PqLineUnloadHost(CLineController* line) {
+  if (line) line->UnloadHost();
+}
+GFSERIAL* PqLineSerialPort(CLineController* line) { return line ? line->port : nullptr; }
+void PqLinePortIdle(CLineController* line) {
+  if (line && line->port) line->port->ONIDLE();
+}
+HWND PqLineWindow(CLineController* line) { return line ? line->GetLineWindow() : nullptr; }
+void PqLineCreateMonitorLights(CLineController* line, CQExtToolBar* bar) {
+  if (line) line->ShowMonitor(bar ? bar->m_hWnd : nullptr);
+}
+void PqLineDial(CLineController* line, const char* number) {
+  if (line) line->DialNumber(number);
+}
 
 // ---- Status panes ----------------------------------------------------------------
 CRuntimeClass* PqPaneDocClass() { return RUNTIME_CLASS(CDeskrailDoc); }
@@ -32,29 +58,13 @@ CRuntimeClass* PqPaneViewClass() { return RUNTIME_CLASS(CDeskrailView); }
 CView* PqNewPane(UINT formId) { return new CDeskrailView(formId); }
 
 // ---- Common routines -------------------------------------------------------------
-void PqAboutBox(HWND) {}
-void PqFileOpen(CWnd*) {}
-BOOL PqFileNew(CWnd*, int*) { return FALSE; }
+void PqAboutBox(HWND owner) { PQABOUTBOX(owner); }
 
-bool PqLoadDib(const char* path, HBITMAP* bitmap, HPALETTE* palette) {
-  *bitmap = nullptr;
-  *palette = nullptr;
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  std::vector<BYTE> data;
-  BYTE buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && data.size() < (64u << 20)) data.insert(data.end(), buf, buf + n);
-  std::fclose(f);
-  if (data.size() < 54 || data[0] != 'B' || data[1] != 'M') return false;
-  DWORD bitsAt = le::Get32(data.data(), 10);
-  BITMAPINFOHEADER info{};
-  if (!PelquinReadBitmapInfoHeader(data.data() + 14, data.size() - 14, &info)) return false;
-  size_t headerSize = PelquinDIBHeaderSize(&info, DIB_RGB_COLORS);
-  if (headerSize == 0 || 14 + headerSize > data.size() || bitsAt >= data.size()) return false;
-  HDC screen = ::GetDC(nullptr);
-  *bitmap = ::CreateDIBitmap(screen, &info, CBM_INIT, data.data() + bitsAt,
-                             reinterpret_cast<const BITMAPINFO*>(data.data() + 14), DIB_RGB_COLORS);
-  ::ReleaseDC(nullptr, screen);
-  return *bitmap != nullptr;
+void PqFileOpen(CWnd* owner, int& dialogBusy) { FileOpenCommand(owner, dialogBusy); }
+
+BOOL PqFileNew(CWnd* owner, int* choice) {
+  CFileNewDlg dialog(owner);
+  if (dialog.DoModal() != IDOK) return FALSE;
+  *choice = dialog.GetChoice();
+  return TRUE;
 }

@@ -39,10 +39,7 @@ CView* PqNewPane(UINT formId);
 
 // ---- Common routines -------------------------------------------------------------
 void PqAboutBox(HWND owner);
-// The File Open and File New dialogs: FALSE when cancelled; *choice is the
-// entry chosen in the File New dialog.
-void PqFileOpen(CWnd* owner);
+// The Open command (guarded by the frame's busy flag) and the File New
+// dialog: FALSE when cancelled; *choice is the entry chosen.
+void PqFileOpen(CWnd* owner, int& dialogBusy);
 BOOL PqFileNew(CWnd* owner, int* choice);
-// The splash picture of a BMP file as a bitmap and its palette; false when
-// the file is missing or unreadable.
-bool PqLoadDib(const char* path, HBITMAP* bitmap, HPALETTE* palette);

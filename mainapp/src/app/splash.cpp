@@ -15,12 +15,11 @@ ON_WM_QUERYNEWPALETTE()
 ON_WM_PALETTECHANGED()
 END_MESSAGE_MAP()
 
-CSplashWnd::CSplashWnd() = default;
+CSplashWnd::CSplashWnd() : dibLoader(new CQSHOWDIB) {}
 
 CSplashWnd::~CSplashWnd() {
   if (m_hWnd) DestroyWindow();
-  if (dib) ::DeleteObject(dib);
-  if (palette) ::DeleteObject(palette);
+  delete dibLoader;
 }
 
 // The picture's size from the file's headers: 14 bytes of file header,
@@ -37,7 +36,8 @@ bool CSplashWnd::LoadPictureFile(const char* path) {
   int w = (int)info.biWidth;
   int h = (int)(info.biHeight < 0 ? -info.biHeight : info.biHeight);
   if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return false;
-  if (!PqLoadDib(path, &dib, &palette)) return false;
+  palette = dibLoader->INITDIB(path);
+  if (!dibLoader->ISVALID()) return false;
   pictureWidth = w;
   pictureHeight = h;
   return true;
@@ -69,19 +69,20 @@ int CSplashWnd::OnCreate(LPCREATESTRUCT cs) {
 
 void CSplashWnd::OnPaint() {
   CPaintDC dc(this);
-  HBITMAP picture = dib ? dib : (HBITMAP)resourceBitmap.GetSafeHandle();
-  if (!picture) return;
-  HPALETTE old = nullptr;
-  if (dib && palette) {
-    old = ::SelectPalette(dc.m_hDC, palette, FALSE);
-    ::RealizePalette(dc.m_hDC);
+  if (dibLoader->ISVALID()) {
+    HPALETTE old = palette ? ::SelectPalette(dc.m_hDC, palette, FALSE) : nullptr;
+    if (palette) ::RealizePalette(dc.m_hDC);
+    dibLoader->DRAWDIB(dc.m_hDC, 0, 0);
+    if (old) ::SelectPalette(dc.m_hDC, old, FALSE);
+    return;
   }
+  HBITMAP picture = (HBITMAP)resourceBitmap.GetSafeHandle();
+  if (!picture) return;
   HDC mem = ::CreateCompatibleDC(dc.m_hDC);
   HGDIOBJ was = ::SelectObject(mem, picture);
   ::BitBlt(dc.m_hDC, 0, 0, pictureWidth, pictureHeight, mem, 0, 0, SRCCOPY);
   ::SelectObject(mem, was);
   ::DeleteDC(mem);
-  if (old) ::SelectPalette(dc.m_hDC, old, FALSE);
 }
 
 BOOL CSplashWnd::OnQueryNewPalette() {

@@ -105,12 +105,7 @@ void CMainFrame::ActOnNewChoice(int choice) {
   }
 }
 
-void CMainFrame::OnOpen() {
-  if (dialogBusy) return;
-  dialogBusy = 1;
-  PqFileOpen(this);
-  dialogBusy = 0;
-}
+void CMainFrame::OnOpen() { PqFileOpen(this, dialogBusy); }
 
 void CMainFrame::OnHelpContents() { KXWINHELP(m_hWnd, (UINT)0, 0); }
 

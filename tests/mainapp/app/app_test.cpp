@@ -126,6 +126,9 @@ class MainProgram : public ::testing::Test {
   void SetUp() override {
     PelquinSetScreenSize(1024, 768);
     Inbox().clear();
+    // Not the first run, and no wizard to wait for, unless a test asks.
+    profile.SETPROFILE((ESETUPNUMITEMS)0, 0);
+    profile.SETPROFILE((ESETUPSHORTSTRITEMS)21, "NOSUCHWIZARD.DLL");
   }
   void TearDown() override {
     for (pid_t pid : Children()) {
@@ -142,7 +145,7 @@ class MainProgram : public ::testing::Test {
   }
   // Start-up as the program runs it; not the first run unless asked.
   BOOL Start(bool firstRun = false) {
-    if (!firstRun) profile.SETPROFILE((ESETUPNUMITEMS)0, 0);
+    profile.SETPROFILE((ESETUPNUMITEMS)0, firstRun ? 1 : 0);
     app = new CMainApp;
     AfxWinInit(AfxGetInstanceHandle(), nullptr, "", SW_SHOWNORMAL);
     BOOL ok = app->InitInstance();
@@ -262,9 +265,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DeviceCase>& info) { return "Entry" + std::to_string(info.index); });
 
 TEST_F(MainProgram, FirstRunWritesAssociationsPrinterAndLocationAndClearsTheFlag) {
-  ASSERT_EQ(profile.GETPROFILE((ESETUPNUMITEMS)0), 1u);  // factory default: first run to do
+  ASSERT_EQ(profile.GETPROFILE((ESETUPNUMITEMS)0, EDEFAULT_FACTORY), 1u);  // factory default: first run to do
   ::WriteProfileString("windows", "device", "HP LaserJet,HPPCL,LPT1:");
+  std::string log = testenv::MakeTempDir("wizard") + "/log.txt";
+  setenv("PQ_SENDLIB_LOG", log.c_str(), 1);
+  profile.SETPROFILE((ESETUPSHORTSTRITEMS)21, (testenv::BinDir() + "/libmainappsendtest.so").c_str());
   ASSERT_TRUE(Start(true));
+  EXPECT_EQ(testenv::ReadFile(log), "load\nwizard init\nwizard 0\nwizard deinit\n");
   EXPECT_EQ(app->splash, nullptr);
   EXPECT_EQ(profile.GETPROFILE((ESETUPNUMITEMS)0), 0u);
 

@@ -1,5 +1,6 @@
-// The send dialog library of the tests: each entry and the loading itself
-// leave a line in $PQ_SENDLIB_LOG; the dialog stores a job to be sent at once.
+// The dialog libraries of the tests (send dialog and setup wizard in one):
+// each entry and the loading itself leave a line in $PQ_SENDLIB_LOG; the
+// send dialog stores a job to be sent at once.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,4 +35,13 @@ int DoRapidsend(void*, uint8_t*, int, int, int rapid) {
   return 2;
 }
 void DeInitSendDlg() { Log("deinit"); }
+int InitWizardDlg() {
+  Log("wizard init");
+  return 1;
+}
+int DoSetupWizard(int param) {
+  Log(param == 0 ? "wizard 0" : "wizard other");
+  return 1;
+}
+void DeInitWizardDlg() { Log("wizard deinit"); }
 }

@@ -161,25 +161,32 @@ TEST_F(FileOpenTest, EachKindOfFileGoesToItsProgram) {
   }
 }
 
-TEST_F(FileOpenTest, WhatCannotBeStartedStartsNothingAndCaptureFilesNeither) {
+TEST_F(FileOpenTest, WhatCannotBeStartedSaysSoOnceAndCaptureFilesStartNothing) {
   struct Case {
     const char* what;
     const char* file;
     int openAs;
+    bool message;
   } cases[] = {
-      {"a capture file", "session.cap", OPENAS_AUTO},
-      {"no extension and no association", "README", OPENAS_AUTO},
-      {"an extension nobody opens", "thing.qqq", OPENAS_AUTO},
-      {"the viewer is missing", "fax.pqx", OPENAS_AUTO},
-      {"the text editor is missing", "learn.srp", OPENAS_TEXT},
+      {"a capture file", "session.cap", OPENAS_AUTO, false},
+      {"no extension and no association", "README", OPENAS_AUTO, true},
+      {"an extension nobody opens", "thing.qqq", OPENAS_AUTO, true},
+      {"the viewer is missing", "fax.pqx", OPENAS_AUTO, true},
+      {"the text editor is missing", "learn.srp", OPENAS_TEXT, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (std::string(c.what) == "the viewer is missing") fs::remove(tools_ + "/viewer");
     if (std::string(c.what) == "the text editor is missing") fs::remove(tools_ + "/notepad");
     std::string path = Doc(c.file);
+    // A marker box, so the last box tells whether the command showed one.
     PelquinSetMessageBoxAnswer(IDOK);
+    MessageBox(nullptr, "marker", "marker", MB_OK);
+    PelquinSetMessageBoxAnswer(IDOK);  // a second box would wait for a person
     ASSERT_TRUE(Open(path, c.openAs));
+    std::string text;
+    PelquinLastMessageBox(&text, nullptr, nullptr);
+    EXPECT_EQ(text, c.message ? "Unable to execute" : "marker");
     EXPECT_TRUE(Record(0).empty());
     EXPECT_EQ(busy_, 0);
     PelquinSetMessageBoxAnswer(0);

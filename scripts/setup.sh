@@ -56,10 +56,6 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   echo "No display found: running on Qt's offscreen platform."
   export QT_QPA_PLATFORM=offscreen
 fi
-if [ -x "$build/bin/kxmain" ]; then
-  exec "$build/bin/kxmain" "$@"
-fi
-# Until the main program is built, the profile tool makes the default suite
-# folder and shows where it is and what it holds.
-echo "kxmain is not built yet; running kxprofile, which sets up the default suite folder."
-exec "$build/bin/kxprofile" --show
+# The main program stays open until it is closed; on its first start it
+# makes the suite folder with its factory settings and runs the setup wizard.
+exec "$build/bin/kxmain"

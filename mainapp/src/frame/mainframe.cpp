@@ -280,6 +280,12 @@ void CMainFrame::Layout(int restoring) {
     SetButtonSizes();
     h += largeButtons ? 41 : 27;
   }
+  // The bars are measured at the width the frame gets.
+  if (frame.Width() != w) {
+    frame.right = frame.left + w;
+    MoveWindow(frame.left, frame.top, w, frame.Height(), FALSE);
+    RecalcLayout();
+  }
   CWnd* bars[2] = {&monitorBar, &statusBar};
   WORD shown[2] = {showModemMonitor, showStatusBar};
   for (int i = 0; i < 2; ++i) {

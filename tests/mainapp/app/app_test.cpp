@@ -15,6 +15,8 @@
 
 #include "deskrail.h"
 #include "kxcmmn1.h"
+#include "kxdbf1.h"
+#include "linecontroller.h"
 #include "kxstp1.h"
 #include "mainapp.h"
 #include "mainframe.h"
@@ -660,6 +662,163 @@ TEST_F(MainProgram, ClosingTellsThePhoneBookAndStoresThePlace) {
   EXPECT_EQ(ShortItem(47), "40 50");
   EXPECT_EQ(::FindWindow(nullptr, PQ_MAIN_RELAY_TITLE), nullptr);
   ::DestroyWindow(book);
+}
+
+// ---- The OutBox check ------------------------------------------------------------------------
+// A fax due now in the OutBox; the fax engine is the recorder, so each send
+// job that starts leaves a line "kxfax".
+class OutBoxCheck : public Commands {
+ protected:
+  void SetUp() override {
+    Commands::SetUp();
+    std::string engine = dir + "/kxfax";
+    fs::create_symlink(testenv::BinDir() + "/mainapp_app_recorder", engine);
+    profile.SETPROFILE((ESETUPNUMITEMS)164, 1);
+    profile.SETPROFILE((ESETUPLONGSTRITEMS)13, engine.c_str());
+    PelquinEnsureFolders();
+    char path[MAX_PATH];
+    ASSERT_NE(MAKEDBFPATH(2, path), nullptr);
+    LOGDBF table(path, 3);
+    ASSERT_EQ(table.OPEN(), 1);
+    LOGRECORDFRAME f;
+    f.Clear();
+    f.SetRecordNumber(-1);
+    f.SetFolder("OutBox");
+    f.SetName("due now");
+    f.SetSchedule(LOGSCHED_IMMEDIATE);
+    ASSERT_EQ(table.CREATERECORD(&f), 1);
+  }
+};
+
+TEST_F(OutBoxCheck, RelayNoticeRunsTheCheckAtOnce) {
+  profile.SETPROFILE((ESETUPNUMITEMS)1, 0);
+  ASSERT_TRUE(Start());
+  HWND relay = ::FindWindow(nullptr, PQ_MAIN_RELAY_TITLE);
+  ASSERT_NE(relay, nullptr);
+  EXPECT_EQ(::SendMessage(relay, WM_PQ_MAINNOTIFY, 1001, 0), 0);
+  std::vector<std::string> lines = Lines(1);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "kxfax");
+}
+
+TEST_F(OutBoxCheck, TimerRunsTheCheckWithThePeriodOfItemOne) {
+  profile.SETPROFILE((ESETUPNUMITEMS)1, 60000);
+  PelquinSetTickCount(1000);
+  ASSERT_TRUE(Start());
+  app->RemoveSplash();
+  PelquinAdvanceTicks(60000);
+  std::vector<std::string> lines = Lines(1);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "kxfax");
+}
+
+// ---- View elements and update handlers ----------------------------------------------------------
+class StateUI : public CCmdUI {
+ public:
+  void Enable(BOOL on) override { enabled = on; }
+  void SetCheck(int check) override { checked = check; }
+  int enabled = -1, checked = -1;
+};
+
+StateUI UpdateOf(CMainFrame* frame, UINT id) {
+  StateUI ui;
+  ui.m_nID = id;
+  ui.DoUpdate(frame, FALSE);
+  return ui;
+}
+
+TEST_F(MainProgram, ViewCommandsToggleTheirElementsAndTheFrameFollows) {
+  ASSERT_TRUE(Start());
+  CMainFrame* frame = Frame();
+  auto height = [&] {
+    CRect r;
+    frame->GetWindowRect(r);
+    return r.Height();
+  };
+  frame->Layout(0);
+  int full = height();
+  struct Case {
+    UINT command;
+    CWnd* part;
+    int shrink;  // 0: just hidden
+  } cases[] = {{ID_VIEW_PQTOOLBAR, &frame->toolBar, 41},
+               {ID_VIEW_PQSTATUSBAR, &frame->statusBar, 0},
+               {ID_VIEW_MODEMMONITOR, &frame->monitorBar, 0},
+               {ID_VIEW_STATUSWINDOW, frame->GetActiveView(), 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(UpdateOf(frame, c.command).checked, 1) << c.command;
+    frame->SendMessage(WM_COMMAND, c.command, 0);
+    EXPECT_FALSE(c.part->IsWindowVisible()) << c.command;
+    EXPECT_EQ(UpdateOf(frame, c.command).checked, 0) << c.command;
+    EXPECT_LT(height(), full) << c.command;
+    if (c.shrink) {
+      EXPECT_EQ(height(), full - c.shrink) << c.command;
+    }
+    frame->SendMessage(WM_COMMAND, c.command, 0);
+    EXPECT_TRUE(c.part->IsWindowVisible()) << c.command;
+    // A bar measured again after it was hidden may differ by a pixel.
+    EXPECT_NEAR(height(), full, 1) << c.command;
+  }
+  // Small buttons: 14 pixels less, and the tips come on.
+  frame->SendMessage(WM_COMMAND, ID_VIEW_LARGEBUTTONS, 0);
+  EXPECT_EQ(frame->largeButtons, 0);
+  EXPECT_TRUE(frame->toolBar.GetShowTips());
+  EXPECT_NEAR(height(), full - 14, 1);
+  frame->SendMessage(WM_COMMAND, ID_VIEW_ALWAYSONTOP, 0);
+  EXPECT_TRUE(::GetWindowLong(frame->m_hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_EQ(UpdateOf(frame, ID_VIEW_ALWAYSONTOP).checked, 1);
+  // Without the status window the pane commands are off.
+  EXPECT_EQ(UpdateOf(frame, ID_VIEW_SENDFAX).enabled, 1);
+  frame->SendMessage(WM_COMMAND, ID_VIEW_STATUSWINDOW, 0);
+  EXPECT_EQ(UpdateOf(frame, ID_VIEW_SENDFAX).enabled, 0);
+  EXPECT_EQ(UpdateOf(frame, ID_VIEW_GENERAL).enabled, 0);
+}
+
+TEST_F(Commands, ProgramCommandsAreEnabledByTheirProgramFiles) {
+  profile.SETPROFILE((ESETUPLONGSTRITEMS)12, "/nonexistent/pqterm");
+  profile.SETPROFILE((ESETUPLONGSTRITEMS)15, "/nonexistent/kxscript");
+  ASSERT_TRUE(Start());
+  CMainFrame* frame = Frame();
+  struct Case {
+    UINT id;
+    int enabled;
+  } cases[] = {{ID_INBOX, 1},    {ID_OUTBOX, 1},  {ID_LOG, 1},    {ID_PHONEBOOK, 1}, {ID_FAXVIEWER, 1},
+               {ID_COVERPAGE, 1}, {ID_PQMENU, 1}, {ID_TERMINAL, 0}, {ID_HOST, 0}};
+  for (const auto& c : cases) EXPECT_EQ(UpdateOf(frame, c.id).enabled, c.enabled) << c.id;
+  EXPECT_EQ(UpdateOf(frame, ID_PQMENU).checked, 0);
+  HWND menu = StandInWindow("PelquinMenu");
+  EXPECT_EQ(UpdateOf(frame, ID_PQMENU).checked, 1);
+  // While the menu program runs, its command closes it.
+  frame->SendMessage(WM_COMMAND, ID_PQMENU, 0);
+  testenv::PumpMessages();
+  EXPECT_FALSE(::IsWindow(menu));
+}
+
+TEST_F(MainProgram, ClosingWhileTheHostRunsAsksAndNoKeepsBoth) {
+  ASSERT_TRUE(Start());
+  CLineController* line = app->GetCurrentLine();
+  ASSERT_NE(line, nullptr);
+  line->hostLoaded = 1;
+  PelquinSetMessageBoxAnswer(IDNO);
+  Frame()->SendMessage(WM_CLOSE, 0, 0);
+  std::string text, caption;
+  PelquinLastMessageBox(&text, &caption, nullptr);
+  EXPECT_EQ(text, "Host is currently running. Do you want to quit?");
+  EXPECT_EQ(caption, "Warning");
+  ASSERT_NE(Frame(), nullptr);
+  EXPECT_TRUE(::IsWindow(Frame()->m_hWnd));
+  EXPECT_EQ(line->hostLoaded, 1);
+  line->hostLoaded = 0;
+}
+
+TEST_F(MainProgram, EveryLineIsMadeAndLineZeroIsSetUp) {
+  profile.SETPROFILE((ESETUPNUMITEMS)135, 3);
+  ASSERT_TRUE(Start());
+  for (int i = 0; i < 3; ++i) EXPECT_NE(app->GetLine(i), nullptr) << i;
+  EXPECT_EQ(app->GetLine(3), nullptr);
+  EXPECT_EQ(app->GetCurrentLine(), app->GetLine(0));
+  EXPECT_NE(app->GetLine(0)->SetupBlockHandle(), nullptr);
+  EXPECT_EQ(app->GetLine(0)->scheduler, Frame()->GetScheduler());
 }
 
 }  // namespace

@@ -1329,7 +1329,16 @@ class Parser {
       Comma();
       Geometry(it);
       it.style = base | kind.style;
-      if (OptComma()) it.style = Style(base | kind.style);
+      if (OptComma()) {
+        if (it.cls == "COMBOBOX") {
+          // A given combo type replaces the default simple one (CBS_DROPDOWN
+          // would otherwise become a drop-down list).
+          it.style = Style(base | 0x00010000);
+          if ((it.style & 0x3) == 0) it.style |= 0x1;
+        } else {
+          it.style = Style(base | kind.style);
+        }
+      }
       if (OptComma()) it.exStyle = Style(0);
       if (ex && OptComma()) it.helpId = uint32_t(Value());
       return it;

@@ -67,7 +67,7 @@ TEST(Resources, DialogTemplateHasTheControlsAndStyles) {
   const DWORD DS_MODALFRAME_ = 0x80, DS_SETFONT_ = 0x40, WS_CAPTION_ = 0x00C00000;
   DWORD style = D(p);
   EXPECT_EQ(style & (DS_MODALFRAME_ | DS_SETFONT_ | WS_CAPTION_), DS_MODALFRAME_ | DS_SETFONT_ | WS_CAPTION_);
-  EXPECT_EQ(p[4], 7);  // controls
+  EXPECT_EQ(p[4], 8);  // controls
   EXPECT_EQ(W(p + 5), 10);
   EXPECT_EQ(W(p + 9), 200);
   const BYTE* q = p + 13;
@@ -92,6 +92,7 @@ TEST(Resources, DialogTemplateHasTheControlsAndStyles) {
       {IDC_URGENT, 0x80, "&Urgent", 0x50010003, 0},
       {IDC_LIST, 0x83, "", 0x50A10003, 0},
       {IDC_KIND, 0x85, "", 0x50210003, 0},
+      {IDC_PLACE, 0x85, "", 0x50210002, 0x1},  // a given combo type replaces the default simple one
       {IDOK, 0x80, "OK", 0x50010001, 0},
       {IDCANCEL, 0x80, "Cancel", 0x50000000, 0x00010000},  // NOT WS_TABSTOP
   };

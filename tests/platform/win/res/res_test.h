@@ -7,6 +7,7 @@
 #define IDC_URGENT 102
 #define IDC_LIST 103
 #define IDC_KIND 104
+#define IDC_PLACE 105
 #define IDM_MAIN 200
 #define IDM_OPEN 201
 #define IDM_EXIT 202

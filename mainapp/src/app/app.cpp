@@ -274,7 +274,7 @@ int CMainApp::ExitInstance() {
   if (HWND w = ::FindWindow(nullptr, "Pelquin Splash Window"); w && PelquinIsOwnWindow(w)) ::DestroyWindow(w);
   DEINITLOOKFEEL();
   if (hotkeyLibrary) {
-    typedef void (*DeinitFn)();
+    typedef int (*DeinitFn)();
     if (auto deinit = (DeinitFn)GetProcAddress(hotkeyLibrary, "DeinitHotKey")) deinit();
     FreeLibrary(hotkeyLibrary);
     hotkeyLibrary = nullptr;

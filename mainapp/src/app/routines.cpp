@@ -42,8 +42,8 @@ int RunWizard(int param) {
     return 2;
   }
   typedef int (*InitFn)();
-  typedef int (*DoFn)(int);
-  typedef void (*DeInitFn)();
+  typedef WORD (*DoFn)(int);
+  typedef int (*DeInitFn)();
   auto init = (InitFn)GetProcAddress(library, "InitWizardDlg");
   if (!init || init() == 0) {
     Trace("RunWizard(): InitWizard() failed\n");

@@ -115,7 +115,14 @@ void CMainFrame::OnHelpSearch() {
 }
 
 void CMainFrame::OnHelpKey() {
-  if (HWND active = ::GetActiveWindow()) ::PostMessage(active, WM_COMMAND, ID_HELP, 0);
+  HWND active = ::GetActiveWindow();
+  // Posted back to this frame the command would come here again without
+  // end: the main window's own help is the contents.
+  if (active == m_hWnd) {
+    OnHelpContents();
+    return;
+  }
+  if (active) ::PostMessage(active, WM_COMMAND, ID_HELP, 0);
 }
 
 // ---- Dialog libraries ---------------------------------------------------------------
@@ -181,8 +188,8 @@ void CMainFrame::OnHotkeys() {
   BYTE block[174] = {};
   le::Put16(block, 2, (uint16_t)HandleValue(AfxGetResourceHandle()));
   le::Put16(block, 4, (uint16_t)HandleValue(m_hWnd));
-  auto enable = reinterpret_cast<void (*)(int)>(GetProcAddress(library, "EnableAllHotKeys"));
-  auto dialog = reinterpret_cast<int (*)(int, BYTE*)>(GetProcAddress(library, "HotKeyDialog"));
+  auto enable = reinterpret_cast<int (*)(int)>(GetProcAddress(library, "EnableAllHotKeys"));
+  auto dialog = reinterpret_cast<int (*)(int, void*)>(GetProcAddress(library, "HotKeyDialog"));
   if (enable) enable(0);
   if (dialog) dialog(0, block);
   if (enable) enable(1);

@@ -821,4 +821,37 @@ TEST_F(MainProgram, EveryLineIsMadeAndLineZeroIsSetUp) {
   EXPECT_EQ(app->GetLine(0)->scheduler, Frame()->GetScheduler());
 }
 
+TEST_F(MainProgram, HelpKeyOnTheMainWindowShowsTheContentsOnce) {
+  ASSERT_TRUE(Start());
+  CMainFrame* frame = Frame();
+  frame->SetActiveWindow();
+  ASSERT_EQ(::GetActiveWindow(), frame->m_hWnd);
+  UINT before = PelquinHelpCount();
+  frame->SendMessage(WM_COMMAND, ID_HELP, 0);
+  MSG m;
+  // Nothing was posted back to the frame.
+  EXPECT_FALSE(PeekMessage(&m, frame->m_hWnd, WM_COMMAND, WM_COMMAND, PM_NOREMOVE));
+  EXPECT_EQ(PelquinHelpCount(), before + 1);
+}
+
+TEST_F(MainProgram, RelayWindowBringsTheMainWindowBackAndClosesIt) {
+  ASSERT_TRUE(Start());
+  HWND relay = ::FindWindow(nullptr, PQ_MAIN_RELAY_TITLE);
+  ASSERT_NE(relay, nullptr);
+  HWND main = app->m_pMainWnd->m_hWnd;
+  ::ShowWindow(main, SW_MINIMIZE);
+  EXPECT_EQ(::SendMessage(relay, WM_PQ_ACTIVATE, 0, 0), 0);
+  EXPECT_FALSE(::IsIconic(main));
+  for (WPARAM other : {0u, 38u, 40u, 1003u}) EXPECT_EQ(::SendMessage(relay, WM_PQ_MAINNOTIFY, other, 0), 0);
+  EXPECT_TRUE(::IsWindow(main));
+  // Voice mode dials nothing; a number that cannot be dialled is refused quietly.
+  profile.SETPROFILE(ENUM_VOICEMODE, 1);
+  EXPECT_EQ(::SendMessage(relay, WM_PQ_DIALNUMBER, 0, (LPARAM) "5551234"), 0);
+  profile.SETPROFILE(ENUM_VOICEMODE, 0);
+  EXPECT_EQ(::SendMessage(relay, WM_PQ_DIALNUMBER, 0, 0), 0);
+  EXPECT_EQ(::SendMessage(relay, WM_PQ_MAINNOTIFY, 39, 0), 0);
+  testenv::PumpMessages();
+  EXPECT_FALSE(::IsWindow(main));
+}
+
 }  // namespace

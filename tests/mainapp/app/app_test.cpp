@@ -854,4 +854,31 @@ TEST_F(MainProgram, RelayWindowBringsTheMainWindowBackAndClosesIt) {
   EXPECT_FALSE(::IsWindow(main));
 }
 
+TEST_F(MainProgram, StartedMinimisedIsPlacedAtItsFirstRestore) {
+  profile.SETPROFILE((ESETUPSHORTSTRITEMS)47, "120 90");
+  app = new CMainApp;
+  AfxWinInit(AfxGetInstanceHandle(), nullptr, "", SW_SHOWMINIMIZED);
+  ASSERT_TRUE(app->InitInstance());
+  EXPECT_EQ(app->startedMinimised, 1);
+  app->m_pMainWnd->ShowWindow(SW_RESTORE);
+  testenv::PumpMessages();
+  EXPECT_EQ(app->startedMinimised, 0);
+  CRect r;
+  app->m_pMainWnd->GetWindowRect(r);
+  EXPECT_EQ(r.left, 120);
+  EXPECT_EQ(r.top, 90);
+}
+
+TEST_F(MainProgram, HotkeyLibraryStaysLoadedUntilExit) {
+  profile.SETPROFILE((ESETUPSHORTSTRITEMS)13, "KXHOTK1.DLL");
+  ASSERT_TRUE(Start());
+  if (!fs::exists(testenv::BinDir() + "/libkxhotk1.so")) GTEST_SKIP() << "no hotkey library built";
+  ASSERT_NE(app->hotkeyLibrary, nullptr);
+  EXPECT_NE(GetModuleHandle("kxhotk1"), nullptr);
+  app->m_pMainWnd->DestroyWindow();
+  app->ExitInstance();
+  EXPECT_EQ(app->hotkeyLibrary, nullptr);
+  EXPECT_EQ(GetModuleHandle("kxhotk1"), nullptr);
+}
+
 }  // namespace

@@ -174,13 +174,15 @@ void CMainApp::FirstRun() {
 
   RunWizard(0);
 
+  // A folder too long for the location's 260-byte path makes no location
+  // (a cut path would name another folder).
   std::string folder = JOINPATH(LongItem(profile, ELONG_HOMEDIR).c_str(), LongItem(profile, 6).c_str());
-  char path[260] = "";
-  std::strncpy(path, folder.c_str(), sizeof path - 1);
-  const char* location = CREATELOCATION(ShortItem(profile, ESHORT_USERCITY).c_str(), path,
-                                        ShortItem(profile, 97).c_str(),
-                                        (int)profile->GETPROFILE((ESETUPNUMITEMS)84));
-  profile->SETPROFILE(ELONG_LOCATIONPATH, location ? location : "", 1);
+  if (folder.size() < 260) {
+    const char* location = CREATELOCATION(ShortItem(profile, ESHORT_USERCITY).c_str(), folder.c_str(),
+                                          ShortItem(profile, 97).c_str(),
+                                          (int)profile->GETPROFILE((ESETUPNUMITEMS)84));
+    profile->SETPROFILE(ELONG_LOCATIONPATH, location ? location : "", 1);
+  }
   profile->SETPROFILE((ESETUPNUMITEMS)0, 0);
 }
 

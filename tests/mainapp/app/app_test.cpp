@@ -306,6 +306,7 @@ TEST_F(MainProgram, FirstRunWritesAssociationsPrinterAndLocationAndClearsTheFlag
 TEST_F(MainProgram, FirstRunWithoutADefaultPrinterStoresEmptyTexts) {
   profile.SETPROFILE(ELONG_RXPRINTER, "old");
   profile.SETPROFILE(ESHORT_RXPRINTERPORT, "old");
+  ::WriteProfileString("windows", "device", "");
   ASSERT_TRUE(Start(true));
   EXPECT_EQ(LongItem(ELONG_RXPRINTERDRIVER), "");
   EXPECT_EQ(LongItem(ELONG_RXPRINTER), "");
@@ -550,6 +551,14 @@ TEST_F(Commands, NewEntriesPassTheirWordsAsSeparateArguments) {
     std::vector<std::string> lines = Lines(1);
     ASSERT_EQ(lines.size(), 1u) << c.line;
     EXPECT_EQ(lines[0], c.line);
+  }
+  // Script and text files go to the text editor; without one the user is told.
+  if (!testenv::HaveTool("notepad")) {
+    PelquinSetMessageBoxAnswer(IDOK);
+    Frame()->ActOnNewChoice(5);
+    std::string text;
+    PelquinLastMessageBox(&text, nullptr, nullptr);
+    EXPECT_EQ(text, "Unable to execute");
   }
 }
 

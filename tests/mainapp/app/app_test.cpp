@@ -710,6 +710,18 @@ TEST_F(OutBoxCheck, RelayNoticeRunsTheCheckAtOnce) {
   EXPECT_EQ(lines[0], "kxfax");
 }
 
+TEST_F(OutBoxCheck, AJobStoredForNowIsSentWithoutWaitingForTheTimer) {
+  profile.SETPROFILE((ESETUPNUMITEMS)1, 0);
+  std::string log = testenv::MakeTempDir("sendlib") + "/log.txt";
+  setenv("PQ_SENDLIB_LOG", log.c_str(), 1);
+  profile.SETPROFILE((ESETUPSHORTSTRITEMS)18, (testenv::BinDir() + "/libmainappsendtest.so").c_str());
+  ASSERT_TRUE(Start());
+  Frame()->SendMessage(WM_COMMAND, ID_SENDFAX, 0);
+  std::vector<std::string> lines = Lines(1);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "kxfax");
+}
+
 TEST_F(OutBoxCheck, TimerRunsTheCheckWithThePeriodOfItemOne) {
   profile.SETPROFILE((ESETUPNUMITEMS)1, 60000);
   PelquinSetTickCount(1000);
@@ -861,6 +873,15 @@ TEST_F(MainProgram, RelayWindowBringsTheMainWindowBackAndClosesIt) {
   EXPECT_EQ(::SendMessage(relay, WM_PQ_MAINNOTIFY, 39, 0), 0);
   testenv::PumpMessages();
   EXPECT_FALSE(::IsWindow(main));
+}
+
+TEST_F(MainProgram, MainCommandThirteenClosesTheProgram) {
+  ASSERT_TRUE(Start());
+  HWND main = app->m_pMainWnd->m_hWnd;
+  EXPECT_EQ(::SendMessage(main, WM_PQ_MAINCOMMAND, 13, 0), 0);
+  testenv::PumpMessages();
+  EXPECT_FALSE(::IsWindow(main));
+  EXPECT_EQ(::FindWindow(nullptr, PQ_MAIN_RELAY_TITLE), nullptr);
 }
 
 TEST_F(MainProgram, StartedMinimisedIsPlacedAtItsFirstRestore) {

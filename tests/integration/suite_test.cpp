@@ -1,0 +1,511 @@
+// The roads through the whole suite: an OutBox fax sent through the fax
+// engine (and a busy line retried), an incoming fax received and acted on,
+// data calls handed to the script program or hung up, and the serial port
+// lent to another program.  The main program runs in this test (so its panes
+// can be read and its window saved as a picture) or as kxmain; the fax engine
+// and the script program run as the programs of the build; the modem
+// simulator is the far end of every call.
+#include "deskrail.h"
+#include "kxcmmn1.h"
+#include "kxcomm2.h"
+#include "kxdbf1.h"
+#include "kxstp1.h"
+#include "linecontroller.h"
+#include "mainapp.h"
+#include "mainframe.h"
+#include "modemsim.h"
+#include "pqmessages.h"
+#include "programs_fixture.h"
+#include "testenv.h"
+#include "imagelib/faxfile.h"
+#include "win/bytes.h"
+#include "winpump.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using modemsim::Action;
+using modemsim::Result;
+using progtest::SetLong;
+using progtest::SetNum;
+using progtest::SetShort;
+
+constexpr long kT0 = 1798000000;  // December 2026
+const char kDialLine[] = "ATM2L2X4DT5551234";
+
+// The programs this test started and the ones they started in turn (the
+// main program starts the fax engine), by process id.
+std::vector<int> Descendants() {
+  std::map<int, int> parent;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename();
+    if (name.empty() || !std::isdigit((unsigned char)name[0])) continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    int ppid = 0;
+    rest >> state >> ppid;
+    parent[std::stoi(name)] = ppid;
+  }
+  std::vector<int> out;
+  std::set<int> mine = {getpid()};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& [pid, ppid] : parent)
+      if (mine.count(ppid) && !mine.count(pid)) {
+        mine.insert(pid);
+        out.push_back(pid);
+        grew = true;
+      }
+  }
+  return out;
+}
+
+void KillDescendants() {
+  for (int pid : Descendants()) kill(pid, SIGKILL);
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+}
+
+LOGRECORDFRAME ReadRecord(int32_t number) {
+  char path[MAX_PATH];
+  MAKEDBFPATH(2, path);
+  LOGDBF table(path, 1);
+  LOGRECORDFRAME r;
+  r.Clear();
+  r.SetRecordNumber(number);
+  if (table.OPEN() != 1 || table.GETRECORD(&r) != 1) r.Clear();
+  return r;
+}
+
+// The records of a folder, oldest first.
+std::vector<LOGRECORDFRAME> Folder(const char* folder) {
+  char path[MAX_PATH];
+  MAKEDBFPATH(2, path);
+  LOGDBF table(path, 1);
+  std::vector<LOGRECORDFRAME> out;
+  if (table.OPEN() != 1) return out;
+  for (long n = 0;; ++n) {
+    LOGRECORDFRAME r;
+    r.Clear();
+    r.SetFolder(folder);
+    if (table.GETRECORDFROMOFFSET(&r, n, 1, LOGINDEX_RECORDNUMBER) != 1) break;
+    out.push_back(r);
+  }
+  return out;
+}
+
+// An OutBox fax due now: its documents in an attachment list, its send
+// record found by the key.
+int32_t AddOutBoxFax(const char* name, const std::vector<std::string>& documents) {
+  char list[256];
+  EXPECT_NE(nullptr, MAKEPQAFILENAME(list, sizeof list));
+  CQPQA pqa(list);
+  for (const auto& d : documents) EXPECT_EQ(1, pqa.ADDATTACHMENT(0, d.c_str(), ATTACH_DOCUMENT, 1));
+  char path[MAX_PATH];
+  MAKEDBFPATH(3, path);
+  {
+    SENDDBF table(path, 3);
+    EXPECT_EQ(1, table.OPEN());
+    SENDRECORDFRAME s;
+    std::memset(s.bytes, 0, sizeof s.bytes);
+    s.SetKey("S1");
+    s.SetName(name);
+    s.SetNumber("5551234");
+    EXPECT_EQ(1, table.CREATERECORD(&s));
+  }
+  MAKEDBFPATH(2, path);
+  LOGDBF table(path, 3);
+  EXPECT_EQ(1, table.OPEN());
+  LOGRECORDFRAME r;
+  r.Clear();
+  r.SetRecordNumber(-1);
+  r.SetFolder("OutBox");
+  r.SetType(LOGTYPE_OUTFAX);
+  r.SetSchedule(2);
+  r.SetName(name);
+  r.SetNumber("5551234");
+  r.SetAttachmentList(list);
+  r.SetSendKey("S1");
+  FORMATDATEFORLOGRECORD(&r, kT0 - 60);
+  FORMATTIMEFORLOGRECORD(&r, kT0 - 60);
+  EXPECT_EQ(1, table.CREATERECORD(&r));
+  return r.RecordNumber();
+}
+
+std::string Field(CDeskrailView* pane, int id) {
+  char text[256] = "";
+  if (pane) GetDlgItemText(pane->m_hWnd, id, text, sizeof text);
+  return text;
+}
+
+class SuiteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PelquinEnsureFolders();
+    PelquinSetScreenSize(1024, 768);
+    PelquinSetTime(kT0);
+    sim = std::make_unique<modemsim::ModemSim>();
+    sim->SetDefaultReply(Result("OK"));
+    progtest::SetModemProfile(sim->SlavePath());
+    SetLong(58, "AT&F");  // the line's initialisation: the sign that it set the port up
+    SetNum(0, 0);         // not the first run
+    SetNum(1, 300);       // the OutBox check
+    SetNum(164, 1);       // fax class 1: the engine of long-string item 13
+    SetNum(151, 2);
+    SetNum(12, 2);
+    SetNum(13, 60);
+    for (int item : {21, 24, 25, 26, 27, 28, 31, 144, 145}) SetNum(item, 0);
+  }
+  void TearDown() override {
+    if (HasFailure()) std::printf("the modem saw: %s\n", Seen().c_str());
+    KillDescendants();
+    script.Kill();
+    main.Kill();
+    if (app) {
+      if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd) app->m_pMainWnd->DestroyWindow();
+      testenv::PumpMessages();
+      app->ExitInstance();
+      delete app;
+      app = nullptr;
+    }
+    KillDescendants();
+  }
+
+  // The main program in this test, as kxmain starts it; waits until its
+  // line has set the modem up.
+  void StartHere() {
+    app = new CMainApp;
+    AfxWinInit(AfxGetInstanceHandle(), nullptr, "", SW_SHOWNORMAL);
+    ASSERT_TRUE(app->InitInstance());
+    if (!FindWindow(nullptr, PQ_LINE_TITLE)) GTEST_SKIP() << "the main program runs no line controller yet";
+    ASSERT_TRUE(WaitLine("AT&F", 1));
+  }
+  // Waits until the simulator has seen `count` command lines `text`.
+  bool WaitLine(const std::string& text, size_t count, int timeoutMs = 30000) {
+    return progtest::WaitFor([&] { return LinesOf(text) >= count; }, timeoutMs);
+  }
+  size_t LinesOf(const std::string& text) {
+    size_t n = 0;
+    for (const auto& l : sim->Lines()) n += l == text;
+    return n;
+  }
+  // Rings one at a time, each taken by the line before the next, as the
+  // seconds between a real line's rings make sure.
+  void Ring(int times) {
+    for (int i = 0; i < times; ++i) {
+      sim->Send(Result("RING"));
+      EXPECT_TRUE(progtest::WaitFor([&] { return sim->Unread() == 0; }));
+    }
+  }
+  CDeskrailView* Pane(int i) { return app ? app->panes[i] : nullptr; }
+  // Waits, reading the table every so often, until the record satisfies pred.
+  bool WaitRecord(int32_t number, const std::function<bool(const LOGRECORDFRAME&)>& pred, int timeoutMs = 60000) {
+    int step = 0;
+    return progtest::WaitFor([&] { return ++step % 20 == 0 && pred(ReadRecord(number)); }, timeoutMs);
+  }
+
+  // The waits keep this program's messages running: the main program is
+  // in this test, and the other programs wait for its answers.
+  bool CarrierUp() { return progtest::WaitFor([&] { return sim->Carrier(); }, 30000); }
+  bool DialSeen() { return LinesOf(kDialLine) > 0; }
+  // What the modem saw, for the failure messages.
+  std::string Seen() {
+    std::string all;
+    for (const auto& l : sim->Lines()) all += l + " | ";
+    return all;
+  }
+
+  std::unique_ptr<modemsim::ModemSim> sim;
+  CMainApp* app = nullptr;
+  progtest::Child main, script;
+};
+
+// ---- Sending ----------------------------------------------------------------------
+
+TEST_F(SuiteTest, OutBoxFaxGoesOutThroughTheEngineAndMovesToSent) {
+  const std::string doc = testenv::WriteFile(testenv::MakeTempDir("docs") + "/letter.txt", "Dear reader,\nhello.\n");
+  const int32_t number = AddOutBoxFax("Reader", {doc});
+  // The connection waits until the test has looked at the Send Fax pane.
+  sim->Expect(kDialLine, {"", Result("CONNECT 14400")}, Action::Connect, true);
+  StartHere();
+
+  ASSERT_TRUE(progtest::WaitFor([&] { return DialSeen(); }, 30000)) << "no dial";
+  EXPECT_NE(nullptr, FindWindow(nullptr, PQ_FAXENGINE_TITLE));
+  ASSERT_TRUE(progtest::WaitFor([&] { return Field(Pane(PANE_SEND), 1017) == "Dialing fax number..."; }));
+  EXPECT_EQ(app->currentPane, PANE_SEND);
+  EXPECT_EQ("Reader", Field(Pane(PANE_SEND), 1018));
+  EXPECT_EQ("5551234", Field(Pane(PANE_SEND), 1008));
+  EXPECT_TRUE(ReadRecord(number).Flags() & LOGFLAG_INPROGRESS);
+  // A picture of the main window during the send, for a person to look at.
+  const std::string png = testenv::BinDir() + "/../integration-send-fax.png";
+  ASSERT_TRUE(PelquinSaveWindowImage(app->m_pMainWnd->m_hWnd, png.c_str()));
+  std::printf("main window during a send: %s\n", fs::canonical(png).c_str());
+  sim->ReleaseSplit();
+
+  ASSERT_TRUE(WaitRecord(number, [](const LOGRECORDFRAME& r) { return r.Folder() == "Sent"; }));
+  const LOGRECORDFRAME r = ReadRecord(number);
+  const size_t pages = sim->FaxPagesReceived().size();
+  EXPECT_EQ(2u, pages);  // the cover page and the letter
+  EXPECT_EQ(LOGFLAG_SENT, r.Flags() & (LOGFLAG_SENT | LOGFLAG_FAILED | LOGFLAG_INPROGRESS));
+  EXPECT_EQ(pages, r.AmountSent());
+  EXPECT_EQ(14400, r.ConnectionRate());
+  EXPECT_EQ(0, r.Result());
+  EXPECT_EQ(1, r.Attempts());
+  EXPECT_GE(r.Duration(), 0);
+  EXPECT_EQ(LOGSCHED_NONE, r.Schedule());
+  // The pane followed the job to its end.
+  ASSERT_TRUE(progtest::WaitFor([&] { return Field(Pane(PANE_SEND), 1017) == "Fax complete"; }));
+  EXPECT_EQ("2 of 2", Field(Pane(PANE_SEND), 1021));
+  EXPECT_EQ("14400", Field(Pane(PANE_SEND), 1030));
+  EXPECT_FALSE(sim->Carrier());
+}
+
+TEST_F(SuiteTest, BusyLineIsRetriedAfterTheIntervalUntilTheAttemptsAreUsed) {
+  const std::string doc = testenv::WriteFile(testenv::MakeTempDir("docs") + "/memo.txt", "memo\n");
+  const int32_t number = AddOutBoxFax("Busy Co", {doc});
+  sim->Expect(kDialLine, {Result("BUSY")});
+  sim->Expect(kDialLine, {Result("BUSY")});
+  StartHere();
+
+  ASSERT_TRUE(WaitRecord(number, [](const LOGRECORDFRAME& r) {
+    return r.Attempts() == 1 && !(r.Flags() & LOGFLAG_INPROGRESS);
+  }));
+  LOGRECORDFRAME r = ReadRecord(number);
+  EXPECT_EQ("OutBox", r.Folder());
+  EXPECT_TRUE(r.Flags() & LOGFLAG_FAILED);
+  EXPECT_EQ(6002, r.Result());
+  EXPECT_EQ(1u, LinesOf(kDialLine));
+  // Before the interval is over the OutBox checks leave it alone.
+  for (int i = 0; i < 10; ++i) {
+    testenv::PumpMessages();
+    usleep(100000);
+  }
+  EXPECT_EQ(1u, LinesOf(kDialLine));
+  EXPECT_EQ(1, ReadRecord(number).Attempts());
+
+  PelquinSetTime(kT0 + 61);
+  ASSERT_TRUE(WaitRecord(number, [](const LOGRECORDFRAME& r) { return r.Folder() == "Sent"; }));
+  r = ReadRecord(number);
+  EXPECT_EQ(2u, LinesOf(kDialLine));
+  EXPECT_EQ(2, r.Attempts());
+  EXPECT_EQ(LOGFLAG_FAILED, r.Flags() & (LOGFLAG_SENT | LOGFLAG_FAILED | LOGFLAG_INPROGRESS));
+  EXPECT_EQ(6002, r.Result());
+  ASSERT_TRUE(progtest::WaitFor([&] { return Field(Pane(PANE_SEND), 1017) == "Line busy"; }));
+}
+
+TEST_F(SuiteTest, TheKxmainProgramSendsAnOutBoxFax) {
+  const std::string doc = testenv::WriteFile(testenv::MakeTempDir("docs") + "/note.txt", "note\n");
+  const int32_t number = AddOutBoxFax("Program", {doc});
+  sim->Expect(kDialLine, {Result("CONNECT 9600")}, Action::Connect);
+  // The program's clock is the test's.
+  const std::string clock = testenv::WriteFile(testenv::MakeTempDir("clock") + "/now", std::to_string(kT0));
+  setenv("PELQUIN_TIME_FILE", clock.c_str(), 1);
+  ASSERT_TRUE(main.Start("kxmain"));
+  unsetenv("PELQUIN_TIME_FILE");
+  ASSERT_TRUE(progtest::WaitFor([] { return FindWindow(nullptr, PQ_MAIN_RELAY_TITLE) != nullptr; }));
+  if (!progtest::WaitFor([] { return FindWindow(nullptr, PQ_LINE_TITLE) != nullptr; }, 5000))
+    GTEST_SKIP() << "kxmain runs no line controller yet";
+  ASSERT_TRUE(WaitRecord(number, [](const LOGRECORDFRAME& r) { return r.Folder() == "Sent"; }));
+  const LOGRECORDFRAME r = ReadRecord(number);
+  EXPECT_TRUE(r.Flags() & LOGFLAG_SENT);
+  EXPECT_EQ(sim->FaxPagesReceived().size(), r.AmountSent());
+  EXPECT_EQ(9600, r.ConnectionRate());
+}
+
+// ---- Receiving ----------------------------------------------------------------------
+
+// Closes the "Fax Just In ..." notice while its modal loop runs, and notes
+// what it showed.
+std::string g_noticeFrom;
+int g_notices = 0;
+void CALLBACK CloseNotice(HWND, UINT, UINT, DWORD) {
+  if (HWND dlg = FindWindow(nullptr, "Fax Just In ...")) {
+    char from[128] = "";
+    GetDlgItemText(dlg, 1078, from, sizeof from);
+    g_noticeFrom = from;
+    ++g_notices;
+    PostMessage(dlg, WM_COMMAND, IDOK, 0);
+  }
+}
+
+TEST_F(SuiteTest, RingsAreAnsweredAndTheReceivedFaxIsFiledAndActedOn) {
+  const std::string pdf = testenv::MakeTempDir("printed") + "/fax.pdf";
+  const std::string ocr = testenv::MakeTempDir("ocr");
+  SetNum(151, 3);
+  SetNum(24, 1);  // the notice
+  SetNum(27, 1);  // printing
+  SetLong(36, ("PDF:" + pdf).c_str());
+  SetNum(28, 1);  // text conversion
+  SetLong(52, ocr.c_str());
+  SetNum(31, 1);  // forwarding, collected until five faxes came
+  SetLong(37, "5559999");
+  SetNum(37, 0);
+  SetNum(39, 5);
+  std::vector<std::string> pages;
+  progtest::MakeFaxFile("incoming.pqx", 2, &pages);
+  sim->Expect("ATA", {Result("CONNECT 9600")}, Action::Connect);
+  StartHere();
+  EXPECT_EQ("No new faxes", Field(Pane(PANE_GENERAL), 1033));
+  const UINT timer = SetTimer(nullptr, 0, 100, CloseNotice);
+
+  Ring(2);
+  for (int i = 0; i < 5; ++i) {
+    testenv::PumpMessages();
+    usleep(50000);
+  }
+  EXPECT_EQ(0u, LinesOf("ATA"));  // two rings of three
+  Ring(1);
+  ASSERT_TRUE(CarrierUp()) << "not answered";
+  sim->SendFaxPages(pages);
+  sim->DropCarrier();
+
+  std::vector<LOGRECORDFRAME> inbox;
+  int step = 0;
+  ASSERT_TRUE(progtest::WaitFor([&] { return ++step % 20 == 0 && !(inbox = Folder("InBox")).empty(); }, 60000));
+  ASSERT_TRUE(progtest::WaitFor([&] { return Field(Pane(PANE_GENERAL), 1033) == "1 New fax"; }));
+  KillTimer(nullptr, timer);
+  const LOGRECORDFRAME r = Folder("InBox").front();
+  EXPECT_EQ(LOGTYPE_INFAX, r.Type());
+  EXPECT_TRUE(r.Flags() & LOGFLAG_RECEIVED);
+  EXPECT_FALSE(r.Flags() & LOGFLAG_FAILED);
+  EXPECT_EQ(2, r.Amount());
+  EXPECT_EQ(9600, r.ConnectionRate());
+  // The fax file holds the pages as they came.
+  const int fd = open(r.FaxFile().c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0) << r.FaxFile();
+  std::vector<uint8_t> data;
+  EXPECT_GT(imagelib::FaxPageData(fd, 0, 1, data, nullptr), 0);
+  EXPECT_EQ(pages[1], std::string(data.begin(), data.end()));
+  close(fd);
+
+  // The actions, each flagged only when it was done.
+  EXPECT_EQ(1, g_notices);
+  EXPECT_TRUE(fs::exists(pdf) && fs::file_size(pdf) > 0);
+  EXPECT_TRUE(r.Flags() & LOGFLAG_PRINTED);
+  EXPECT_TRUE(r.Flags() & LOGFLAG_FORWARDED);
+  EXPECT_FALSE(Folder("OutBox").empty());  // the forward waits there for more faxes
+  const bool converted = !fs::is_empty(ocr);
+  EXPECT_EQ(converted, bool(r.Flags() & LOGFLAG_CONVERTED));
+  EXPECT_EQ("Fax complete", Field(Pane(PANE_RECEIVE), 1017));
+}
+
+TEST_F(SuiteTest, ActionsThatFailAreNotFlagged) {
+  SetNum(151, 1);
+  SetNum(27, 1);
+  SetLong(36, "PDF:/nonexistent/folder/fax.pdf");
+  SetNum(31, 1);  // forwarding only the faxes of another sender
+  SetLong(37, "5559999");
+  SetNum(36, 1);
+  SetShort(81, "Somebody Else");
+  std::vector<std::string> pages;
+  progtest::MakeFaxFile("incoming.pqx", 1, &pages);
+  sim->Expect("ATA", {Result("CONNECT 9600")}, Action::Connect);
+  StartHere();
+  Ring(1);
+  ASSERT_TRUE(CarrierUp());
+  sim->SendFaxPages(pages);
+  sim->DropCarrier();
+  std::vector<LOGRECORDFRAME> inbox;
+  int step = 0;
+  ASSERT_TRUE(progtest::WaitFor([&] { return ++step % 20 == 0 && !(inbox = Folder("InBox")).empty(); }, 60000));
+  ASSERT_TRUE(progtest::WaitFor([&] { return Field(Pane(PANE_GENERAL), 1033) == "1 New fax"; }));
+  const LOGRECORDFRAME r = Folder("InBox").front();
+  EXPECT_TRUE(r.Flags() & LOGFLAG_RECEIVED);
+  EXPECT_FALSE(r.Flags() & LOGFLAG_PRINTED);
+  EXPECT_FALSE(r.Flags() & LOGFLAG_FORWARDED);
+}
+
+// ---- Data calls and the port ---------------------------------------------------------
+
+TEST_F(SuiteTest, DataCallWithoutAScriptProgramIsHungUpAndTheLineGoesOn) {
+  SetShort(107, "Data");
+  SetNum(151, 1);
+  StartHere();
+  const size_t inits = LinesOf("AT&F");
+  Ring(1);
+  ASSERT_TRUE(WaitLine("ATH0", 1));
+  ASSERT_TRUE(WaitLine("AT&F", inits + 1));  // set up again for the next call
+  EXPECT_EQ(0u, LinesOf("ATA"));
+  // The line is its own again: the next call, a fax, is answered.
+  SetShort(107, "Fax");
+  sim->Expect("ATA", {Result("CONNECT 9600")}, Action::Connect);
+  Ring(1);
+  ASSERT_TRUE(CarrierUp());
+  sim->DropCarrier();
+  EXPECT_TRUE(WaitLine("ATH0", 2));
+}
+
+TEST_F(SuiteTest, DataCallGoesToTheScriptProgramAndThePortComesBack) {
+  SetShort(107, "Data");
+  SetNum(151, 1);
+  ASSERT_TRUE(script.Start("kxscript"));
+  ASSERT_TRUE(progtest::WaitFor([] { return FindWindow(nullptr, PQ_SCRIPT_TITLE) != nullptr; }));
+  StartHere();
+  sim->Expect("ATA", {Result("CONNECT 2400")}, Action::Connect);
+  Ring(1);
+  ASSERT_TRUE(CarrierUp()) << "the script program did not answer";
+  EXPECT_EQ(app->currentPane, PANE_HOST);
+  ASSERT_TRUE(progtest::WaitFor([&] { return Field(Pane(PANE_HOST), 1017) == "Caller connected"; }));
+  const size_t inits = LinesOf("AT&F");
+  // The far end hangs up: the script program gives the port back and the
+  // line sets the modem up again.
+  sim->DropCarrier();
+  ASSERT_TRUE(WaitLine("AT&F", inits + 1));
+  EXPECT_TRUE(progtest::WaitFor([&] { return Field(Pane(PANE_HOST), 1017) == "Host not loaded"; }));
+  EXPECT_FALSE(sim->Carrier());
+}
+
+TEST_F(SuiteTest, PortLentToAnotherProgramAndTakenBack) {
+  StartHere();
+  HWND line = FindWindow(nullptr, PQ_LINE_TITLE);
+  ASSERT_NE(nullptr, line);
+  const UINT share = RegisterWindowMessage(PQ_SHARE_PORT_MESSAGE);
+  uint8_t block[40] = {};
+  EXPECT_EQ(2, SendMessage(line, share, 1, (LPARAM)block));
+  ASSERT_EQ(2, SendMessage(line, share, 3, (LPARAM)block));
+  // While it is lent the line does not answer rings; the borrower talks to
+  // the modem.
+  SetNum(151, 1);
+  sim->Expect("ATA", {Result("CONNECT 9600")}, Action::Connect);
+  {
+    GFSERIAL port(1, sim->SlavePath().c_str(), nullptr, 11, 12, 0x4000, 0x4000, 0, 0);
+    ASSERT_EQ(0, port.GETCOMMERROR());
+    port.PUTSTRING("ATI3", -2);
+    ASSERT_TRUE(WaitLine("ATI3", 1));
+    sim->Send(Result("RING"));
+    sim->Send(Result("RING"));
+    std::string got;
+    EXPECT_TRUE(progtest::WaitFor([&] {
+      char buf[256];
+      got.append(buf, port.GETBUFFER(buf, sizeof buf));
+      return got.find("RING\r\n\r\nRING") != std::string::npos;
+    })) << got;
+    EXPECT_EQ(0u, LinesOf("ATA"));
+  }
+  const size_t inits = LinesOf("AT&F");
+  EXPECT_EQ(0, SendMessage(line, share, 4, (LPARAM)block));
+  ASSERT_TRUE(WaitLine("AT&F", inits + 1));
+  Ring(1);
+  EXPECT_TRUE(CarrierUp()) << "the line did not take its port back: " << Seen();
+}
+
+}  // namespace

@@ -329,6 +329,18 @@ TEST_F(SuiteTest, TheKxmainProgramSendsAnOutBoxFax) {
   EXPECT_TRUE(r.Flags() & LOGFLAG_SENT);
   EXPECT_EQ(sim->FaxPagesReceived().size(), r.AmountSent());
   EXPECT_EQ(9600, r.ConnectionRate());
+
+  // Closing the program stops the engine it started.
+  HWND engine = FindWindow(nullptr, PQ_FAXENGINE_TITLE);
+  ASSERT_NE(nullptr, engine);
+  const int enginePid = PelquinWindowProcess(engine);
+  HWND frame = nullptr;
+  for (const char* title : {"Pelquin", "Pelquin - Send Fax"})
+    if (!frame) frame = FindWindow(nullptr, title);
+  ASSERT_NE(nullptr, frame);
+  PostMessage(frame, WM_PQ_MAINCOMMAND, 13, 0);
+  EXPECT_EQ(0, main.WaitExit(30000));
+  EXPECT_TRUE(progtest::WaitFor([&] { return kill(enginePid, 0) != 0; }, 30000)) << "the engine still runs";
 }
 
 // ---- Receiving ----------------------------------------------------------------------

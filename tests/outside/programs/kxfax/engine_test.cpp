@@ -282,6 +282,20 @@ TEST_F(EngineTest, ShutDownEndsTheProgram) {
   EXPECT_EQ(0, engine.WaitExit());
 }
 
+TEST_F(EngineTest, ShutDownDuringAJobHangsUpAndTellsTheLineNothingMore) {
+  SetNum(150, 60000);
+  sim->Expect("ATA", {});
+  ASSERT_EQ(0, SetupBlock());
+  ASSERT_EQ(0, ReceiveJob(1));
+  ASSERT_TRUE(progtest::WaitFor([&] { return !sim->Lines().empty(); }));
+  const size_t seen = line->All().size();
+  // The main program posts this and goes on closing at once.
+  PostMessage(window, WM_PQ_FAXENGINE, REQ_SHUTDOWN, 0);
+  EXPECT_EQ(0, engine.WaitExit());
+  EXPECT_EQ(seen, line->All().size());
+  EXPECT_TRUE(progtest::WaitFor([&] { return sim->Lines().back() == "ATH0"; }));
+}
+
 // ---- The line framing and the engine's tables ------------------------------------
 
 TEST(FaxLine, FramesComeBackWhateverPiecesTheyArriveIn) {

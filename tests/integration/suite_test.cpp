@@ -486,6 +486,25 @@ TEST_F(SuiteTest, DataCallGoesToTheScriptProgramAndThePortComesBack) {
   EXPECT_FALSE(sim->Carrier());
 }
 
+TEST_F(SuiteTest, DataCallFoundByTheEngineGoesToTheScriptProgram) {
+  SetShort(107, "Auto");  // the engine answers and tells fax from data
+  SetNum(151, 1);
+  ASSERT_TRUE(script.Start("kxscript"));
+  ASSERT_TRUE(progtest::WaitFor([] { return FindWindow(nullptr, PQ_SCRIPT_TITLE) != nullptr; }));
+  StartHere();
+  sim->Expect("ATA", {Result("CONNECT 2400")}, Action::Connect);
+  Ring(1);
+  ASSERT_TRUE(progtest::WaitFor([&] { return Field(Pane(PANE_HOST), 1017) == "Caller connected"; }, 60000));
+  EXPECT_EQ(1u, LinesOf("ATA"));  // answered once, by the engine; the call went on as it was
+  EXPECT_TRUE(sim->Carrier());
+  EXPECT_EQ("Data call detected", Field(Pane(PANE_RECEIVE), 1017));
+  EXPECT_TRUE(Folder("InBox").empty());
+  // The line is free for the next job.
+  EXPECT_EQ(0, SendMessage(FindWindow(nullptr, PQ_FAXENGINE_TITLE), WM_PQ_FAXENGINE, 9, 0));
+  PostMessage(FindWindow(nullptr, PQ_SCRIPT_TITLE), WM_PQ_SCRIPTCMD, 9, 0);  // the Host pane's Hangup
+  EXPECT_TRUE(progtest::WaitFor([&] { return !sim->Carrier(); }));
+}
+
 TEST_F(SuiteTest, PortLentToAnotherProgramAndTakenBack) {
   StartHere();
   HWND line = FindWindow(nullptr, PQ_LINE_TITLE);

@@ -324,6 +324,28 @@ TEST(FaxLine, UnfinishedAndStrayFramingKeepsNothingFalse) {
   EXPECT_EQ((std::vector<std::string>{"Ztext"}), r.TakeLines());
 }
 
+TEST(FaxLine, PagesBeyondTheBoundsAreDroppedNotKept) {
+  faxline::PageReader r;
+  const std::vector<uint8_t> big(faxline::kMaxPageBytes + 1, 0x55);
+  const std::string frame = faxline::FramePage(big) + faxline::FramePage((const uint8_t*)"ok", 2);
+  r.Feed(frame.data(), frame.size());
+  const auto pages = r.TakePages();
+  ASSERT_EQ(1u, pages.size());
+  EXPECT_EQ(2u, pages[0].size());
+  EXPECT_EQ(1u, r.PagesDropped());
+  EXPECT_EQ(2u, r.PagesSeen());
+
+  faxline::PageReader many;
+  const std::string one = faxline::FramePage((const uint8_t*)"p", 1);
+  size_t kept = 0;
+  for (size_t i = 0; i < faxline::kMaxPages + 5; ++i) {
+    many.Feed(one.data(), one.size());
+    kept += many.TakePages().size();  // taken as they come, as the engine does
+  }
+  EXPECT_EQ(faxline::kMaxPages, kept);
+  EXPECT_EQ(5u, many.PagesDropped());
+}
+
 TEST(FaxLine, SpeedCodesOfConnectLines) {
   const struct {
     const char* text;

@@ -3,48 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "modalstep.h"
 #include "testenv.h"
 #include "winpump.h"
 
 namespace {
 
-// Runs a step inside the next modal loop: the step is posted to a window of
-// its own, so it runs once the dialog is up.
-class ModalStep {
- public:
-  explicit ModalStep(std::function<void()> step) : step_(std::move(step)) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = Proc;
-    wc.lpszClassName = "AboutTestStep";
-    RegisterClass(&wc);
-    hwnd_ = CreateWindow("AboutTestStep", nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    SetWindowLongPtr(hwnd_, GWLP_USERDATA, (LONG_PTR)this);
-    PostMessage(hwnd_, WM_USER, 0, 0);
-  }
-  ~ModalStep() { DestroyWindow(hwnd_); }
-
- private:
-  static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == WM_USER) {
-      auto* self = reinterpret_cast<ModalStep*>(GetWindowLongPtr(h, GWLP_USERDATA));
-      if (self && self->step_) self->step_();
-      return 0;
-    }
-    return DefWindowProc(h, m, w, l);
-  }
-  std::function<void()> step_;
-  HWND hwnd_ = nullptr;
-};
-
-std::string ItemText(HWND dlg, int id) {
-  char text[256] = {};
-  GetDlgItemText(dlg, id, text, sizeof text);
-  return text;
-}
+using testenv::DlgText;
+using testenv::ModalStep;
 
 TEST(AboutBox, ShowsTheProgramAndItsVersionOverItsOwner) {
   HWND owner = CreateWindow("STATIC", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200, nullptr,
@@ -58,8 +27,8 @@ TEST(AboutBox, ShowsTheProgramAndItsVersionOverItsOwner) {
       char title[64] = {};
       GetWindowText(dlg, title, sizeof title);
       caption = title;
-      name = ItemText(dlg, 100);
-      version = ItemText(dlg, 101);
+      name = DlgText(dlg, 100);
+      version = DlgText(dlg, 101);
       parent = GetParent(dlg);
       PostMessage(dlg, WM_COMMAND, IDOK, 0);
     });

@@ -4,21 +4,6 @@
 
 #include <poll.h>
 
-void SetShort(int item, const char* value) {
-  CQSETUPPROFILE p(0);
-  ASSERT_EQ(p.SETPROFILE((ESETUPSHORTSTRITEMS)item, value), 1) << "short item " << item;
-}
-
-void SetLong(int item, const char* value) {
-  CQSETUPPROFILE p(0);
-  ASSERT_EQ(p.SETPROFILE((ESETUPLONGSTRITEMS)item, value), 1) << "long item " << item;
-}
-
-void SetNum(int item, unsigned long value) {
-  CQSETUPPROFILE p(0);
-  ASSERT_EQ(p.SETPROFILE((ESETUPNUMITEMS)item, value), 1) << "numeric item " << item;
-}
-
 void SetModemProfile() {
   struct Text {
     int item;

@@ -13,10 +13,11 @@
 #include "kxstp1.h"
 #include "modemcall.h"
 #include "modemsim.h"
+#include "setupitems.h"
 
-void SetShort(int item, const char* value);
-void SetLong(int item, const char* value);
-void SetNum(int item, unsigned long value);
+using setupitems::SetLong;
+using setupitems::SetNum;
+using setupitems::SetShort;
 
 // Writes the modem strings every test starts from.
 void SetModemProfile();

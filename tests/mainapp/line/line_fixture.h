@@ -17,10 +17,11 @@
 #include "linecontroller.h"
 #include "modemsim.h"
 #include "outbox.h"
+#include "setupitems.h"
 
-void SetShort(int item, const char* value);
-void SetLong(int item, const char* value);
-void SetNum(int item, unsigned long value);
+using setupitems::SetLong;
+using setupitems::SetNum;
+using setupitems::SetShort;
 
 // A window of another program, as the line controller sees it: it records
 // what it is sent and answers as the test says.

@@ -20,6 +20,7 @@
 #include "kxcmmn1.h"
 #include "kxdbf1.h"
 #include "kxstp1.h"
+#include "logtables.h"
 #include "outbox.h"
 #include "samples.h"
 #include "testenv.h"
@@ -68,8 +69,7 @@ class FaxActions : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(PelquinEnsureFolders());
-    const std::string log = LogPath();
-    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(log + suffix);
+    logtables::Remove(LogPath());
     setenv("TZ", "Europe/Berlin", 1);
     tzset();
     PelquinSetTime(PelquinLocalTime(2026, 12, 21, 10, 14, 0));
@@ -173,7 +173,7 @@ TEST_F(FaxActions, ARecordThatCannotBeStoredIsAFailureAndLeavesTheCollectionAsIt
   const std::string listBefore = Folder("OutBox")[0].AttachmentList();
   // The log table cannot be opened: nothing can be read or stored.
   const std::string log = LogPath();
-  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(log + suffix);
+  logtables::Remove(log);
   fs::create_directory(log);
   const auto listsBefore = std::distance(fs::directory_iterator(fs::path(listBefore).parent_path()), {});
 
@@ -218,7 +218,7 @@ TEST_F(FaxActions, SendTimeFollowsTheRuleAcrossMidnightAndMonthEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.when << "/" << c.interval << " " << c.daily << " at " << c.y << "-"
                                     << c.mo << "-" << c.d << " " << c.h << ":" << c.mi);
-    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(LogPath() + suffix);
+    logtables::Remove(LogPath());
     profile.SETPROFILE(kPendingKey, "");
     profile.SETPROFILE(ENUM_FWDWHEN, (unsigned long)c.when);
     profile.SETPROFILE(ENUM_FWDINTERVAL, (unsigned long)c.interval);

@@ -2,11 +2,11 @@
 
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 
 #include "kxcmmn1.h"
 #include "kxcomm2.h"
 #include "kxstp1.h"
+#include "logtables.h"
 #include "pqmessages.h"
 #include "testenv.h"
 #include "winpump.h"
@@ -95,7 +95,7 @@ void LineTest::SetUp() {
   logPath = path;
   for (int item : {2, 3}) {
     ASSERT_NE(MAKEDBFPATH(item, path), nullptr);
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(std::string(path) + suffix);
+    logtables::Remove(path);
   }
   SetNum(164, 1);
   SetNum(12, 3);
@@ -192,15 +192,7 @@ int32_t LineTest::Add(const Rec& r) {
   return f.RecordNumber();
 }
 
-LOGRECORDFRAME LineTest::Get(int32_t number) {
-  LOGDBF table(logPath.c_str(), 1);
-  EXPECT_EQ(table.OPEN(), 1);
-  LOGRECORDFRAME f;
-  f.Clear();
-  f.SetRecordNumber(number);
-  EXPECT_EQ(table.GETRECORD(&f), 1) << number;
-  return f;
-}
+LOGRECORDFRAME LineTest::Get(int32_t number) { return logtables::Get(logPath, number); }
 
 long Count(const std::string& path, const char* folder) {
   LOGDBF table(path.c_str(), 1);

@@ -5,10 +5,9 @@
 
 #include "kxcmmn1.h"
 #include "kxstp1.h"
+#include "logtables.h"
 #include "logwindow.h"
 #include "testenv.h"
-
-#include <filesystem>
 
 namespace {
 
@@ -34,8 +33,7 @@ class OutBox : public ::testing::Test {
     logPath = path;
     ASSERT_NE(MAKEDBFPATH(3, path), nullptr);
     sendPath = path;
-    for (const auto& p : {logPath, sendPath})
-      for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(p + suffix);
+    for (const auto& p : {logPath, sendPath}) logtables::Remove(p);
     PelquinSetTime(kNow);
   }
 
@@ -68,15 +66,7 @@ class OutBox : public ::testing::Test {
     EXPECT_EQ(table.CREATERECORD(&s), 1);
     return s;
   }
-  LOGRECORDFRAME Get(int32_t number) {
-    LOGDBF table(logPath.c_str(), 1);
-    EXPECT_EQ(table.OPEN(), 1);
-    LOGRECORDFRAME f;
-    f.Clear();
-    f.SetRecordNumber(number);
-    EXPECT_EQ(table.GETRECORD(&f), 1) << number;
-    return f;
-  }
+  LOGRECORDFRAME Get(int32_t number) { return logtables::Get(logPath, number); }
   std::string DueName(COutBoxScheduler& s) {
     LOGRECORDFRAME r;
     s.CopyDueRecord(&r);

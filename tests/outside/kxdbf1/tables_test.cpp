@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "logtables.h"
 #include "testenv.h"
 
 #include <algorithm>
 #include <functional>
-#include <filesystem>
 
 namespace {
 
@@ -208,7 +208,7 @@ TEST_F(LogOrders, ReadingOnAfterChangesSeesTheTableAsItIs) {
 TEST_F(LogOrders, ReopeningFollowsAFileMadeAnew) {
   Add({"OutBox", "old"});
   table->CLOSE();
-  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+  logtables::Remove(path);
   ASSERT_EQ(table->OPEN(), 1);
   Add({"OutBox", "new"});
   table->CLOSE();

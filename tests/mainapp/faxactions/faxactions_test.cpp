@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFont>
 #include <QImage>
-#include <QPainter>
 
 #include <algorithm>
 #include <cctype>
@@ -23,6 +21,7 @@
 #include "logtables.h"
 #include "outbox.h"
 #include "samples.h"
+#include "textpage.h"
 #include "testenv.h"
 
 namespace fs = std::filesystem;
@@ -534,32 +533,7 @@ samples::Page TextPage(const std::vector<std::string>& lines) {
   static char name[] = "faxactions";
   static char* argv[] = {name, nullptr};
   if (!QCoreApplication::instance()) new QApplication(argc, argv);  // fonts need it
-  QImage image(1728, 700, QImage::Format_Grayscale8);
-  image.fill(Qt::white);
-  {
-    QPainter p(&image);
-    QFont font("DejaVu Sans");
-    font.setPixelSize(90);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(Qt::black);
-    int y = 160;
-    for (const std::string& line : lines) {
-      p.drawText(100, y, QString::fromStdString(line));
-      y += 180;
-    }
-  }
-  samples::Page page;
-  page.width = image.width();
-  page.height = image.height();
-  for (int y = 0; y < image.height(); ++y) {
-    std::vector<uint8_t> row(size_t(image.width() + 7) / 8, 0);
-    const uchar* src = image.constScanLine(y);
-    for (int x = 0; x < image.width(); ++x)
-      if (src[x] < 128) row[size_t(x) / 8] |= uint8_t(0x80 >> (x & 7));
-    page.rows.push_back(std::move(row));
-  }
-  return page;
+  return samples::TextPage(lines);
 }
 
 std::string Upper(std::string s) {

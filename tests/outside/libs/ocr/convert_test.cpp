@@ -6,12 +6,11 @@
 #include "kxocr1.h"
 #include "kxstp1.h"
 #include "samples.h"
+#include "textpage.h"
 #include "testenv.h"
 
-#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -26,26 +25,10 @@ namespace {
 
 using namespace ocr;
 
-constexpr int kWidth = 1728;
-constexpr int kHeight = 700;
+constexpr int kWidth = 1728;  // the width of the rendered pages
 
-// A page of large, plain capitals, one text per line.
-QImage RenderPage(const std::vector<std::string>& lines) {
-  QImage image(kWidth, kHeight, QImage::Format_Grayscale8);
-  image.fill(Qt::white);
-  QPainter p(&image);
-  QFont font("DejaVu Sans");
-  font.setPixelSize(90);
-  font.setBold(true);
-  p.setFont(font);
-  p.setPen(Qt::black);
-  int y = 160;
-  for (const std::string& line : lines) {
-    p.drawText(100, y, QString::fromStdString(line));
-    y += 180;
-  }
-  return image;
-}
+using samples::Bilevel;
+using samples::RenderTextPage;
 
 // Bilevel pages coded T.4 (one-dimensional) as a fax program stores them in
 // a TIFF file: fine resolution, or standard with every other row.
@@ -84,21 +67,6 @@ bool WriteFaxTiff(const std::string& path, const std::vector<QImage>& pages, boo
   }
   TIFFClose(tif);
   return true;
-}
-
-// A page as bilevel rows: dark pixels are black.
-samples::Page Bilevel(const QImage& page) {
-  samples::Page p;
-  p.width = page.width();
-  p.height = page.height();
-  for (int y = 0; y < page.height(); ++y) {
-    std::vector<uint8_t> row(size_t(page.width() + 7) / 8, 0);
-    const uchar* src = page.constScanLine(y);
-    for (int x = 0; x < page.width(); ++x)
-      if (src[x] < 128) row[size_t(x) / 8] |= uint8_t(0x80 >> (x & 7));
-    p.rows.push_back(std::move(row));
-  }
-  return p;
 }
 
 // A fax file tagged "XJIIFAX " with the pages; a standard page keeps every
@@ -183,7 +151,7 @@ class Conversion : public ::testing::Test {
 
   std::string FaxOf(const std::string& name, const std::vector<std::vector<std::string>>& pages) {
     std::vector<QImage> images;
-    for (const auto& lines : pages) images.push_back(RenderPage(lines));
+    for (const auto& lines : pages) images.push_back(RenderTextPage(lines));
     const std::string path = dir_ + "/" + name;
     EXPECT_TRUE(WriteFaxTiff(path, images));
     return path;
@@ -218,7 +186,7 @@ TEST_F(Conversion, FaxPagesBecomeATextFileOfTheirWords) {
 TEST_F(Conversion, StandardResolutionFax) {
   // Rows of half the height, doubled by the decoder before the engine reads them.
   const std::string fax = dir_ + "/STD.TIF";
-  ASSERT_TRUE(WriteFaxTiff(fax, {RenderPage({"HELLO WORLD"})}, false));
+  ASSERT_TRUE(WriteFaxTiff(fax, {RenderTextPage({"HELLO WORLD"})}, false));
   std::vector<uint8_t> block = Block(out_);
   ASSERT_EQ(init_(nullptr, 1, block.data()), 0);
   ASSERT_EQ(convert_(fax.c_str()), 0);
@@ -231,7 +199,7 @@ TEST_F(Conversion, TaggedFaxFiles) {
   for (bool fine : {true, false}) {
     const std::string name = fine ? "FINE.FAX" : "NORMAL.FAX";
     const std::string fax =
-        WriteTaggedFax(dir_ + "/" + name, {RenderPage({"HELLO WORLD"}), RenderPage({"SECOND PAGE"})}, fine);
+        WriteTaggedFax(dir_ + "/" + name, {RenderTextPage({"HELLO WORLD"}), RenderTextPage({"SECOND PAGE"})}, fine);
     ASSERT_FALSE(fax.empty());
     std::vector<uint8_t> block = Block(out_);
     ASSERT_EQ(init_(nullptr, 1, block.data()), 0);

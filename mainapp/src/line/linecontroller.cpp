@@ -421,6 +421,30 @@ void CLineController::ShowConnection(CDeskrailView* pane) {
   jobRecord.SetConnectionRate(int32_t(speed.rate));
 }
 
+// A fax engine's progress code as the pane's status: the codes beyond the
+// fax strings are not shown.
+static void ShowFaxProgress(CDeskrailView* pane, LPARAM code) {
+  if (code >= 0 && code <= 19) pane->SetStatusString(UINT(550 + code));
+}
+
+// The fields of the last fax, emptied as a new one starts.
+static void ClearFaxFields(CDeskrailView* pane) {
+  pane->SetConnection("");
+  pane->SetStation("");
+  pane->SetResolution("");
+  pane->SetDocument("");
+  pane->SetPage("");
+  pane->ResetClock();
+}
+
+// How a fax job ended: its error's text, or the string of success.
+static void ShowFaxResult(CDeskrailView* pane, int result) {
+  if (result != 0)
+    pane->SetStatus(GETERRSTRING(result));
+  else
+    pane->SetStatusString(559);
+}
+
 LRESULT CLineController::OnSendFaxEvent(WPARAM event, LPARAM lParam) {
   CDeskrailView* pane = sendPane;
   if (!pane) return 0;
@@ -431,20 +455,14 @@ LRESULT CLineController::OnSendFaxEvent(WPARAM event, LPARAM lParam) {
       pane->EnableCancel(FALSE);
       break;
     case 2:
-      // Status codes beyond the fax strings are not shown.
-      if (lParam >= 0 && lParam <= 19) pane->SetStatusString(UINT(550 + lParam));
+      ShowFaxProgress(pane, lParam);
       break;
     case 3:
       if (monitor) monitor->SETFAX(1);
       pane->SetStatusString(551);
       pane->SetDestination(jobRecord.Name().c_str());
       pane->SetNumber(jobRecord.Number().c_str());
-      pane->SetConnection("");
-      pane->SetStation("");
-      pane->SetResolution("");
-      pane->SetDocument("");
-      pane->SetPage("");
-      pane->ResetClock();
+      ClearFaxFields(pane);
       pane->ShowPercent(0);
       pane->EnableCancel(TRUE);
       break;
@@ -472,10 +490,7 @@ LRESULT CLineController::OnSendFaxEvent(WPARAM event, LPARAM lParam) {
       }
       break;
     case 29:
-      if (jobRecord.Result() != 0)
-        pane->SetStatus(GETERRSTRING(jobRecord.Result()));
-      else
-        pane->SetStatusString(559);
+      ShowFaxResult(pane, jobRecord.Result());
       EndJob(1);
       FaxLightIdle();
       break;
@@ -520,19 +535,14 @@ LRESULT CLineController::OnReceiveFaxEvent(WPARAM event, LPARAM lParam) {
       pane->EnableHangup(FALSE);
       break;
     case 2:
-      if (lParam >= 0 && lParam <= 19) pane->SetStatusString(UINT(550 + lParam));
+      ShowFaxProgress(pane, lParam);
       break;
     case 3:
       pane->EnableHangup(TRUE);
       if (monitor) monitor->SETFAX(1);
       pane->SetStatusString(551);
       StampRecordNow();
-      pane->SetStation("");
-      pane->SetConnection("");
-      pane->SetResolution("");
-      pane->ResetClock();
-      pane->SetDocument("");
-      pane->SetPage("");
+      ClearFaxFields(pane);
       break;
     case 6:
       pane->SetStatusString(567);
@@ -571,10 +581,7 @@ LRESULT CLineController::OnReceiveFaxEvent(WPARAM event, LPARAM lParam) {
     case 29:
       pane->EnableHangup(FALSE);
       FaxLightIdle();
-      if (jobRecord.Result() != 0)
-        pane->SetStatus(GETERRSTRING(jobRecord.Result()));
-      else
-        pane->SetStatusString(559);
+      ShowFaxResult(pane, jobRecord.Result());
       EndJob(2);
       break;
     case 32:

@@ -26,6 +26,18 @@ bool SameDay(long a, long b) {
   return ma.tm_year == mb.tm_year && ma.tm_mon == mb.tm_mon && ma.tm_mday == mb.tm_mday;
 }
 
+// The General pane's summary of the last job of a kind: the profile items
+// that keep its time, its other party and its result, and the pane's fields
+// that show them.
+struct JobSummary {
+  int items[3];
+  void (CDeskrailView::*show[3])(LPCSTR);
+};
+const JobSummary kSentSummary = {
+    {75, 76, 77}, {&CDeskrailView::SetConnection, &CDeskrailView::SetDestination, &CDeskrailView::SetSentResult}};
+const JobSummary kReceivedSummary = {
+    {72, 73, 74}, {&CDeskrailView::SetResolution, &CDeskrailView::SetStation, &CDeskrailView::SetResult}};
+
 }  // namespace
 
 void CLineController::EndJob(int kind) {
@@ -34,16 +46,13 @@ void CLineController::EndJob(int kind) {
   summary += "  ";
   summary += FORMATTIMESTRING(stamp);
   const std::string resultText = GETERRSTRING(jobRecord.Result());
-  if (kind == 1) {
-    profile.SETPROFILE((ESETUPSHORTSTRITEMS)75, summary.c_str());
-    const std::string name = jobRecord.Name().empty() ? jobRecord.Company() : jobRecord.Name();
-    profile.SETPROFILE((ESETUPSHORTSTRITEMS)76, name.c_str());
-    profile.SETPROFILE((ESETUPSHORTSTRITEMS)77, resultText.c_str());
-  } else {
-    profile.SETPROFILE((ESETUPSHORTSTRITEMS)72, summary.c_str());
-    profile.SETPROFILE((ESETUPSHORTSTRITEMS)73, jobRecord.Station().c_str());
-    profile.SETPROFILE((ESETUPSHORTSTRITEMS)74, resultText.c_str());
-  }
+  const JobSummary& kept = kind == 1 ? kSentSummary : kReceivedSummary;
+  // A sent fax names whom it went to; a received one, the station it came from.
+  const std::string party =
+      kind != 1 ? jobRecord.Station() : jobRecord.Name().empty() ? jobRecord.Company() : jobRecord.Name();
+  profile.SETPROFILE((ESETUPSHORTSTRITEMS)kept.items[0], summary.c_str());
+  profile.SETPROFILE((ESETUPSHORTSTRITEMS)kept.items[1], party.c_str());
+  profile.SETPROFILE((ESETUPSHORTSTRITEMS)kept.items[2], resultText.c_str());
   ShowSummary(kind);
 
   char locationPath[260] = "";
@@ -113,21 +122,12 @@ void CLineController::EndJob(int kind) {
 void CLineController::ShowSummary(int kind) {
   CDeskrailView* pane = generalPane;
   if (!pane) return;
-  char a[256] = "", b[256] = "", c[256] = "";
-  if (kind == 1) {
-    profile.GETPROFILE((ESETUPSHORTSTRITEMS)75, a, sizeof a);
-    profile.GETPROFILE((ESETUPSHORTSTRITEMS)76, b, sizeof b);
-    profile.GETPROFILE((ESETUPSHORTSTRITEMS)77, c, sizeof c);
-    pane->SetConnection(a);
-    pane->SetDestination(b);
-    pane->SetSentResult(c);
-  } else if (kind == 2) {
-    profile.GETPROFILE((ESETUPSHORTSTRITEMS)72, a, sizeof a);
-    profile.GETPROFILE((ESETUPSHORTSTRITEMS)73, b, sizeof b);
-    profile.GETPROFILE((ESETUPSHORTSTRITEMS)74, c, sizeof c);
-    pane->SetResolution(a);
-    pane->SetStation(b);
-    pane->SetResult(c);
+  if (kind != 1 && kind != 2) return;
+  const JobSummary& kept = kind == 1 ? kSentSummary : kReceivedSummary;
+  for (int i = 0; i < 3; ++i) {
+    char text[256] = "";
+    profile.GETPROFILE((ESETUPSHORTSTRITEMS)kept.items[i], text, sizeof text);
+    (pane->*kept.show[i])(text);
   }
 }
 

@@ -65,6 +65,13 @@ constexpr DWORD kClockUpdateMs = 1000;
 constexpr int kMaxStatusString = 200;
 constexpr int kMaxToggleString = 10;
 
+// A count as the fields show it.
+CString CountText(unsigned long count) {
+  CString text;
+  text.Format("%lu", count);
+  return text;
+}
+
 }  // namespace
 
 // ---- document ----------------------------------------------------------------------------
@@ -154,11 +161,7 @@ void CDeskrailView::SetResult(LPCSTR text) { SetField(IDC_RESULT, text); }
 void CDeskrailView::SetConnection(LPCSTR text) { SetField(IDC_CONNECTION, text); }
 void CDeskrailView::SetLastCaller(LPCSTR text) { SetField(IDC_LASTCALLER, text); }
 
-void CDeskrailView::SetCallersToday(WORD count) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%u", (unsigned)count);
-  SetField(IDC_CALLERS, text);
-}
+void CDeskrailView::SetCallersToday(WORD count) { SetField(IDC_CALLERS, CountText(count)); }
 
 void CDeskrailView::SetSentResult(LPCSTR text) { SetField(IDC_CALLERS, text); }
 void CDeskrailView::SetUnread(LPCSTR text) { SetField(IDC_CANCEL, text); }
@@ -190,19 +193,11 @@ void CDeskrailView::SetFileName(LPCSTR text) { SetField(IDC_FILENAME, text); }
 void CDeskrailView::SetTimeRemaining(LPCSTR text) { SetField(IDC_REMAINING, text); }
 void CDeskrailView::SetDirectory(LPCSTR text) { SetField(IDC_DIRECTORY, text); }
 
-void CDeskrailView::SetBatchSize(DWORD size) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%lu", (unsigned long)size);
-  SetField(IDC_BATCHSIZE, text);
-}
+void CDeskrailView::SetBatchSize(DWORD size) { SetField(IDC_BATCHSIZE, CountText(size)); }
 
 void CDeskrailView::SetBatchTransferred(LPCSTR text) { SetField(IDC_BATCHDONE, text); }
 
-void CDeskrailView::SetFileSize(DWORD size) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%lu", (unsigned long)size);
-  SetField(IDC_FILESIZE, text);
-}
+void CDeskrailView::SetFileSize(DWORD size) { SetField(IDC_FILESIZE, CountText(size)); }
 
 void CDeskrailView::SetFileTransferred(LPCSTR text) { SetField(IDC_FILEDONE, text); }
 

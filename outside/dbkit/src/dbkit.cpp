@@ -120,15 +120,24 @@ bool Table::StillAtPath() const {
 bool Table::Prepare() {
   // WAL lets readers go on while one program writes; FULL makes a commit
   // durable before the write is reported done.
+  int lastRc = SQLITE_OK;
   auto journalMode = [&](const char* sql) {
     std::string mode;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+    lastRc = sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
+    if (lastRc == SQLITE_OK && (lastRc = sqlite3_step(st)) == SQLITE_ROW) {
       const unsigned char* text = sqlite3_column_text(st, 0);
       mode = text ? reinterpret_cast<const char*>(text) : "";
     }
     sqlite3_finalize(st);
     return mode;
+  };
+  // Only another program's lock is worth waiting for; a file that is no
+  // database (or a damaged one) fails at once.
+  auto worthRetrying = [&] {
+    int primary = lastRc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_ROW || primary == SQLITE_DONE ||
+           primary == SQLITE_OK;
   };
   // Another program making the same table at the same moment may hold the
   // switch (the busy handler does not cover it); what counts is that the file
@@ -136,6 +145,7 @@ bool Table::Prepare() {
   bool wal = false;
   for (int tries = 0; tries < 1000 && !wal; ++tries) {
     wal = journalMode("PRAGMA journal_mode=WAL") == "wal" || journalMode("PRAGMA journal_mode") == "wal";
+    if (!wal && !worthRetrying()) break;
     if (!wal) sqlite3_sleep(10);
   }
   if (!wal) return Fail(DBKIT_ERR_OPEN, "cannot set the journal mode");

@@ -5,11 +5,7 @@
 #include <poll.h>
 
 void SetModemProfile() {
-  struct Text {
-    int item;
-    const char* text;
-  };
-  const Text texts[] = {
+  SetShorts({
       {101, "On"},           {102, "Medium"},     {103, "Normal"},     {104, "Tone"},       {105, "All"},
       {107, "Auto"},         {112, "AT"},         {113, "ATA"},        {114, "ATH0"},       {115, "ATZ"},
       {116, "OK"},           {117, "CONNECT"},    {118, "NO CARRIER"}, {119, "ERROR"},      {120, "NO DIALTONE"},
@@ -19,8 +15,7 @@ void SetModemProfile() {
       {136, ""},             {137, "S11=50"},     {141, "M0"},         {142, "M1"},         {143, "M2"},
       {159, "RING"},         {160, "RING A"},     {161, "RING B"},     {162, "RING C"},     {163, "RING D"},
       {167, "S0=1"},       {153, ""},           {154, ""},
-  };
-  for (const Text& t : texts) SetShort(t.item, t.text);
+  });
   SetNum(155, 40);
   SetNum(150, 5000);
   SetNum(156, 0);

@@ -18,6 +18,7 @@
 using setupitems::SetLong;
 using setupitems::SetNum;
 using setupitems::SetShort;
+using setupitems::SetShorts;
 
 // Writes the modem strings every test starts from.
 void SetModemProfile();

@@ -218,18 +218,13 @@ HGLOBAL LineTest::Block(const std::vector<uint8_t>& bytes) {
 
 void LinePortTest::SetUp() {
   LineTest::SetUp();
-  struct Text {
-    int item;
-    const char* text;
-  };
-  const Text texts[] = {
+  SetShorts({
       {101, "On"},       {102, "Medium"},  {103, "Normal"},     {104, "Tone"},    {105, "All"},
       {112, "AT"},       {113, "ATA"},     {114, "ATH0"},       {115, "ATZ"},     {116, "OK"},
       {117, "CONNECT"},  {118, "NO CARRIER"}, {119, "ERROR"},   {120, "NO DIALTONE"}, {121, "BUSY"},
       {122, "NO ANSWER"}, {125, "DT"},     {126, "DP"},         {159, "RING"},    {148, ""},
       {153, "NAME = "},  {154, "NMBR = "}, {155, ""},           {156, ""},
-  };
-  for (const Text& t : texts) SetShort(t.item, t.text);
+  });
   SetNum(150, 2000);
   SetNum(156, 0);
   SetNum(139, 0);

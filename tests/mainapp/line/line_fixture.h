@@ -22,6 +22,7 @@
 using setupitems::SetLong;
 using setupitems::SetNum;
 using setupitems::SetShort;
+using setupitems::SetShorts;
 
 // A window of another program, as the line controller sees it: it records
 // what it is sent and answers as the test says.

@@ -52,11 +52,12 @@ std::string LongItem(CQSETUPPROFILE* p, int item) {
 }
 
 // The pixel size of a form: a hidden dialog made from its template tells
-// what the form view will measure.
-CSize FormSizeOf(UINT formId) {
+// what the form view will measure.  The forms are child dialogs, so the
+// probe is a child of the frame that will hold them.
+CSize FormSizeOf(UINT formId, HWND frame) {
   HINSTANCE inst = AfxGetResourceHandle();
-  if (!FindResource(inst, MAKEINTRESOURCE(formId), RT_DIALOG)) return CSize(0, 0);
-  HWND probe = CreateDialog(inst, MAKEINTRESOURCE(formId), nullptr, nullptr);
+  if (!frame || !FindResource(inst, MAKEINTRESOURCE(formId), RT_DIALOG)) return CSize(0, 0);
+  HWND probe = CreateDialog(inst, MAKEINTRESOURCE(formId), frame, nullptr);
   if (!probe) return CSize(0, 0);
   RECT r;
   ::GetWindowRect(probe, &r);
@@ -138,7 +139,7 @@ BOOL CMainApp::InitInstance() {
   if (!frame) return FALSE;
   currentPane = 0;
   panes[0] = dynamic_cast<CDeskrailView*>(frame->GetActiveView());
-  paneSize[0] = FormSizeOf(kPaneForms[0]);
+  paneSize[0] = FormSizeOf(kPaneForms[0], frame->m_hWnd);
   CreatePanes();
 
   m_pMainWnd->SetWindowText(LoadText(IDS_MAINTITLE));
@@ -200,7 +201,7 @@ void CMainApp::CreatePanes() {
     }
     pane->OnInitialUpdate();
     panes[i] = static_cast<CDeskrailView*>(pane);
-    paneSize[i] = FormSizeOf(kPaneForms[i]);
+    paneSize[i] = FormSizeOf(kPaneForms[i], frame->m_hWnd);
   }
 }
 

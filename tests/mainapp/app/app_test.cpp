@@ -222,6 +222,29 @@ TEST_F(MainProgram, PanesSwitchAndTheTitleFollows) {
   EXPECT_EQ(app->ShowPane(-1), nullptr);
 }
 
+// Every control of the shown pane lies inside the frame, above the bars.
+TEST_F(MainProgram, EachPaneIsShownWhole) {
+  ASSERT_TRUE(Start());
+  CMainFrame* frame = Frame();
+  for (int pane = PANE_GENERAL; pane <= PANE_BATCH; ++pane) {
+    ASSERT_NE(app->ShowPane(pane), nullptr) << pane;
+    CRect bars;
+    frame->GetMonitorBar()->GetWindowRect(bars);
+    CRect status;
+    frame->GetStatusBar()->GetWindowRect(status);
+    const LONG limit = std::min(bars.top, status.top);
+    int controls = 0;
+    for (HWND child = ::GetWindow(app->panes[pane]->m_hWnd, GW_CHILD); child;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+      RECT r;
+      ::GetWindowRect(child, &r);
+      EXPECT_LE(r.bottom, limit) << "pane " << pane << " control " << ::GetDlgCtrlID(child);
+      ++controls;
+    }
+    EXPECT_GT(controls, 0) << pane;
+  }
+}
+
 // ---- Single instance ---------------------------------------------------------------------
 TEST_F(MainProgram, SecondStartActivatesTheFirstAndEndsWithoutAWindow) {
   ASSERT_TRUE(Start());

@@ -5,16 +5,9 @@
 #include <poll.h>
 
 void SetModemProfile() {
+  SetPlainModemStrings();
   SetShorts({
-      {101, "On"},           {102, "Medium"},     {103, "Normal"},     {104, "Tone"},       {105, "All"},
-      {107, "Auto"},         {112, "AT"},         {113, "ATA"},        {114, "ATH0"},       {115, "ATZ"},
-      {116, "OK"},           {117, "CONNECT"},    {118, "NO CARRIER"}, {119, "ERROR"},      {120, "NO DIALTONE"},
-      {121, "BUSY"},         {122, "NO ANSWER"},  {123, "VOICE"},      {124, "DELAYED"},    {125, "DT"},
-      {126, "DP"},           {127, "X0"},         {128, "X2"},         {129, "X3"},         {130, "X4"},
-      {131, "*70,"},         {132, "L1"},         {133, "L2"},         {134, "L3"},         {135, "S11=150"},
-      {136, ""},             {137, "S11=50"},     {141, "M0"},         {142, "M1"},         {143, "M2"},
-      {159, "RING"},         {160, "RING A"},     {161, "RING B"},     {162, "RING C"},     {163, "RING D"},
-      {167, "S0=1"},       {153, ""},           {154, ""},
+      {107, "Auto"}, {160, "RING A"}, {161, "RING B"}, {162, "RING C"}, {163, "RING D"}, {167, "S0=1"},
   });
   SetNum(155, 40);
   SetNum(150, 5000);

@@ -17,6 +17,7 @@
 
 using setupitems::SetLong;
 using setupitems::SetNum;
+using setupitems::SetPlainModemStrings;
 using setupitems::SetShort;
 using setupitems::SetShorts;
 

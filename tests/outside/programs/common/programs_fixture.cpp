@@ -1,6 +1,5 @@
 #include "programs_fixture.h"
 
-#include "kxstp1.h"
 #include "kxxfer1.h"
 #include "pqmessages.h"
 #include "testenv.h"
@@ -18,37 +17,9 @@
 
 namespace progtest {
 
-void SetShort(int item, const char* value) {
-  CQSETUPPROFILE p(0);
-  ASSERT_EQ(p.SETPROFILE((ESETUPSHORTSTRITEMS)item, value), 1) << "short item " << item;
-}
-
-void SetLong(int item, const char* value) {
-  CQSETUPPROFILE p(0);
-  ASSERT_EQ(p.SETPROFILE((ESETUPLONGSTRITEMS)item, value), 1) << "long item " << item;
-}
-
-void SetNum(int item, unsigned long value) {
-  CQSETUPPROFILE p(0);
-  ASSERT_EQ(p.SETPROFILE((ESETUPNUMITEMS)item, value), 1) << "numeric item " << item;
-}
-
 void SetModemProfile(const std::string& device) {
-  struct Text {
-    int item;
-    const char* text;
-  };
-  const Text texts[] = {
-      {101, "On"},          {102, "Medium"},    {103, "Normal"},     {104, "Tone"},   {105, "All"},
-      {107, "Fax"},         {112, "AT"},        {113, "ATA"},        {114, "ATH0"},   {115, "ATZ"},
-      {116, "OK"},          {117, "CONNECT"},   {118, "NO CARRIER"}, {119, "ERROR"},  {120, "NO DIALTONE"},
-      {121, "BUSY"},        {122, "NO ANSWER"}, {123, "VOICE"},      {124, "DELAYED"}, {125, "DT"},
-      {126, "DP"},          {127, "X0"},        {128, "X2"},         {129, "X3"},     {130, "X4"},
-      {131, "*70,"},        {132, "L1"},        {133, "L2"},         {134, "L3"},     {135, "S11=150"},
-      {136, ""},            {137, "S11=50"},    {141, "M0"},         {142, "M1"},     {143, "M2"},
-      {159, "RING"},        {153, ""},          {154, ""},
-  };
-  for (const Text& t : texts) SetShort(t.item, t.text);
+  SetPlainModemStrings();
+  SetShort(107, "Fax");
   SetNum(150, 10000);
   SetNum(155, 40);
   SetNum(156, 0);
@@ -180,6 +151,25 @@ int LineWindow::IndexOf(UINT msg, WPARAM wParam) const {
 }
 
 std::vector<int> LineWindow::PortRequests() const { return Events(share_); }
+
+void ProgramTest::StartProgram(const char* name, const char* title) {
+  sim = std::make_unique<modemsim::ModemSim>();
+  SetModemProfile(sim->SlavePath());
+  line = std::make_unique<LineWindow>();
+  sim->Expect("ATH0", {modemsim::Result("OK")});
+  ASSERT_TRUE(program.Start(name));
+  ASSERT_TRUE(WaitFor([&] { return (window = FindWindow(nullptr, title)) != nullptr; }));
+}
+
+void ProgramTest::TearDown() {
+  program.Kill();
+  for (HGLOBAL h : blocks) GlobalFree(h);
+}
+
+HGLOBAL ProgramTest::KeepBlock(const std::vector<uint8_t>& bytes) {
+  blocks.push_back(MakeBlock(bytes));
+  return blocks.back();
+}
 
 std::string MakeFaxFile(const std::string& name, int pages, std::vector<std::string>* coded) {
   std::vector<xfer::BitPage> bitmaps;

@@ -6,19 +6,26 @@
 // program's messages running.
 #pragma once
 
+#include "modemsim.h"
+#include "setupitems.h"
 #include "windows.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace progtest {
 
-void SetShort(int item, const char* value);
-void SetLong(int item, const char* value);
-void SetNum(int item, unsigned long value);
+using setupitems::SetLong;
+using setupitems::SetNum;
+using setupitems::SetPlainModemStrings;
+using setupitems::SetShort;
+using setupitems::SetShorts;
 // The modem strings and waits every test starts from; the port is `device`.
 void SetModemProfile(const std::string& device);
 
@@ -77,6 +84,23 @@ class LineWindow {
   HWND hwnd_ = nullptr;
   UINT share_ = 0;
   std::vector<Recorded> log_;
+};
+
+// A program of the build started against the modem simulator (the port of
+// the modem strings) and the line stand-in, and found by its window title.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void StartProgram(const char* program, const char* title);
+  // Kills the program, then frees the blocks the test made.
+  void TearDown() override;
+  // A block holding `bytes`, freed when the test ends.
+  HGLOBAL KeepBlock(const std::vector<uint8_t>& bytes);
+
+  std::unique_ptr<modemsim::ModemSim> sim;
+  std::unique_ptr<LineWindow> line;
+  Child program;
+  HWND window = nullptr;
+  std::vector<HGLOBAL> blocks;
 };
 
 // A fax file of `pages` pages, each a few black rows at its page number, in

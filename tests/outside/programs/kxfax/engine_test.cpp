@@ -28,27 +28,18 @@ using progtest::SetNum;
 constexpr UINT kSend = WM_PQ_SENDFAXEVENT;
 constexpr UINT kRecv = WM_PQ_RECVFAXEVENT;
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public progtest::ProgramTest {
  protected:
-  void SetUp() override {
-    sim = std::make_unique<modemsim::ModemSim>();
-    progtest::SetModemProfile(sim->SlavePath());
-    line = std::make_unique<progtest::LineWindow>();
-    sim->Expect("ATH0", {Result("OK")});
-    ASSERT_TRUE(engine.Start("kxfax"));
-    ASSERT_TRUE(progtest::WaitFor([&] { return (window = FindWindow(nullptr, PQ_FAXENGINE_TITLE)) != nullptr; }));
-  }
+  void SetUp() override { StartProgram("kxfax", PQ_FAXENGINE_TITLE); }
   void TearDown() override {
-    engine.Kill();
-    for (HGLOBAL h : blocks) GlobalFree(h);
+    ProgramTest::TearDown();
     if (list) DestroyWindow(list);
   }
 
   HGLOBAL Block(size_t size, const std::function<void(uint8_t*)>& fill) {
     std::vector<uint8_t> b(size, 0);
     fill(b.data());
-    blocks.push_back(progtest::MakeBlock(b));
-    return blocks.back();
+    return KeepBlock(b);
   }
   LRESULT SetupBlock() {
     HGLOBAL h = Block(kSetupSize, [&](uint8_t* b) { le::Put16(b, kSetupLineWindow, uint16_t((uintptr_t)line->Window())); });
@@ -75,12 +66,7 @@ class EngineTest : public ::testing::Test {
     return r ? int(uint16_t(r->lParam)) : -1;
   }
 
-  std::unique_ptr<modemsim::ModemSim> sim;
-  std::unique_ptr<progtest::LineWindow> line;
-  progtest::Child engine;
-  HWND window = nullptr;
   HWND list = nullptr;
-  std::vector<HGLOBAL> blocks;
 };
 
 TEST_F(EngineTest, SendsEveryPageOfEveryDocumentAndReportsTheJob) {
@@ -279,7 +265,7 @@ TEST_F(EngineTest, RequestsWithoutTheirBlocksAreRefused) {
 
 TEST_F(EngineTest, ShutDownEndsTheProgram) {
   PostMessage(window, WM_PQ_FAXENGINE, REQ_SHUTDOWN, 0);
-  EXPECT_EQ(0, engine.WaitExit());
+  EXPECT_EQ(0, program.WaitExit());
 }
 
 TEST_F(EngineTest, ShutDownDuringAJobHangsUpAndTellsTheLineNothingMore) {
@@ -291,7 +277,7 @@ TEST_F(EngineTest, ShutDownDuringAJobHangsUpAndTellsTheLineNothingMore) {
   const size_t seen = line->All().size();
   // The main program posts this and goes on closing at once.
   PostMessage(window, WM_PQ_FAXENGINE, REQ_SHUTDOWN, 0);
-  EXPECT_EQ(0, engine.WaitExit());
+  EXPECT_EQ(0, program.WaitExit());
   EXPECT_EQ(seen, line->All().size());
   EXPECT_TRUE(progtest::WaitFor([&] { return sim->Lines().back() == "ATH0"; }));
 }

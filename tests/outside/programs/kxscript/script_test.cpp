@@ -21,26 +21,14 @@ using modemsim::Result;
 constexpr UINT kHost = WM_PQ_HOSTEVENT;
 constexpr size_t kCallerName = 110;
 
-class ScriptTest : public ::testing::Test {
+class ScriptTest : public progtest::ProgramTest {
  protected:
-  void SetUp() override {
-    sim = std::make_unique<modemsim::ModemSim>();
-    progtest::SetModemProfile(sim->SlavePath());
-    line = std::make_unique<progtest::LineWindow>();
-    sim->Expect("ATH0", {Result("OK")});
-    ASSERT_TRUE(program.Start("kxscript"));
-    ASSERT_TRUE(progtest::WaitFor([&] { return (window = FindWindow(nullptr, PQ_SCRIPT_TITLE)) != nullptr; }));
-  }
-  void TearDown() override {
-    program.Kill();
-    for (HGLOBAL h : blocks) GlobalFree(h);
-  }
+  void SetUp() override { StartProgram("kxscript", PQ_SCRIPT_TITLE); }
   LRESULT Command(int command, LPARAM lParam = 0) { return SendMessage(window, WM_PQ_SCRIPTCMD, command, lParam); }
   HGLOBAL Connection(const char* caller) {
     std::vector<uint8_t> b(kConnectionSize, 0);
     le::SetText(b.data(), kCallerName, 80, caller);
-    blocks.push_back(progtest::MakeBlock(b));
-    return blocks.back();
+    return KeepBlock(b);
   }
   void LoadHost() {
     ASSERT_EQ(0, Command(CMD_EVENTWINDOW, LPARAM(uintptr_t(line->Window()) & 0xFFFF)));
@@ -48,17 +36,10 @@ class ScriptTest : public ::testing::Test {
     ASSERT_EQ(0, Command(CMD_STARTHOST));
     std::vector<uint8_t> path(kPathSize, 0);
     le::SetText(path.data(), 0, kPathSize, "/scripts/HOST.SRP");
-    blocks.push_back(progtest::MakeBlock(path));
-    PostMessage(window, WM_PQ_SCRIPTCMD, CMD_RUNSCRIPT, LPARAM(blocks.back()));
+    PostMessage(window, WM_PQ_SCRIPTCMD, CMD_RUNSCRIPT, LPARAM(KeepBlock(path)));
     ASSERT_TRUE(progtest::WaitFor([&] { return line->Has(kHost, HEV_WAITING); }));
   }
   bool WaitEvent(int event) { return progtest::WaitFor([&] { return line->Has(kHost, event); }); }
-
-  std::unique_ptr<modemsim::ModemSim> sim;
-  std::unique_ptr<progtest::LineWindow> line;
-  progtest::Child program;
-  HWND window = nullptr;
-  std::vector<HGLOBAL> blocks;
 };
 
 TEST_F(ScriptTest, HostLoadsAndSaysSo) {

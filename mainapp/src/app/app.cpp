@@ -39,18 +39,6 @@ CString LoadText(UINT id) {
   return s;
 }
 
-std::string ShortItem(CQSETUPPROFILE* p, int item) {
-  char buf[300] = "";
-  p->GETPROFILE((ESETUPSHORTSTRITEMS)item, buf, sizeof buf);
-  return buf;
-}
-
-std::string LongItem(CQSETUPPROFILE* p, int item) {
-  char buf[300] = "";
-  p->GETPROFILE((ESETUPLONGSTRITEMS)item, buf, sizeof buf);
-  return buf;
-}
-
 // The pixel size of a form: a hidden dialog made from its template tells
 // what the form view will measure.  The forms are child dialogs, so the
 // probe is a child of the frame that will hold them.
@@ -155,11 +143,11 @@ BOOL CMainApp::InitInstance() {
 }
 
 void CMainApp::FirstRun() {
-  std::string viewer = LongItem(profile, ELONG_VIEWERPROGRAM) + " %1";
+  std::string viewer = PqLongItem(profile, ELONG_VIEWERPROGRAM) + " %1";
   WriteShellOpenCommand(".pqx", viewer.c_str());
   WriteShellOpenCommand(".jvx", viewer.c_str());
   WriteShellOpenCommand(".rec", viewer.c_str());
-  std::string term = LongItem(profile, ELONG_TERMPROGRAM) + " %1";
+  std::string term = PqLongItem(profile, ELONG_TERMPROGRAM) + " %1";
   WriteShellOpenCommand(".pqc", term.c_str());
 
   char device[260] = "";
@@ -177,10 +165,10 @@ void CMainApp::FirstRun() {
 
   // A folder too long for the location's 260-byte path makes no location
   // (a cut path would name another folder).
-  std::string folder = JOINPATH(LongItem(profile, ELONG_HOMEDIR).c_str(), LongItem(profile, 6).c_str());
+  std::string folder = JOINPATH(PqLongItem(profile, ELONG_HOMEDIR).c_str(), PqLongItem(profile, 6).c_str());
   if (folder.size() < 260) {
-    const char* location = CREATELOCATION(ShortItem(profile, ESHORT_USERCITY).c_str(), folder.c_str(),
-                                          ShortItem(profile, 97).c_str(),
+    const char* location = CREATELOCATION(PqShortItem(profile, ESHORT_USERCITY).c_str(), folder.c_str(),
+                                          PqShortItem(profile, 97).c_str(),
                                           (int)profile->GETPROFILE((ESETUPNUMITEMS)84));
     profile->SETPROFILE(ELONG_LOCATIONPATH, location ? location : "", 1);
   }
@@ -210,10 +198,10 @@ void CMainApp::LoadHotkeyLibrary() {
     hotkeyLibrary = nullptr;
     return;
   }
-  std::string home = LongItem(profile, ELONG_HOMEDIR);
-  std::string a = JOINPATH(home.c_str(), LongItem(profile, 21).c_str());
+  std::string home = PqLongItem(profile, ELONG_HOMEDIR);
+  std::string a = JOINPATH(home.c_str(), PqLongItem(profile, 21).c_str());
   char b[260] = "";
-  MAKEPATH(b, home.c_str(), ShortItem(profile, 36).c_str());
+  MAKEPATH(b, home.c_str(), PqShortItem(profile, 36).c_str());
   BYTE block[174] = {};
   le::Put16(block, 0, (uint16_t)HandleValue(m_hInstance));
   le::Put16(block, 2, (uint16_t)HandleValue(AfxGetResourceHandle()));

@@ -9,8 +9,22 @@
 #include "fileopen.h"
 #include "kxcmmn1.h"
 #include "kxcomm2.h"
+#include "kxstp1.h"
 #include "linecontroller.h"
 #include "mainframe.h"
+
+// ---- Setup profile ---------------------------------------------------------------
+std::string PqShortItem(CQSETUPPROFILE* profile, int item) {
+  char buf[300] = "";
+  profile->GETPROFILE((ESETUPSHORTSTRITEMS)item, buf, sizeof buf);
+  return buf;
+}
+
+std::string PqLongItem(CQSETUPPROFILE* profile, int item) {
+  char buf[300] = "";
+  profile->GETPROFILE((ESETUPLONGSTRITEMS)item, buf, sizeof buf);
+  return buf;
+}
 
 // ---- Line controller -------------------------------------------------------------
 CLineController* PqNewLine(int index) { return new (std::nothrow) CLineController(index); }

@@ -6,9 +6,18 @@
 
 #include "afxwin.h"
 
+#include <string>
+
 class CLineController;
 class GFSERIAL;
 class CQExtToolBar;
+class CQSETUPPROFILE;
+
+// ---- Setup profile ---------------------------------------------------------------
+// A text item of the profile as the application and the frame read it (up
+// to 299 characters, empty when unset).
+std::string PqShortItem(CQSETUPPROFILE* profile, int item);
+std::string PqLongItem(CQSETUPPROFILE* profile, int item);
 
 // ---- Line controller -------------------------------------------------------------
 // A new controller of line `index`, or null when it could not be made.

@@ -24,18 +24,6 @@ CLineController* CurrentLine() {
   return app ? app->GetCurrentLine() : nullptr;
 }
 
-std::string LongItem(CQSETUPPROFILE* p, int item) {
-  char buf[300] = "";
-  p->GETPROFILE((ESETUPLONGSTRITEMS)item, buf, sizeof buf);
-  return buf;
-}
-
-std::string ShortItem(CQSETUPPROFILE* p, int item) {
-  char buf[300] = "";
-  p->GETPROFILE((ESETUPSHORTSTRITEMS)item, buf, sizeof buf);
-  return buf;
-}
-
 // A library named by a short-string item, freed when the object goes.
 class LoadedLibrary {
  public:
@@ -166,11 +154,11 @@ void CMainFrame::OnLocation() {
   BYTE block[528] = {};
   CMainApp* app = App();
   le::Put16(block, 0, (uint16_t)HandleValue(app ? app->m_hInstance : nullptr));
-  std::string home = LongItem(profile, ELONG_HOMEDIR);
+  std::string home = PqLongItem(profile, ELONG_HOMEDIR);
   char file[260] = "";
-  MAKEPATH(file, home.c_str(), ShortItem(profile, 36).c_str());
+  MAKEPATH(file, home.c_str(), PqShortItem(profile, 36).c_str());
   le::SetText(block, 4, 260, file);
-  le::SetText(block, 264, 260, LongItem(profile, ELONG_LOCATIONPATH).c_str());
+  le::SetText(block, 264, 260, PqLongItem(profile, ELONG_LOCATIONPATH).c_str());
   le::Put16(block, 524, (uint16_t)HandleValue(m_hWnd));
   le::Put16(block, 526, (uint16_t)profile->GETPROFILE(ENUM_LOCATIONINDEX));
   if (init() != 0) {
@@ -259,7 +247,7 @@ void CMainFrame::OnPqMenu() {
   // The menu program takes its switch as an argument of its own.
   CString sw;
   sw.LoadString(IDS_MENUSWITCH);
-  std::string program = LongItem(profile, ELONG_MENUPROGRAM);
+  std::string program = PqLongItem(profile, ELONG_MENUPROGRAM);
   std::string word = (const char*)sw;
   size_t first = word.find_first_not_of(' ');
   word = first == std::string::npos ? "" : word.substr(first);

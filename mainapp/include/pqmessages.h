@@ -32,6 +32,7 @@
 #define PQ_LOG_TITLE "KXVQ-Pelquin Log"
 #define PQ_PHONEBOOK_TITLE "KXVQ-Phone Book"
 #define PQ_SHARE_PORT_MESSAGE "KXVQCOMMShareCommPort"
+#define PQ_SHARE_BLOCK_SIZE 40  // the block the port-sharing message points to
 
 // Global-memory handles travel as plain numbers (a block is found by its
 // handle in every program of the session); only pointers need describing.
@@ -41,5 +42,26 @@ inline void PqDescribeSuiteMessages() {
   // Receive event 50: the folder the fax was filed in.
   PelquinDescribeMessageParam(WM_PQ_RECVFAXEVENT, 50, PELQUIN_LPARAM_TEXT, 260);
   // The port-sharing message points to a 40-byte block.
-  PelquinDescribeMessage(RegisterWindowMessage(PQ_SHARE_PORT_MESSAGE), PELQUIN_LPARAM_BLOCK, 40);
+  PelquinDescribeMessage(RegisterWindowMessage(PQ_SHARE_PORT_MESSAGE), PELQUIN_LPARAM_BLOCK, PQ_SHARE_BLOCK_SIZE);
+}
+
+// The hidden window by which a suite program is found (by its title) and
+// spoken to, made after the suite's messages are described; *shareMessage
+// gets the port-sharing message.
+inline HWND PqCreateProgramWindow(const char* className, WNDPROC proc, const char* title, UINT* shareMessage) {
+  PqDescribeSuiteMessages();
+  *shareMessage = RegisterWindowMessage(PQ_SHARE_PORT_MESSAGE);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = className;
+  RegisterClass(&wc);
+  return CreateWindow(className, title, WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+}
+
+// A program borrowing the line's port asks for it (3) and gives it back (4)
+// by the sharing message with an empty block; no line, nothing is sent.
+enum { PQ_SHARE_TAKE_PORT = 3, PQ_SHARE_GIVE_BACK_PORT = 4 };
+inline void PqSharePort(HWND line, UINT shareMessage, WPARAM request) {
+  BYTE block[PQ_SHARE_BLOCK_SIZE] = {};
+  if (line) SendMessage(line, shareMessage, request, (LPARAM)block);
 }

@@ -31,7 +31,6 @@ constexpr size_t kJobSize = 320;
 constexpr size_t kJobList = 0, kJobNumber = 2, kJobNumberSize = 300, kJobResolution = 302, kJobChannel = 318;
 constexpr size_t kReceiveSize = 40;
 constexpr size_t kReceiveCallType = 0;
-constexpr size_t kShareSize = 40;
 
 // What the engine hands back (its own global blocks).
 constexpr size_t kStatusSize = 294;

@@ -145,14 +145,7 @@ Engine::~Engine() {
 }
 
 bool Engine::Create() {
-  PqDescribeSuiteMessages();
-  shareMessage_ = RegisterWindowMessage(PQ_SHARE_PORT_MESSAGE);
-  WNDCLASS wc{};
-  wc.lpfnWndProc = WindowProc;
-  wc.lpszClassName = kClassName;
-  RegisterClass(&wc);
-  window_ = CreateWindow(kClassName, PQ_FAXENGINE_TITLE, WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, nullptr,
-                         nullptr);
+  window_ = PqCreateProgramWindow(kClassName, WindowProc, PQ_FAXENGINE_TITLE, &shareMessage_);
   status_ = NewBlock(kStatusSize);
   report_ = NewBlock(kReportSize);
   connection_ = NewBlock(kConnectionSize);
@@ -290,8 +283,7 @@ void Engine::HangUp() {
 }
 
 bool Engine::TakePort() {
-  uint8_t block[kShareSize] = {};
-  if (line_) SendMessage(line_, shareMessage_, 3, (LPARAM)block);
+  PqSharePort(line_, shareMessage_, PQ_SHARE_TAKE_PORT);
   const std::string device = LongItem(55);
   port_ = std::make_unique<GFSERIAL>(1, device.c_str(), window_, 11, 11, 0x4000, 0x4000, 0, 0);
   if (port_->GETCOMMERROR() != 0) {
@@ -309,9 +301,7 @@ void Engine::ClosePort() {
 
 void Engine::GiveBackPort() {
   ClosePort();
-  if (quit_ || !line_) return;
-  uint8_t block[kShareSize] = {};
-  SendMessage(line_, shareMessage_, 4, (LPARAM)block);
+  if (!quit_) PqSharePort(line_, shareMessage_, PQ_SHARE_GIVE_BACK_PORT);
 }
 
 void Engine::RunJob() {

@@ -33,7 +33,6 @@ enum : int {
 constexpr size_t kConnectionSize = 270;
 constexpr size_t kConnectionTime = 2, kConnectionText = 10, kConnectionTextSize = 100;
 constexpr size_t kPathSize = 260;
-constexpr size_t kShareSize = 40;
 
 class Program {
  public:

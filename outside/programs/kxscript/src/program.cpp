@@ -55,13 +55,7 @@ Program::~Program() {
 }
 
 bool Program::Create() {
-  PqDescribeSuiteMessages();
-  shareMessage_ = RegisterWindowMessage(PQ_SHARE_PORT_MESSAGE);
-  WNDCLASS wc{};
-  wc.lpfnWndProc = WindowProc;
-  wc.lpszClassName = kClassName;
-  RegisterClass(&wc);
-  window_ = CreateWindow(kClassName, PQ_SCRIPT_TITLE, WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  window_ = PqCreateProgramWindow(kClassName, WindowProc, PQ_SCRIPT_TITLE, &shareMessage_);
   connection_ = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kConnectionSize);
   return window_ && connection_;
 }
@@ -142,8 +136,7 @@ LRESULT Program::Command(WPARAM command, LPARAM lParam) {
 }
 
 bool Program::TakePort() {
-  uint8_t block[kShareSize] = {};
-  if (HWND line = Line()) SendMessage(line, shareMessage_, 3, (LPARAM)block);
+  PqSharePort(Line(), shareMessage_, PQ_SHARE_TAKE_PORT);
   const std::string device = TextItem(true, 55);
   port_ = std::make_unique<GFSERIAL>(1, device.c_str(), window_, 11, 12, 0x4000, 0x4000, 0, 0);
   if (port_->GETCOMMERROR() != 0) {
@@ -157,9 +150,7 @@ bool Program::TakePort() {
 void Program::GiveBackPort() {
   modem_.reset();
   port_.reset();
-  if (quit_) return;
-  uint8_t block[kShareSize] = {};
-  if (HWND line = Line()) SendMessage(line, shareMessage_, 4, (LPARAM)block);
+  if (!quit_) PqSharePort(Line(), shareMessage_, PQ_SHARE_GIVE_BACK_PORT);
 }
 
 void Program::TakeCall(bool answer) {

@@ -96,13 +96,7 @@ bool CarriesBlock(UINT msg, WPARAM w) {
 
 LineWindow::LineWindow() {
   g_line = this;
-  PqDescribeSuiteMessages();
-  share_ = RegisterWindowMessage(PQ_SHARE_PORT_MESSAGE);
-  WNDCLASS wc{};
-  wc.lpfnWndProc = Proc;
-  wc.lpszClassName = "ProgTestLine";
-  RegisterClass(&wc);
-  hwnd_ = CreateWindow("ProgTestLine", PQ_LINE_TITLE, WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  hwnd_ = PqCreateProgramWindow("ProgTestLine", Proc, PQ_LINE_TITLE, &share_);
 }
 
 LineWindow::~LineWindow() {

@@ -217,6 +217,21 @@ class SuiteTest : public ::testing::Test {
     }
   }
   CDeskrailView* Pane(int i) { return app ? app->panes[i] : nullptr; }
+  // The far end sends these pages and hangs up; waits until the fax is in
+  // the InBox, reading the table every so often, and the General pane
+  // counts it.
+  void FaxArrives(const std::vector<std::string>& pages) {
+    sim->SendFaxPages(pages);
+    sim->DropCarrier();
+    int step = 0;
+    ASSERT_TRUE(progtest::WaitFor([&] { return ++step % 20 == 0 && !Folder("InBox").empty(); }, 60000));
+    ASSERT_TRUE(progtest::WaitFor([&] { return Field(Pane(PANE_GENERAL), 1033) == "1 New fax"; }));
+  }
+  // The script program, running before the main program starts.
+  void StartScriptProgram() {
+    ASSERT_TRUE(script.Start("kxscript"));
+    ASSERT_TRUE(progtest::WaitFor([] { return FindWindow(nullptr, PQ_SCRIPT_TITLE) != nullptr; }));
+  }
   // Waits, reading the table every so often, until the record satisfies pred.
   bool WaitRecord(int32_t number, const std::function<bool(const LOGRECORDFRAME&)>& pred, int timeoutMs = 60000) {
     int step = 0;
@@ -387,13 +402,7 @@ TEST_F(SuiteTest, RingsAreAnsweredAndTheReceivedFaxIsFiledAndActedOn) {
   EXPECT_EQ(0u, LinesOf("ATA"));  // two rings of three
   Ring(1);
   ASSERT_TRUE(CarrierUp()) << "not answered";
-  sim->SendFaxPages(pages);
-  sim->DropCarrier();
-
-  std::vector<LOGRECORDFRAME> inbox;
-  int step = 0;
-  ASSERT_TRUE(progtest::WaitFor([&] { return ++step % 20 == 0 && !(inbox = Folder("InBox")).empty(); }, 60000));
-  ASSERT_TRUE(progtest::WaitFor([&] { return Field(Pane(PANE_GENERAL), 1033) == "1 New fax"; }));
+  ASSERT_NO_FATAL_FAILURE(FaxArrives(pages));
   KillTimer(nullptr, timer);
   const LOGRECORDFRAME r = Folder("InBox").front();
   EXPECT_EQ(LOGTYPE_INFAX, r.Type());
@@ -434,12 +443,7 @@ TEST_F(SuiteTest, ActionsThatFailAreNotFlagged) {
   StartHere();
   Ring(1);
   ASSERT_TRUE(CarrierUp());
-  sim->SendFaxPages(pages);
-  sim->DropCarrier();
-  std::vector<LOGRECORDFRAME> inbox;
-  int step = 0;
-  ASSERT_TRUE(progtest::WaitFor([&] { return ++step % 20 == 0 && !(inbox = Folder("InBox")).empty(); }, 60000));
-  ASSERT_TRUE(progtest::WaitFor([&] { return Field(Pane(PANE_GENERAL), 1033) == "1 New fax"; }));
+  ASSERT_NO_FATAL_FAILURE(FaxArrives(pages));
   const LOGRECORDFRAME r = Folder("InBox").front();
   EXPECT_TRUE(r.Flags() & LOGFLAG_RECEIVED);
   EXPECT_FALSE(r.Flags() & LOGFLAG_PRINTED);
@@ -469,8 +473,7 @@ TEST_F(SuiteTest, DataCallWithoutAScriptProgramIsHungUpAndTheLineGoesOn) {
 TEST_F(SuiteTest, DataCallGoesToTheScriptProgramAndThePortComesBack) {
   SetShort(107, "Data");
   SetNum(151, 1);
-  ASSERT_TRUE(script.Start("kxscript"));
-  ASSERT_TRUE(progtest::WaitFor([] { return FindWindow(nullptr, PQ_SCRIPT_TITLE) != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(StartScriptProgram());
   StartHere();
   sim->Expect("ATA", {Result("CONNECT 2400")}, Action::Connect);
   Ring(1);
@@ -489,8 +492,7 @@ TEST_F(SuiteTest, DataCallGoesToTheScriptProgramAndThePortComesBack) {
 TEST_F(SuiteTest, DataCallFoundByTheEngineGoesToTheScriptProgram) {
   SetShort(107, "Auto");  // the engine answers and tells fax from data
   SetNum(151, 1);
-  ASSERT_TRUE(script.Start("kxscript"));
-  ASSERT_TRUE(progtest::WaitFor([] { return FindWindow(nullptr, PQ_SCRIPT_TITLE) != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(StartScriptProgram());
   StartHere();
   sim->Expect("ATA", {Result("CONNECT 2400")}, Action::Connect);
   Ring(1);

@@ -8,6 +8,7 @@
 #include "kxstp1.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Modem flags.
@@ -199,3 +200,9 @@ class CModemCallHandler {
   unsigned echoedAhead_ = 0;      // bytes given back to the port that OnChar has already seen
   char lastRaw_[64] = {};         // what the last ReadChars took, as it came
 };
+
+// A program's own serial port on `device` with the modem handler over it,
+// both telling `owner`; `application` names the program to the port
+// sharing.  False, with both left empty, when the port cannot be opened.
+bool OpenModemPort(const char* device, HWND owner, int application, std::unique_ptr<GFSERIAL>& port,
+                   std::unique_ptr<CModemCallHandler>& modem);

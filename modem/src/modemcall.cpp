@@ -673,3 +673,15 @@ int CModemCallHandler::CollectReply(unsigned long flags, unsigned long timeoutMs
   port->COMMNOTIFY(3, 0, -1, -1);
   return count;
 }
+
+bool OpenModemPort(const char* device, HWND owner, int application, std::unique_ptr<GFSERIAL>& port,
+                   std::unique_ptr<CModemCallHandler>& modem) {
+  modem.reset();
+  port = std::make_unique<GFSERIAL>(1, device, owner, 11, application, 0x4000, 0x4000, 0, 0);
+  if (port->GETCOMMERROR() != 0) {
+    port.reset();
+    return false;
+  }
+  modem = std::make_unique<CModemCallHandler>(port.get(), owner);
+  return true;
+}

@@ -29,6 +29,21 @@ std::string WrittenBefore(GFSERIAL& port, modemsim::ModemSim& sim) {
   return all.substr(0, all.find("ATFENCE\r"));
 }
 
+TEST_F(ModemTest, ProgramOpensItsOwnPortWithTheHandlerOrNeither) {
+  std::unique_ptr<GFSERIAL> own;
+  std::unique_ptr<CModemCallHandler> handler;
+  EXPECT_FALSE(OpenModemPort("/nonexistent/tty", nullptr, 12, own, handler));
+  EXPECT_EQ(nullptr, own);
+  EXPECT_EQ(nullptr, handler);
+
+  ASSERT_TRUE(OpenModemPort(sim->SlavePath().c_str(), nullptr, 12, own, handler));
+  ASSERT_NE(nullptr, own);
+  ASSERT_NE(nullptr, handler);
+  sim->Expect("ATH0", {Result("OK")});
+  EXPECT_TRUE(handler->HangUp());
+  EXPECT_TRUE(sim->WaitForReceived("ATH0"));
+}
+
 TEST_F(ModemTest, DialSendsTheSettingsAndTheNumber) {
   Attach();
   sim->Expect(std::string(kSettings) + "5551234", {Result("CONNECT 9600")}, Action::Connect);

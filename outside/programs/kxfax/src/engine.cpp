@@ -284,14 +284,7 @@ void Engine::HangUp() {
 
 bool Engine::TakePort() {
   PqSharePort(line_, shareMessage_, PQ_SHARE_TAKE_PORT);
-  const std::string device = LongItem(55);
-  port_ = std::make_unique<GFSERIAL>(1, device.c_str(), window_, 11, 11, 0x4000, 0x4000, 0, 0);
-  if (port_->GETCOMMERROR() != 0) {
-    port_.reset();
-    return false;
-  }
-  modem_ = std::make_unique<CModemCallHandler>(port_.get(), window_);
-  return true;
+  return OpenModemPort(LongItem(55).c_str(), window_, 11, port_, modem_);
 }
 
 void Engine::ClosePort() {

@@ -137,14 +137,7 @@ LRESULT Program::Command(WPARAM command, LPARAM lParam) {
 
 bool Program::TakePort() {
   PqSharePort(Line(), shareMessage_, PQ_SHARE_TAKE_PORT);
-  const std::string device = TextItem(true, 55);
-  port_ = std::make_unique<GFSERIAL>(1, device.c_str(), window_, 11, 12, 0x4000, 0x4000, 0, 0);
-  if (port_->GETCOMMERROR() != 0) {
-    port_.reset();
-    return false;
-  }
-  modem_ = std::make_unique<CModemCallHandler>(port_.get(), window_);
-  return true;
+  return OpenModemPort(TextItem(true, 55).c_str(), window_, 12, port_, modem_);
 }
 
 void Program::GiveBackPort() {

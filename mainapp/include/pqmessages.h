@@ -5,6 +5,10 @@
 
 #include "windows.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 #define WM_PQ_MAINCOMMAND 1001    // to the main frame: run a command (wParam)
 #define WM_PQ_MAINCLOSED 1225     // to the phone book: the main program closed
 #define WM_PQ_SENDFAXEVENT 16024  // fax engine -> line window: a send event
@@ -64,4 +68,16 @@ enum { PQ_SHARE_TAKE_PORT = 3, PQ_SHARE_GIVE_BACK_PORT = 4 };
 inline void PqSharePort(HWND line, UINT shareMessage, WPARAM request) {
   BYTE block[PQ_SHARE_BLOCK_SIZE] = {};
   if (line) SendMessage(line, shareMessage, request, (LPARAM)block);
+}
+
+// Copies the first `size` bytes of a block another program handed over by
+// its handle; false when the handle is no block of at least that size.
+inline bool PqCopyBlock(LPARAM handle, void* to, size_t size) {
+  HGLOBAL h = (HGLOBAL)(uintptr_t)handle;
+  if (!h || GlobalSize(h) < size) return false;
+  const void* p = GlobalLock(h);
+  if (!p) return false;
+  std::memcpy(to, p, size);
+  GlobalUnlock(h);
+  return true;
 }

@@ -392,14 +392,7 @@ void CLineController::FaxLightIdle() {
 }
 
 bool CLineController::CopyForeignBlock(LPARAM handle, uint8_t* out, size_t size) {
-  if (!handle) return false;
-  HGLOBAL mem = HGLOBAL(uintptr_t(handle));
-  if (GlobalSize(mem) < size) return false;
-  const void* p = GlobalLock(mem);
-  if (!p) return false;
-  std::memcpy(out, p, size);
-  GlobalUnlock(mem);
-  return true;
+  return PqCopyBlock(handle, out, size);
 }
 
 bool CLineController::ReadStatusRecord(LPARAM handle, uint8_t* out) {

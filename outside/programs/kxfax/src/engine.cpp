@@ -61,18 +61,6 @@ unsigned long NumItem(int item) {
 
 HWND HandleWord(const uint8_t* block, size_t at) { return (HWND)(uintptr_t)le::Get16(block, at); }
 
-// Copies a block the line handed over; false when the handle is no block
-// of at least `size` bytes.
-bool CopyBlock(LPARAM handle, uint8_t* to, size_t size) {
-  HGLOBAL h = (HGLOBAL)(uintptr_t)handle;
-  if (!h || GlobalSize(h) < size) return false;
-  const void* p = GlobalLock(h);
-  if (!p) return false;
-  std::memcpy(to, p, size);
-  GlobalUnlock(h);
-  return true;
-}
-
 HGLOBAL NewBlock(size_t size) { return GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, DWORD(size)); }
 
 // A new file in the folder, made empty so that no other job takes the name.
@@ -170,18 +158,18 @@ LRESULT Engine::Request(WPARAM request, LPARAM lParam) {
       return Busy() ? 1 : 0;
     case REQ_SETUP:
       // Settings change only between jobs.
-      if (Busy() || !CopyBlock(lParam, setup_, kSetupSize)) return 1;
+      if (Busy() || !PqCopyBlock(lParam, setup_, kSetupSize)) return 1;
       line_ = HandleWord(setup_, kSetupLineWindow);
       return 0;
     case REQ_SEND:
-      if (Busy() || !line_ || !CopyBlock(lParam, job_block_, kJobSize)) return 1;
+      if (Busy() || !line_ || !PqCopyBlock(lParam, job_block_, kJobSize)) return 1;
       job_ = Job::Send;
       cancel_ = false;
       PostMessage(window_, WM_RUNJOB, 0, 0);
       return 0;
     case REQ_RECEIVE: {
       uint8_t block[kReceiveSize];
-      if (Busy() || !line_ || !CopyBlock(lParam, block, kReceiveSize)) return 1;
+      if (Busy() || !line_ || !PqCopyBlock(lParam, block, kReceiveSize)) return 1;
       callType_ = le::Get16(block, kReceiveCallType);
       job_ = Job::Receive;
       cancel_ = false;

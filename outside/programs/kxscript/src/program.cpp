@@ -32,16 +32,6 @@ std::string TextItem(bool isLong, int item) {
   return buf;
 }
 
-bool CopyBlock(LPARAM handle, uint8_t* to, size_t size) {
-  HGLOBAL h = (HGLOBAL)(uintptr_t)handle;
-  if (!h || GlobalSize(h) < size) return false;
-  const void* p = GlobalLock(h);
-  if (!p) return false;
-  std::memcpy(to, p, size);
-  GlobalUnlock(h);
-  return true;
-}
-
 }  // namespace
 
 Program::Program() { g_program = this; }
@@ -99,7 +89,7 @@ LRESULT Program::Command(WPARAM command, LPARAM lParam) {
       return 0;
     case CMD_RUNSCRIPT: {
       uint8_t path[kPathSize] = {};
-      if (!CopyBlock(lParam, path, kPathSize)) {
+      if (!PqCopyBlock(lParam, path, kPathSize)) {
         HostEvent(HEV_LOADFAILED, 0);
         return 1;
       }
@@ -111,7 +101,7 @@ LRESULT Program::Command(WPARAM command, LPARAM lParam) {
     }
     case CMD_RINGCALL:
     case CMD_ENGINECALL:
-      if (inCall_ || !CopyBlock(lParam, pending_, kConnectionSize)) return 1;
+      if (inCall_ || !PqCopyBlock(lParam, pending_, kConnectionSize)) return 1;
       inCall_ = true;
       PostMessage(window_, WM_TAKECALL, command == CMD_RINGCALL ? 1 : 0, 0);
       return 0;

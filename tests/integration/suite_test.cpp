@@ -11,6 +11,7 @@
 #include "kxdbf1.h"
 #include "kxstp1.h"
 #include "linecontroller.h"
+#include "logtables.h"
 #include "mainapp.h"
 #include "mainframe.h"
 #include "modemsim.h"
@@ -100,17 +101,7 @@ LOGRECORDFRAME ReadRecord(int32_t number) {
 std::vector<LOGRECORDFRAME> Folder(const char* folder) {
   char path[MAX_PATH];
   MAKEDBFPATH(2, path);
-  LOGDBF table(path, 1);
-  std::vector<LOGRECORDFRAME> out;
-  if (table.OPEN() != 1) return out;
-  for (long n = 0;; ++n) {
-    LOGRECORDFRAME r;
-    r.Clear();
-    r.SetFolder(folder);
-    if (table.GETRECORDFROMOFFSET(&r, n, 1, LOGINDEX_RECORDNUMBER) != 1) break;
-    out.push_back(r);
-  }
-  return out;
+  return logtables::Folder(path, folder);
 }
 
 // An OutBox fax due now: its documents in an attachment list, its send

@@ -37,20 +37,7 @@ std::string LogPath() {
   return MAKEDBFPATH(2, path) ? path : "";
 }
 
-std::vector<LOGRECORDFRAME> Folder(const char* folder) {
-  std::vector<LOGRECORDFRAME> out;
-  LOGDBF table(LogPath().c_str(), 1);
-  if (table.OPEN() != 1) return out;
-  for (long n = 0;; ++n) {
-    LOGRECORDFRAME f;
-    f.Clear();
-    f.SetFolder(folder);
-    if (table.GETRECORDFROMOFFSET(&f, n, 1, LOGINDEX_RECORDNUMBER) != 1) break;
-    out.push_back(f);
-  }
-  table.CLOSE();
-  return out;
-}
+std::vector<LOGRECORDFRAME> Folder(const char* folder) { return logtables::Folder(LogPath(), folder); }
 
 LOGRECORDFRAME Received(const char* station, uint16_t pages, const std::string& faxFile) {
   LOGRECORDFRAME r;

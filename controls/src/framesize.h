@@ -21,6 +21,17 @@ inline FrameSize FrameOf(DWORD style) {
   return {0, 0};
 }
 
+// The bar of a system-menu box: white with a black outline.
+inline void DrawMenuBar(HDC dc, const RECT& bar) {
+  HBRUSH white = ::CreateSolidBrush(RGB(255, 255, 255));
+  HGDIOBJ ob = ::SelectObject(dc, white);
+  HGDIOBJ op = ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
+  ::Rectangle(dc, bar.left, bar.top, bar.right, bar.bottom);
+  ::SelectObject(dc, op);
+  ::SelectObject(dc, ob);
+  ::DeleteObject(white);
+}
+
 // Tracks the left button on a caption button until it is released: draw(TRUE)
 // while the cursor is on the box (window coordinates), draw(FALSE) when it
 // leaves and at the end.  TRUE when the button was released on the box; a

@@ -296,13 +296,7 @@ void CLookFeelDialog::DrawSysMenuBox(HDC dc, const RECT& box, BOOL pressed) {
     RECT bar = {box.left + 4, y, box.right - 1 - 2, y + 3};
     Line(dc, bar.left + 1, bar.bottom, bar.right + 1, bar.bottom, kDarkGrey);  // shadow
     Line(dc, bar.right, bar.top + 1, bar.right, bar.bottom + 1, kDarkGrey);
-    HBRUSH white = ::CreateSolidBrush(kWhite);
-    HGDIOBJ ob = ::SelectObject(dc, white);
-    HGDIOBJ op = ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
-    ::Rectangle(dc, bar.left, bar.top, bar.right, bar.bottom);
-    ::SelectObject(dc, op);
-    ::SelectObject(dc, ob);
-    ::DeleteObject(white);
+    controls_detail::DrawMenuBar(dc, bar);
   }
   if (pressed) {
     RECT inside = {box.left, box.top, box.right - 1, box.bottom};

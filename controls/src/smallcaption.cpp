@@ -84,13 +84,7 @@ void DrawSysBox(HWND hwnd, HDC dc, const RECT& box, BOOL pressed) {
     RECT bar = g_leftSide ? RECT{box.left + (s - 3) / 2, box.top + 3, box.left + (s - 3) / 2 + 3, box.bottom - 1}
                           : RECT{box.left + 3, box.top + (s - 3) / 2, box.right - 1, box.top + (s - 3) / 2 + 3};
     FillBox(dc, {bar.left + 1, bar.top + 1, bar.right + 1, bar.bottom + 1}, kDarkGrey);
-    HBRUSH white = ::CreateSolidBrush(kWhite);
-    HGDIOBJ ob = ::SelectObject(dc, white);
-    HGDIOBJ op = ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
-    ::Rectangle(dc, bar.left, bar.top, bar.right, bar.bottom);
-    ::SelectObject(dc, op);
-    ::SelectObject(dc, ob);
-    ::DeleteObject(white);
+    controls_detail::DrawMenuBar(dc, bar);
   }
   if (pressed) ::InvertRect(dc, &box);
 }

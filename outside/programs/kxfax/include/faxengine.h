@@ -5,6 +5,7 @@
 // the line window with send and receive events.
 #pragma once
 
+#include "pqblocks.h"
 #include "windows.h"
 
 #include <cstddef>
@@ -24,22 +25,8 @@ enum : int {
   REQ_BUSY = 9, REQ_DROP = 10, REQ_HANGUP = 13,
 };
 
-// Blocks the line hands over.
-constexpr size_t kSetupSize = 28;
-constexpr size_t kSetupLineWindow = 0;
-constexpr size_t kJobSize = 320;
-constexpr size_t kJobList = 0, kJobNumber = 2, kJobNumberSize = 300, kJobResolution = 302, kJobChannel = 318;
-constexpr size_t kReceiveSize = 40;
-constexpr size_t kReceiveCallType = 0;
-
-// What the engine hands back (its own global blocks).
-constexpr size_t kStatusSize = 294;
-constexpr size_t kStatusTotal = 4, kStatusDone = 8, kStatusPath = 14, kStatusPathSize = 268, kStatusPages = 282,
-                 kStatusPage = 284;
-constexpr size_t kReportSize = 38;
-constexpr size_t kReportStation = 0, kReportStationSize = 22, kReportResolution = 22, kReportSpeed = 24;
-constexpr size_t kConnectionSize = 270;
-constexpr size_t kConnectionTime = 2, kConnectionText = 10, kConnectionTextSize = 100;
+// The blocks the line hands over and those the engine hands back (its own
+// global blocks) are laid out in pqblocks.h.
 
 // Events (wParam of the send and receive events).
 enum : int {
@@ -106,8 +93,8 @@ class Engine {
   HWND window_ = nullptr;
   HWND line_ = nullptr;
   UINT shareMessage_ = 0;
-  uint8_t setup_[kSetupSize] = {};
-  uint8_t job_block_[kJobSize] = {};
+  uint8_t setup_[kSetupBlockSize] = {};
+  uint8_t job_block_[kJobBlockSize] = {};
   int callType_ = 0;
   Job job_ = Job::None;
   bool running_ = false;

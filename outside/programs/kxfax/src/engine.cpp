@@ -134,9 +134,9 @@ Engine::~Engine() {
 
 bool Engine::Create() {
   window_ = PqCreateProgramWindow(kClassName, WindowProc, PQ_FAXENGINE_TITLE, &shareMessage_);
-  status_ = NewBlock(kStatusSize);
-  report_ = NewBlock(kReportSize);
-  connection_ = NewBlock(kConnectionSize);
+  status_ = NewBlock(kFaxStatusSize);
+  report_ = NewBlock(kConnectReportSize);
+  connection_ = NewBlock(kConnectBlockSize);
   return window_ && status_ && report_ && connection_;
 }
 
@@ -158,19 +158,19 @@ LRESULT Engine::Request(WPARAM request, LPARAM lParam) {
       return Busy() ? 1 : 0;
     case REQ_SETUP:
       // Settings change only between jobs.
-      if (Busy() || !PqCopyBlock(lParam, setup_, kSetupSize)) return 1;
-      line_ = HandleWord(setup_, kSetupLineWindow);
+      if (Busy() || !PqCopyBlock(lParam, setup_, kSetupBlockSize)) return 1;
+      line_ = HandleWord(setup_, lineblk::SetupWindowAt);
       return 0;
     case REQ_SEND:
-      if (Busy() || !line_ || !PqCopyBlock(lParam, job_block_, kJobSize)) return 1;
+      if (Busy() || !line_ || !PqCopyBlock(lParam, job_block_, kJobBlockSize)) return 1;
       job_ = Job::Send;
       cancel_ = false;
       PostMessage(window_, WM_RUNJOB, 0, 0);
       return 0;
     case REQ_RECEIVE: {
-      uint8_t block[kReceiveSize];
-      if (Busy() || !line_ || !PqCopyBlock(lParam, block, kReceiveSize)) return 1;
-      callType_ = le::Get16(block, kReceiveCallType);
+      uint8_t block[kReceiveBlockSize];
+      if (Busy() || !line_ || !PqCopyBlock(lParam, block, kReceiveBlockSize)) return 1;
+      callType_ = le::Get16(block, lineblk::ReceiveCallTypeAt);
       job_ = Job::Receive;
       cancel_ = false;
       PostMessage(window_, WM_RUNJOB, 0, 0);
@@ -224,12 +224,12 @@ void Engine::StatusEvent(UINT msg, int event, uint32_t total, uint32_t done, con
                          int page) {
   auto* p = static_cast<uint8_t*>(GlobalLock(status_));
   if (!p) return;
-  std::memset(p, 0, kStatusSize);
-  le::Put32(p, kStatusTotal, total);
-  le::Put32(p, kStatusDone, done);
-  le::SetText(p, kStatusPath, kStatusPathSize, path.c_str());
-  le::Put16(p, kStatusPages, uint16_t(pages));
-  le::Put16(p, kStatusPage, uint16_t(page));
+  std::memset(p, 0, kFaxStatusSize);
+  le::Put32(p, lineblk::StatTotalAt, total);
+  le::Put32(p, lineblk::StatDoneAt, done);
+  le::SetText(p, lineblk::StatPathAt, lineblk::StatPathSize, path.c_str());
+  le::Put16(p, lineblk::StatPagesAt, uint16_t(pages));
+  le::Put16(p, lineblk::StatPageAt, uint16_t(page));
   GlobalUnlock(status_);
   Event(msg, event, (LPARAM)(uintptr_t)status_);
 }
@@ -237,10 +237,10 @@ void Engine::StatusEvent(UINT msg, int event, uint32_t total, uint32_t done, con
 void Engine::ReportEvent(UINT msg, int resolution) {
   auto* p = static_cast<uint8_t*>(GlobalLock(report_));
   if (!p) return;
-  std::memset(p, 0, kReportSize);
+  std::memset(p, 0, kConnectReportSize);
   // Without the page protocol the far end's station id is not known.
-  le::Put16(p, kReportResolution, uint16_t(resolution ? 1 : 0));
-  le::Put16(p, kReportSpeed, uint16_t(faxline::SpeedCode(modem_ ? modem_->GetConnectText() : "")));
+  le::Put16(p, lineblk::ReportResolutionAt, uint16_t(resolution ? 1 : 0));
+  le::Put16(p, lineblk::ReportSpeedAt, uint16_t(faxline::SpeedCode(modem_ ? modem_->GetConnectText() : "")));
   GlobalUnlock(report_);
   Event(msg, EV_CONNECTED, (LPARAM)(uintptr_t)report_);
 }
@@ -297,11 +297,11 @@ void Engine::RunJob() {
 void Engine::RunSend() {
   const UINT msg = WM_PQ_SENDFAXEVENT;
   Event(msg, EV_SETUP, 0);
-  const bool fine = le::Get16(job_block_, kJobResolution) != 0;
+  const bool fine = le::Get16(job_block_, lineblk::JobResolutionAt) != 0;
 
   // The documents, in the list box the line filled, in sending order.
   std::vector<Document> docs;
-  HWND list = HandleWord(job_block_, kJobList);
+  HWND list = HandleWord(job_block_, lineblk::JobListBoxAt);
   const LRESULT count = list ? SendMessage(list, LB_GETCOUNT, 0, 0) : 0;
   bool readable = count > 0 && count < 1000;
   for (LRESULT i = 0; readable && i < count; ++i) {
@@ -327,7 +327,7 @@ void Engine::RunSend() {
 
   Event(msg, EV_DIAL, 0);
   char number[256] = "";
-  lstrcpyn(number, le::GetText(job_block_, kJobNumber, kJobNumberSize).c_str(), sizeof number);
+  lstrcpyn(number, le::GetText(job_block_, lineblk::JobNumberAt, lineblk::JobNumberSize).c_str(), sizeof number);
   int result = 0;
   if (!number[0] || !CModemCallHandler::IsDialableNumber(number)) {
     result = RESULT_NOCONNECTION;
@@ -403,9 +403,9 @@ void Engine::RunReceive() {
   if (callType_ == 4 && upper.find("FAX") == std::string::npos) {
     auto* p = static_cast<uint8_t*>(GlobalLock(connection_));
     if (p) {
-      std::memset(p, 0, kConnectionSize);
-      le::Put32(p, kConnectionTime, uint32_t(PelquinTime()));
-      le::SetText(p, kConnectionText, kConnectionTextSize, connect.c_str());
+      std::memset(p, 0, kConnectBlockSize);
+      le::Put32(p, lineblk::ConnTimeAt, uint32_t(PelquinTime()));
+      le::SetText(p, lineblk::ConnDescriptionAt, lineblk::ConnDescriptionSize, connect.c_str());
       GlobalUnlock(connection_);
     }
     // The call stays up: the port goes back first, then the line hands the

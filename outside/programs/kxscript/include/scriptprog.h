@@ -6,6 +6,7 @@
 // serial port back.  Host scripts are not interpreted; their path is kept.
 #pragma once
 
+#include "pqblocks.h"
 #include "windows.h"
 
 #include <cstddef>
@@ -30,9 +31,7 @@ enum : int {
   HEV_LOGGEDOFF = 22, HEV_WAITING = 29,
 };
 
-constexpr size_t kConnectionSize = 270;
-constexpr size_t kConnectionTime = 2, kConnectionText = 10, kConnectionTextSize = 100;
-constexpr size_t kPathSize = 260;
+// The connection block and the host script's path block: pqblocks.h.
 
 class Program {
  public:
@@ -63,7 +62,7 @@ class Program {
   bool quit_ = false;
   std::string hostScript_;
   std::string lineText_;
-  uint8_t pending_[kConnectionSize] = {};
+  uint8_t pending_[kConnectBlockSize] = {};
   std::unique_ptr<GFSERIAL> port_;
   std::unique_ptr<CModemCallHandler> modem_;
   HGLOBAL connection_ = nullptr;

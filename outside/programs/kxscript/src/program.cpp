@@ -46,7 +46,7 @@ Program::~Program() {
 
 bool Program::Create() {
   window_ = PqCreateProgramWindow(kClassName, WindowProc, PQ_SCRIPT_TITLE, &shareMessage_);
-  connection_ = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kConnectionSize);
+  connection_ = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kConnectBlockSize);
   return window_ && connection_;
 }
 
@@ -88,12 +88,12 @@ LRESULT Program::Command(WPARAM command, LPARAM lParam) {
       hostMode_ = true;
       return 0;
     case CMD_RUNSCRIPT: {
-      uint8_t path[kPathSize] = {};
-      if (!PqCopyBlock(lParam, path, kPathSize)) {
+      uint8_t path[kHostPathSize] = {};
+      if (!PqCopyBlock(lParam, path, kHostPathSize)) {
         HostEvent(HEV_LOADFAILED, 0);
         return 1;
       }
-      hostScript_ = le::GetText(path, 0, kPathSize);
+      hostScript_ = le::GetText(path, 0, kHostPathSize);
       hostMode_ = true;
       HostEvent(HEV_LOADED, 0);
       if (!inCall_) HostEvent(HEV_WAITING, 0);
@@ -101,7 +101,7 @@ LRESULT Program::Command(WPARAM command, LPARAM lParam) {
     }
     case CMD_RINGCALL:
     case CMD_ENGINECALL:
-      if (inCall_ || !PqCopyBlock(lParam, pending_, kConnectionSize)) return 1;
+      if (inCall_ || !PqCopyBlock(lParam, pending_, kConnectBlockSize)) return 1;
       inCall_ = true;
       PostMessage(window_, WM_TAKECALL, command == CMD_RINGCALL ? 1 : 0, 0);
       return 0;
@@ -143,7 +143,7 @@ void Program::TakeCall(bool answer) {
     HostEvent(hostMode_ ? HEV_WAITING : HEV_NOTLOADED, 0);
     return;
   }
-  std::string text = le::GetText(pending_, kConnectionText, kConnectionTextSize);
+  std::string text = le::GetText(pending_, lineblk::ConnDescriptionAt, lineblk::ConnDescriptionSize);
   if (answer) {
     // A call taken at the ring count is answered here.
     HostEvent(HEV_ANSWERING, 0);
@@ -158,13 +158,13 @@ void Program::TakeCall(bool answer) {
     }
     text = modem_->GetConnectText();
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
-    le::Put32(pending_, kConnectionTime, uint32_t(PelquinTime()));
-    le::SetText(pending_, kConnectionText, kConnectionTextSize, text.c_str());
+    le::Put32(pending_, lineblk::ConnTimeAt, uint32_t(PelquinTime()));
+    le::SetText(pending_, lineblk::ConnDescriptionAt, lineblk::ConnDescriptionSize, text.c_str());
   }
-  if (le::Get32(pending_, kConnectionTime) == 0) le::Put32(pending_, kConnectionTime, uint32_t(PelquinTime()));
-  if (text.empty()) le::SetText(pending_, kConnectionText, kConnectionTextSize, "CONNECT");
+  if (le::Get32(pending_, lineblk::ConnTimeAt) == 0) le::Put32(pending_, lineblk::ConnTimeAt, uint32_t(PelquinTime()));
+  if (text.empty()) le::SetText(pending_, lineblk::ConnDescriptionAt, lineblk::ConnDescriptionSize, "CONNECT");
   if (auto* p = static_cast<uint8_t*>(GlobalLock(connection_))) {
-    std::memcpy(p, pending_, kConnectionSize);
+    std::memcpy(p, pending_, kConnectBlockSize);
     GlobalUnlock(connection_);
   }
   connected_ = true;

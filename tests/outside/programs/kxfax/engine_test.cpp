@@ -42,20 +42,20 @@ class EngineTest : public progtest::ProgramTest {
     return KeepBlock(b);
   }
   LRESULT SetupBlock() {
-    HGLOBAL h = Block(kSetupSize, [&](uint8_t* b) { le::Put16(b, kSetupLineWindow, uint16_t((uintptr_t)line->Window())); });
+    HGLOBAL h = Block(kSetupBlockSize, [&](uint8_t* b) { le::Put16(b, lineblk::SetupWindowAt, uint16_t((uintptr_t)line->Window())); });
     return SendMessage(window, WM_PQ_FAXENGINE, REQ_SETUP, (LPARAM)h);
   }
   LRESULT SendJob(const std::vector<std::string>& docs, const char* number, int resolution = 0) {
     list = progtest::MakeFaxList(docs);
-    HGLOBAL h = Block(kJobSize, [&](uint8_t* b) {
-      le::Put16(b, kJobList, uint16_t((uintptr_t)list));
-      le::SetText(b, kJobNumber, kJobNumberSize, number);
-      le::Put16(b, kJobResolution, uint16_t(resolution));
+    HGLOBAL h = Block(kJobBlockSize, [&](uint8_t* b) {
+      le::Put16(b, lineblk::JobListBoxAt, uint16_t((uintptr_t)list));
+      le::SetText(b, lineblk::JobNumberAt, lineblk::JobNumberSize, number);
+      le::Put16(b, lineblk::JobResolutionAt, uint16_t(resolution));
     });
     return SendMessage(window, WM_PQ_FAXENGINE, REQ_SEND, (LPARAM)h);
   }
   LRESULT ReceiveJob(int callType) {
-    HGLOBAL h = Block(kReceiveSize, [&](uint8_t* b) { le::Put16(b, kReceiveCallType, uint16_t(callType)); });
+    HGLOBAL h = Block(kReceiveBlockSize, [&](uint8_t* b) { le::Put16(b, lineblk::ReceiveCallTypeAt, uint16_t(callType)); });
     return SendMessage(window, WM_PQ_FAXENGINE, REQ_RECEIVE, (LPARAM)h);
   }
   bool WaitEvent(UINT msg, int event) {
@@ -93,18 +93,18 @@ TEST_F(EngineTest, SendsEveryPageOfEveryDocumentAndReportsTheJob) {
   EXPECT_EQ(want, line->Events(kSend));
   EXPECT_EQ(0, ResultOf(kSend));
   const progtest::Recorded* report = line->Last(kSend, EV_CONNECTED);
-  ASSERT_EQ(kReportSize, report->block.size());
-  EXPECT_EQ(5, le::Get16(report->block.data(), kReportSpeed));
-  EXPECT_EQ(1, le::Get16(report->block.data(), kReportResolution));
+  ASSERT_EQ(kConnectReportSize, report->block.size());
+  EXPECT_EQ(5, le::Get16(report->block.data(), lineblk::ReportSpeedAt));
+  EXPECT_EQ(1, le::Get16(report->block.data(), lineblk::ReportResolutionAt));
   const progtest::Recorded* doc = line->Last(kSend, EV_DOCUMENT);
-  ASSERT_EQ(kStatusSize, doc->block.size());
-  EXPECT_EQ(two, le::GetText(doc->block.data(), kStatusPath, kStatusPathSize));
-  EXPECT_EQ(3, le::Get16(doc->block.data(), kStatusPages));
-  EXPECT_EQ(1, le::Get16(doc->block.data(), kStatusPage));  // pages sent before it
+  ASSERT_EQ(kFaxStatusSize, doc->block.size());
+  EXPECT_EQ(two, le::GetText(doc->block.data(), lineblk::StatPathAt, lineblk::StatPathSize));
+  EXPECT_EQ(3, le::Get16(doc->block.data(), lineblk::StatPagesAt));
+  EXPECT_EQ(1, le::Get16(doc->block.data(), lineblk::StatPageAt));  // pages sent before it
   const progtest::Recorded* page = line->Last(kSend, EV_PAGE);
-  EXPECT_EQ(3, le::Get16(page->block.data(), kStatusPage));
+  EXPECT_EQ(3, le::Get16(page->block.data(), lineblk::StatPageAt));
   const progtest::Recorded* progress = line->Last(kSend, EV_PROGRESS);
-  EXPECT_EQ(le::Get32(progress->block.data(), kStatusTotal), le::Get32(progress->block.data(), kStatusDone));
+  EXPECT_EQ(le::Get32(progress->block.data(), lineblk::StatTotalAt), le::Get32(progress->block.data(), lineblk::StatDoneAt));
 
   // The port is borrowed for the call and given back before the end.
   EXPECT_EQ((std::vector<int>{3, 4}), line->PortRequests());
@@ -191,9 +191,9 @@ TEST_F(EngineTest, ReceivesPagesUntilTheCarrierDropsAndFilesThem) {
                                  EV_DOCUMENT, EV_DURATION, EV_RESULT, EV_END};
   EXPECT_EQ(want, line->Events(kRecv));
   const progtest::Recorded* doc = line->Last(kRecv, EV_DOCUMENT);
-  const std::string path = le::GetText(doc->block.data(), kStatusPath, kStatusPathSize);
-  EXPECT_EQ(2, le::Get16(doc->block.data(), kStatusPages));
-  EXPECT_EQ(3, le::Get16(line->Last(kRecv, EV_CONNECTED)->block.data(), kReportSpeed));
+  const std::string path = le::GetText(doc->block.data(), lineblk::StatPathAt, lineblk::StatPathSize);
+  EXPECT_EQ(2, le::Get16(doc->block.data(), lineblk::StatPagesAt));
+  EXPECT_EQ(3, le::Get16(line->Last(kRecv, EV_CONNECTED)->block.data(), lineblk::ReportSpeedAt));
 
   // The file is a fax file the image library reads, holding the pages as sent.
   const int fd = open(path.c_str(), O_RDONLY);
@@ -226,9 +226,9 @@ TEST_F(EngineTest, AutomaticAnswerThatMeetsADataCallHandsItBack) {
   ASSERT_EQ(0, ReceiveJob(4));
   ASSERT_TRUE(WaitEvent(kRecv, EV_DATACALL));
   const progtest::Recorded* call = line->Last(kRecv, EV_DATACALL);
-  ASSERT_EQ(kConnectionSize, call->block.size());
-  EXPECT_EQ("CONNECT 2400", le::GetText(call->block.data(), kConnectionText, kConnectionTextSize));
-  EXPECT_NE(0u, le::Get32(call->block.data(), kConnectionTime));
+  ASSERT_EQ(kConnectBlockSize, call->block.size());
+  EXPECT_EQ("CONNECT 2400", le::GetText(call->block.data(), lineblk::ConnDescriptionAt, lineblk::ConnDescriptionSize));
+  EXPECT_NE(0u, le::Get32(call->block.data(), lineblk::ConnTimeAt));
   // The port is back with the line before the line hands the call on, and
   // the call is still up for whoever takes it.
   EXPECT_LT(line->IndexOf(line->ShareMessage(), 4), line->IndexOf(kRecv, EV_DATACALL));

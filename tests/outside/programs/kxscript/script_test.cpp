@@ -26,7 +26,7 @@ class ScriptTest : public progtest::ProgramTest {
   void SetUp() override { StartProgram("kxscript", PQ_SCRIPT_TITLE); }
   LRESULT Command(int command, LPARAM lParam = 0) { return SendMessage(window, WM_PQ_SCRIPTCMD, command, lParam); }
   HGLOBAL Connection(const char* caller) {
-    std::vector<uint8_t> b(kConnectionSize, 0);
+    std::vector<uint8_t> b(kConnectBlockSize, 0);
     le::SetText(b.data(), kCallerName, 80, caller);
     return KeepBlock(b);
   }
@@ -34,8 +34,8 @@ class ScriptTest : public progtest::ProgramTest {
     ASSERT_EQ(0, Command(CMD_EVENTWINDOW, LPARAM(uintptr_t(line->Window()) & 0xFFFF)));
     ASSERT_EQ(0, Command(CMD_RESETHOST));
     ASSERT_EQ(0, Command(CMD_STARTHOST));
-    std::vector<uint8_t> path(kPathSize, 0);
-    le::SetText(path.data(), 0, kPathSize, "/scripts/HOST.SRP");
+    std::vector<uint8_t> path(kHostPathSize, 0);
+    le::SetText(path.data(), 0, kHostPathSize, "/scripts/HOST.SRP");
     PostMessage(window, WM_PQ_SCRIPTCMD, CMD_RUNSCRIPT, LPARAM(KeepBlock(path)));
     ASSERT_TRUE(progtest::WaitFor([&] { return line->Has(kHost, HEV_WAITING); }));
   }
@@ -56,10 +56,10 @@ TEST_F(ScriptTest, RingCallIsAnsweredReportedAndHungUpOnCommand) {
   ASSERT_TRUE(WaitEvent(HEV_CALLER));
   EXPECT_EQ((std::vector<int>{HEV_ANSWERING, HEV_MODEM, HEV_CALLER}), line->Events(kHost));
   const progtest::Recorded* modem = line->Last(kHost, HEV_MODEM);
-  ASSERT_EQ(kConnectionSize, modem->block.size());
-  EXPECT_EQ("CONNECT 2400", le::GetText(modem->block.data(), kConnectionText, kConnectionTextSize));
+  ASSERT_EQ(kConnectBlockSize, modem->block.size());
+  EXPECT_EQ("CONNECT 2400", le::GetText(modem->block.data(), lineblk::ConnDescriptionAt, lineblk::ConnDescriptionSize));
   EXPECT_EQ("ACME Ltd", le::GetText(modem->block.data(), kCallerName, 80));
-  EXPECT_NE(0u, le::Get32(modem->block.data(), kConnectionTime));
+  EXPECT_NE(0u, le::Get32(modem->block.data(), lineblk::ConnTimeAt));
   EXPECT_EQ((std::vector<int>{3}), line->PortRequests());
   EXPECT_TRUE(sim->Carrier());
 

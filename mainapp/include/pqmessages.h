@@ -27,6 +27,12 @@
 #define WM_PQ_DIALNUMBER 16040    // to the main relay window: dial (lParam: the number)
 #define WM_PQ_ACTIVATE 16041      // to a relay window: bring the program forward
 
+// Requests of the line to the fax engine (wParam of WM_PQ_FAXENGINE).
+enum : int {
+  FAXREQ_CANCEL = 2, FAXREQ_SHUTDOWN = 3, FAXREQ_SETUP = 4, FAXREQ_SEND = 5, FAXREQ_RECEIVE = 7,
+  FAXREQ_BUSY = 9, FAXREQ_DROP = 10, FAXREQ_HANGUP = 13,
+};
+
 // Titles of the windows the programs find one another by.
 #define PQ_MAIN_RELAY_TITLE "KXVQ-Pelquin Main"
 #define PQ_LINE_TITLE "KXVQ-Pelquin Madmin"

@@ -173,7 +173,7 @@ bool CLineController::FindFaxEngine() {
 
 void CLineController::ShutDownFaxEngine() {
   if (FindFaxEngine()) {
-    ::PostMessage(faxEngineWindow, WM_PQ_FAXENGINE, 3, 0);
+    ::PostMessage(faxEngineWindow, WM_PQ_FAXENGINE, FAXREQ_SHUTDOWN, 0);
     KXSLEEP(2);
   }
 }
@@ -210,7 +210,7 @@ int CLineController::ClaimEngine() {
       if (!faxEngineWindow) result = LINE_NOENGINE;
     }
   }
-  if (result == LINE_OK && ::SendMessage(faxEngineWindow, WM_PQ_FAXENGINE, 9, 0) != 0) result = LINE_BUSY;
+  if (result == LINE_OK && ::SendMessage(faxEngineWindow, WM_PQ_FAXENGINE, FAXREQ_BUSY, 0) != 0) result = LINE_BUSY;
   if (result != LINE_OK) busy = 0;
   return result;
 }
@@ -239,7 +239,7 @@ int CLineController::StartSendJob() {
   scheduler->CopyDueSendRecord(&sendRecord);
 
   if (ConvertAttachments() != 0) {
-    ::SendMessage(faxEngineWindow, WM_PQ_FAXENGINE, 10, 0);
+    ::SendMessage(faxEngineWindow, WM_PQ_FAXENGINE, FAXREQ_DROP, 0);
     DestroyFaxList();
     // Counted as a failed attempt so that the record does not stay the most
     // due one and hold up the OutBox at every check.
@@ -256,7 +256,7 @@ int CLineController::StartSendJob() {
   scheduler->UpdateRecord(&jobRecord);
 
   FillSetupBlock(true);
-  ::SendMessage(faxEngineWindow, WM_PQ_FAXENGINE, 4, LPARAM(setup.handle));
+  ::SendMessage(faxEngineWindow, WM_PQ_FAXENGINE, FAXREQ_SETUP, LPARAM(setup.handle));
 
   char number[256] = "";
   std::snprintf(number, sizeof number, "%s", jobRecord.Number().c_str());
@@ -268,7 +268,7 @@ int CLineController::StartSendJob() {
   ADDCUSTOMIZATIONTODIALSTR(number, 0, 0, char(jobRecord.DialMethod()), &dialResult, location);
   le::SetText(job.data, lineblk::JobNumberAt, lineblk::JobNumberSize, number);
 
-  if (::SendMessage(faxEngineWindow, WM_PQ_FAXENGINE, 5, LPARAM(job.handle)) != 0) {
+  if (::SendMessage(faxEngineWindow, WM_PQ_FAXENGINE, FAXREQ_SEND, LPARAM(job.handle)) != 0) {
     // The engine will not run it: free the line and put the record back in
     // the OutBox's order (the attempt is already counted).
     DestroyFaxList();
@@ -365,10 +365,10 @@ int CLineController::StartReceiveJob(int callType) {
   jobRecord.SetType(LOGTYPE_INFAX);
   jobRecord.SetSchedule(LOGSCHED_NONE);
   FillSetupBlock(false);
-  ::SendMessage(faxEngineWindow, WM_PQ_FAXENGINE, 4, LPARAM(setup.handle));
+  ::SendMessage(faxEngineWindow, WM_PQ_FAXENGINE, FAXREQ_SETUP, LPARAM(setup.handle));
   receive.Zero();
   le::Put16(receive.data, lineblk::ReceiveCallTypeAt, uint16_t(callType));
-  if (::SendMessage(faxEngineWindow, WM_PQ_FAXENGINE, 7, LPARAM(receive.handle)) != 0) {
+  if (::SendMessage(faxEngineWindow, WM_PQ_FAXENGINE, FAXREQ_RECEIVE, LPARAM(receive.handle)) != 0) {
     // Refused: no job will end on this line, so it must not stay busy.
     busy = 0;
     jobRecord.Clear();
@@ -510,7 +510,7 @@ LRESULT CLineController::OnSendFaxEvent(WPARAM event, LPARAM lParam) {
       break;
     case 100:
       pane->SetStatusString(566);
-      if (FindFaxEngine()) ::PostMessage(faxEngineWindow, WM_PQ_FAXENGINE, 2, 0);
+      if (FindFaxEngine()) ::PostMessage(faxEngineWindow, WM_PQ_FAXENGINE, FAXREQ_CANCEL, 0);
       break;
     default:
       break;
@@ -600,7 +600,7 @@ LRESULT CLineController::OnReceiveFaxEvent(WPARAM event, LPARAM lParam) {
       }
       break;
     case 103:
-      if (FindFaxEngine()) ::PostMessage(faxEngineWindow, WM_PQ_FAXENGINE, 13, 0);
+      if (FindFaxEngine()) ::PostMessage(faxEngineWindow, WM_PQ_FAXENGINE, FAXREQ_HANGUP, 0);
       break;
     default:
       break;

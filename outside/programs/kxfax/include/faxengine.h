@@ -19,11 +19,7 @@ class CModemCallHandler;
 
 namespace faxengine {
 
-// Requests (wParam of WM_PQ_FAXENGINE).
-enum : int {
-  REQ_CANCEL = 2, REQ_SHUTDOWN = 3, REQ_SETUP = 4, REQ_SEND = 5, REQ_RECEIVE = 7,
-  REQ_BUSY = 9, REQ_DROP = 10, REQ_HANGUP = 13,
-};
+// Requests (wParam of WM_PQ_FAXENGINE): pqmessages.h.
 
 // The blocks the line hands over and those the engine hands back (its own
 // global blocks) are laid out in pqblocks.h.

@@ -154,20 +154,20 @@ LRESULT CALLBACK Engine::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
 
 LRESULT Engine::Request(WPARAM request, LPARAM lParam) {
   switch (int(request)) {
-    case REQ_BUSY:
+    case FAXREQ_BUSY:
       return Busy() ? 1 : 0;
-    case REQ_SETUP:
+    case FAXREQ_SETUP:
       // Settings change only between jobs.
       if (Busy() || !PqCopyBlock(lParam, setup_, kSetupBlockSize)) return 1;
       line_ = HandleWord(setup_, lineblk::SetupWindowAt);
       return 0;
-    case REQ_SEND:
+    case FAXREQ_SEND:
       if (Busy() || !line_ || !PqCopyBlock(lParam, job_block_, kJobBlockSize)) return 1;
       job_ = Job::Send;
       cancel_ = false;
       PostMessage(window_, WM_RUNJOB, 0, 0);
       return 0;
-    case REQ_RECEIVE: {
+    case FAXREQ_RECEIVE: {
       uint8_t block[kReceiveBlockSize];
       if (Busy() || !line_ || !PqCopyBlock(lParam, block, kReceiveBlockSize)) return 1;
       callType_ = le::Get16(block, lineblk::ReceiveCallTypeAt);
@@ -176,23 +176,23 @@ LRESULT Engine::Request(WPARAM request, LPARAM lParam) {
       PostMessage(window_, WM_RUNJOB, 0, 0);
       return 0;
     }
-    case REQ_CANCEL:
+    case FAXREQ_CANCEL:
       if (job_ == Job::Send) {
         cancel_ = true;
         if (modem_) modem_->Cancel();
       }
       return 0;
-    case REQ_HANGUP:
+    case FAXREQ_HANGUP:
       if (job_ == Job::Receive) {
         cancel_ = true;
         if (modem_) modem_->Cancel();
       }
       return 0;
-    case REQ_DROP:
+    case FAXREQ_DROP:
       // A job that has not begun to run is dropped; one on the line runs on.
       if (job_ != Job::None && !running_) job_ = Job::None;
       return 0;
-    case REQ_SHUTDOWN:
+    case FAXREQ_SHUTDOWN:
       quit_ = true;
       if (modem_) modem_->Cancel();
       // A running job ends first (its loop sees the flag) and then quits.

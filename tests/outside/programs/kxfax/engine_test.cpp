@@ -43,7 +43,7 @@ class EngineTest : public progtest::ProgramTest {
   }
   LRESULT SetupBlock() {
     HGLOBAL h = Block(kSetupBlockSize, [&](uint8_t* b) { le::Put16(b, lineblk::SetupWindowAt, uint16_t((uintptr_t)line->Window())); });
-    return SendMessage(window, WM_PQ_FAXENGINE, REQ_SETUP, (LPARAM)h);
+    return SendMessage(window, WM_PQ_FAXENGINE, FAXREQ_SETUP, (LPARAM)h);
   }
   LRESULT SendJob(const std::vector<std::string>& docs, const char* number, int resolution = 0) {
     list = progtest::MakeFaxList(docs);
@@ -52,11 +52,11 @@ class EngineTest : public progtest::ProgramTest {
       le::SetText(b, lineblk::JobNumberAt, lineblk::JobNumberSize, number);
       le::Put16(b, lineblk::JobResolutionAt, uint16_t(resolution));
     });
-    return SendMessage(window, WM_PQ_FAXENGINE, REQ_SEND, (LPARAM)h);
+    return SendMessage(window, WM_PQ_FAXENGINE, FAXREQ_SEND, (LPARAM)h);
   }
   LRESULT ReceiveJob(int callType) {
     HGLOBAL h = Block(kReceiveBlockSize, [&](uint8_t* b) { le::Put16(b, lineblk::ReceiveCallTypeAt, uint16_t(callType)); });
-    return SendMessage(window, WM_PQ_FAXENGINE, REQ_RECEIVE, (LPARAM)h);
+    return SendMessage(window, WM_PQ_FAXENGINE, FAXREQ_RECEIVE, (LPARAM)h);
   }
   bool WaitEvent(UINT msg, int event) {
     return progtest::WaitFor([&] { return line->Has(msg, event); });
@@ -74,7 +74,7 @@ TEST_F(EngineTest, SendsEveryPageOfEveryDocumentAndReportsTheJob) {
   const std::string one = progtest::MakeFaxFile("one.pqx", 1, &coded);
   const std::string two = progtest::MakeFaxFile("two.pqx", 2, &coded);
   sim->Expect("ATM2L2X4DT5551234", {Result("CONNECT 14400")}, Action::Connect);
-  ASSERT_EQ(0, SendMessage(window, WM_PQ_FAXENGINE, REQ_BUSY, 0));
+  ASSERT_EQ(0, SendMessage(window, WM_PQ_FAXENGINE, FAXREQ_BUSY, 0));
   ASSERT_EQ(0, SetupBlock());
   ASSERT_EQ(0, SendJob({one, two}, "5551234", 1));
   ASSERT_TRUE(WaitEvent(kSend, EV_END));
@@ -110,7 +110,7 @@ TEST_F(EngineTest, SendsEveryPageOfEveryDocumentAndReportsTheJob) {
   EXPECT_EQ((std::vector<int>{3, 4}), line->PortRequests());
   EXPECT_LT(line->IndexOf(line->ShareMessage(), 3), line->IndexOf(kSend, EV_DIAL));
   EXPECT_LT(line->IndexOf(line->ShareMessage(), 4), line->IndexOf(kSend, EV_END));
-  EXPECT_EQ(0, SendMessage(window, WM_PQ_FAXENGINE, REQ_BUSY, 0));
+  EXPECT_EQ(0, SendMessage(window, WM_PQ_FAXENGINE, FAXREQ_BUSY, 0));
 }
 
 TEST_F(EngineTest, FailedDialsReportTheirResult) {
@@ -162,13 +162,13 @@ TEST_F(EngineTest, WhileAJobRunsTheEngineIsBusyAndACancelEndsIt) {
   ASSERT_EQ(0, SetupBlock());
   ASSERT_EQ(0, SendJob({doc}, "5551234"));
   ASSERT_TRUE(progtest::WaitFor([&] { return sim->Lines().size() >= 1; }));
-  EXPECT_EQ(1, SendMessage(window, WM_PQ_FAXENGINE, REQ_BUSY, 0));
-  EXPECT_NE(0, SendMessage(window, WM_PQ_FAXENGINE, REQ_SEND, (LPARAM)blocks.back()));
+  EXPECT_EQ(1, SendMessage(window, WM_PQ_FAXENGINE, FAXREQ_BUSY, 0));
+  EXPECT_NE(0, SendMessage(window, WM_PQ_FAXENGINE, FAXREQ_SEND, (LPARAM)blocks.back()));
   EXPECT_NE(0, SetupBlock());  // settings stay as they are during a job
-  PostMessage(window, WM_PQ_FAXENGINE, REQ_CANCEL, 0);
+  PostMessage(window, WM_PQ_FAXENGINE, FAXREQ_CANCEL, 0);
   ASSERT_TRUE(WaitEvent(kSend, EV_END));
   EXPECT_EQ(RESULT_CANCELED, ResultOf(kSend));
-  EXPECT_EQ(0, SendMessage(window, WM_PQ_FAXENGINE, REQ_BUSY, 0));
+  EXPECT_EQ(0, SendMessage(window, WM_PQ_FAXENGINE, FAXREQ_BUSY, 0));
 }
 
 TEST_F(EngineTest, ReceivesPagesUntilTheCarrierDropsAndFilesThem) {
@@ -234,7 +234,7 @@ TEST_F(EngineTest, AutomaticAnswerThatMeetsADataCallHandsItBack) {
   EXPECT_LT(line->IndexOf(line->ShareMessage(), 4), line->IndexOf(kRecv, EV_DATACALL));
   EXPECT_TRUE(sim->Carrier());
   EXPECT_FALSE(line->Has(kRecv, EV_END));
-  EXPECT_TRUE(progtest::WaitFor([&] { return SendMessage(window, WM_PQ_FAXENGINE, REQ_BUSY, 0) == 0; }));
+  EXPECT_TRUE(progtest::WaitFor([&] { return SendMessage(window, WM_PQ_FAXENGINE, FAXREQ_BUSY, 0) == 0; }));
 }
 
 TEST_F(EngineTest, HangupEndsAReceiveThatWaitsForTheConnection) {
@@ -244,27 +244,27 @@ TEST_F(EngineTest, HangupEndsAReceiveThatWaitsForTheConnection) {
   ASSERT_EQ(0, ReceiveJob(1));
   ASSERT_TRUE(WaitEvent(kRecv, EV_ANSWER));
   ASSERT_TRUE(progtest::WaitFor([&] { return !sim->Lines().empty(); }));
-  PostMessage(window, WM_PQ_FAXENGINE, REQ_HANGUP, 0);
+  PostMessage(window, WM_PQ_FAXENGINE, FAXREQ_HANGUP, 0);
   ASSERT_TRUE(WaitEvent(kRecv, EV_END));
   EXPECT_EQ(RESULT_CANCELED, ResultOf(kRecv));
 }
 
 TEST_F(EngineTest, RequestsWithoutTheirBlocksAreRefused) {
-  EXPECT_NE(0, SendMessage(window, WM_PQ_FAXENGINE, REQ_SETUP, 0));
+  EXPECT_NE(0, SendMessage(window, WM_PQ_FAXENGINE, FAXREQ_SETUP, 0));
   // No setup block yet: no line to report to.
   const std::string doc = progtest::MakeFaxFile("d.pqx", 1);
   EXPECT_NE(0, SendJob({doc}, "5551234"));
   ASSERT_EQ(0, SetupBlock());
-  EXPECT_NE(0, SendMessage(window, WM_PQ_FAXENGINE, REQ_SEND, 0));
-  EXPECT_NE(0, SendMessage(window, WM_PQ_FAXENGINE, REQ_RECEIVE, 0x7777));
+  EXPECT_NE(0, SendMessage(window, WM_PQ_FAXENGINE, FAXREQ_SEND, 0));
+  EXPECT_NE(0, SendMessage(window, WM_PQ_FAXENGINE, FAXREQ_RECEIVE, 0x7777));
   HGLOBAL small = Block(8, [](uint8_t*) {});
-  EXPECT_NE(0, SendMessage(window, WM_PQ_FAXENGINE, REQ_SEND, (LPARAM)small));
-  EXPECT_EQ(0, SendMessage(window, WM_PQ_FAXENGINE, REQ_BUSY, 0));
+  EXPECT_NE(0, SendMessage(window, WM_PQ_FAXENGINE, FAXREQ_SEND, (LPARAM)small));
+  EXPECT_EQ(0, SendMessage(window, WM_PQ_FAXENGINE, FAXREQ_BUSY, 0));
   EXPECT_TRUE(line->All().empty());
 }
 
 TEST_F(EngineTest, ShutDownEndsTheProgram) {
-  PostMessage(window, WM_PQ_FAXENGINE, REQ_SHUTDOWN, 0);
+  PostMessage(window, WM_PQ_FAXENGINE, FAXREQ_SHUTDOWN, 0);
   EXPECT_EQ(0, program.WaitExit());
 }
 
@@ -276,7 +276,7 @@ TEST_F(EngineTest, ShutDownDuringAJobHangsUpAndTellsTheLineNothingMore) {
   ASSERT_TRUE(progtest::WaitFor([&] { return !sim->Lines().empty(); }));
   const size_t seen = line->All().size();
   // The main program posts this and goes on closing at once.
-  PostMessage(window, WM_PQ_FAXENGINE, REQ_SHUTDOWN, 0);
+  PostMessage(window, WM_PQ_FAXENGINE, FAXREQ_SHUTDOWN, 0);
   EXPECT_EQ(0, program.WaitExit());
   EXPECT_EQ(seen, line->All().size());
   EXPECT_TRUE(progtest::WaitFor([&] { return sim->Lines().back() == "ATH0"; }));

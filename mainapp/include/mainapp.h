@@ -110,12 +110,6 @@ CMainApp* PqMainApp();
 
 // Every trace text of the program goes here.
 void Trace(const char* format, ...);
-// Starts a program file; 0 = started.
-int ExecProgram(const char* program, const char* arguments, int showCommand, HINSTANCE* out);
-// Starts the suite program of a long-string item; 0 = started.  The vector
-// form passes several arguments (a single text always reaches the program as one).
-int ExecSuiteProgram(int longItem, const char* arguments, int showCommand, int flag);
-int ExecSuiteProgram(int longItem, const std::vector<std::string>& arguments, int showCommand, int flag);
 // The Windows default printer "name,driver,port" in its three parts; a part
 // that is missing is empty.
 void SplitDeviceEntry(const char* entry, std::string* device, std::string* driver, std::string* port);

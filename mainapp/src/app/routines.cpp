@@ -1,5 +1,4 @@
-// The small routines the whole program shares: program starts, the shell
-// associations, the setup wizard and the trace sink.
+// The small routines the whole program shares: the shell associations, the setup wizard and the trace sink.
 #include <cstdio>
 
 #include "compat.h"
@@ -7,21 +6,6 @@
 #include "mainapp.h"
 
 void Trace(const char*, ...) {}
-
-int ExecProgram(const char* program, const char* arguments, int showCommand, HINSTANCE* out) {
-  HINSTANCE instance = nullptr;
-  DWORD error = RunProgram(&instance, program, arguments, (UINT)showCommand);
-  if (out) *out = instance;
-  return (int)error;
-}
-
-int ExecSuiteProgram(int longItem, const char* arguments, int showCommand, int flag) {
-  return (int)KXWINEXEC(nullptr, longItem, arguments, (UINT)showCommand, flag);
-}
-
-int ExecSuiteProgram(int longItem, const std::vector<std::string>& arguments, int showCommand, int flag) {
-  return (int)KXWINEXEC(nullptr, longItem, arguments, (UINT)showCommand, flag);
-}
 
 long WriteShellOpenCommand(const char* extension, const char* command) {
   char name[300];

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kxcmmn1.h"
 #include "mainapp.h"
 
 namespace {

@@ -54,6 +54,15 @@ UINT KXLOADLIBRARY(HINSTANCE* instance, int item, int flag);
 UINT KXWINEXEC(const char* program, int longItem, const char* arguments, UINT show, int flag);
 UINT KXWINEXEC(const char* program, int longItem, const std::vector<std::string>& arguments, UINT show, int flag);
 
+// Starts a program file from an argument vector (the arguments text, when
+// not empty, is one argument); 0 = started, else the Windows start error.
+// *out gets the started instance, or null.
+int ExecProgram(const char* program, const char* arguments, int showCommand, HINSTANCE* out);
+// Starts the suite program of a long-string item; 0 = started.  The vector
+// form passes several arguments (a single text always reaches the program as one).
+int ExecSuiteProgram(int longItem, const char* arguments, int showCommand, int flag);
+int ExecSuiteProgram(int longItem, const std::vector<std::string>& arguments, int showCommand, int flag);
+
 // Waits `ms` milliseconds while the program's messages run; a WM_QUIT ends
 // the wait and is left for the program's own loop.
 void KXSLEEP(DWORD ms);

@@ -28,3 +28,22 @@ UINT KXWINEXEC(const char* program, int longItem, const char* arguments, UINT sh
   if (arguments && *arguments) args.emplace_back(arguments);
   return KXWINEXEC(program, longItem, args, show, flag);
 }
+
+int ExecProgram(const char* program, const char* arguments, int showCommand, HINSTANCE* out) {
+  if (out) *out = nullptr;
+  if (!program || !*program) return 2;
+  std::vector<std::string> argv{program};
+  if (arguments && *arguments) argv.emplace_back(arguments);
+  UINT r = WinExecArgv(argv, (UINT)showCommand);
+  if (r < 32) return r == 0 ? 8 : (int)r;
+  if (out) *out = HandleFromValue<HINSTANCE>(r);
+  return 0;
+}
+
+int ExecSuiteProgram(int longItem, const char* arguments, int showCommand, int flag) {
+  return (int)KXWINEXEC(nullptr, longItem, arguments, (UINT)showCommand, flag);
+}
+
+int ExecSuiteProgram(int longItem, const std::vector<std::string>& arguments, int showCommand, int flag) {
+  return (int)KXWINEXEC(nullptr, longItem, arguments, (UINT)showCommand, flag);
+}

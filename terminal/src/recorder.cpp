@@ -71,6 +71,7 @@ int CLearnRecorder::StartRecording(const char* fileName, GFSERIAL* port, const C
     return -1;
   }
   column_ = 0;
+  referenceTime_ = GetTickCount();
   long baud = 19200;
   int bits = 8, stop = 1;
   char parity = 'N';
@@ -126,7 +127,8 @@ void CLearnRecorder::RecordReceived(uint8_t b) {
   }
   std::memmove(recent_, recent_ + 1, sizeof recent_ - 2);
   recent_[sizeof recent_ - 2] = char(std::tolower(b));
-  if (std::strstr(recent_, "password") || std::strstr(recent_, "passwd")) secretLine_ = true;
+  const size_t n = sizeof recent_ - 1;
+  if (memmem(recent_, n, "password", 8) || memmem(recent_, n, "passwd", 6)) secretLine_ = true;
   if (!atLineStart_ && !typedSinceReceived_) CloseText();
   else typedSinceReceived_ = 0;
 }

@@ -283,10 +283,14 @@ int CTermConnection::WaitForText(const char* text, int seconds) {
   const size_t len = std::strlen(text);
   const long deadline = long(time(nullptr)) + seconds;
   size_t i = 0;
+  if (port) port->STATUS();
+  const bool hadCarrier = port && port->CARRIER();
   for (;;) {
     if (long(time(nullptr)) >= deadline || IsCancelled()) return 0;
-    if (port && settings && port->STATUS() >= 0 && !port->CARRIER() && settings->Get16(termset::ConnectedAt))
-      return 0;  // the carrier went
+    if (hadCarrier) {
+      port->STATUS();
+      if (!port->CARRIER()) return 0;  // the carrier went
+    }
     char b;
     if (port && port->GETBUFFER(&b, 1) == 1) {
       OnChar(b);

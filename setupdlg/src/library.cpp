@@ -3,6 +3,7 @@
 #include "kxstdg1.h"
 
 #include "lookfeeldlg.h"
+#include "modemsetup.h"
 #include "screens.h"
 #include "spin.h"
 
@@ -27,7 +28,7 @@ CWnd* WindowOf(HWND hwnd) { return hwnd && ::IsWindow(hwnd) ? CWnd::FromHandle(h
 
 // The calling program's main window, for the screens that ignore the handle
 // they are given: the top-level window that is active in this program.
-[[maybe_unused]] CWnd* CallerMainWindow() {
+CWnd* CallerMainWindow() {
   HWND active = ::GetActiveWindow();
   while (active && ::GetParent(active)) active = ::GetParent(active);
   return WindowOf(active);
@@ -63,12 +64,15 @@ WORD DOMOBILESETUPDLGMODAL(HWND parent) { return RunLocal<CMobileDialog>(WindowO
 
 WORD DOHOSTACCESSSETUPDLGMODAL(HWND parent) { return RunLocal<CRemoteAccessDialog>(WindowOf(parent)); }
 
+WORD DOCOMDEVSETUPDLGMODAL(HWND, void*) { return RunLocal<CModemSetupSheet>(CallerMainWindow()); }
+
 LRESULT CALLBACK FirstMsgOnlyWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return CQSpin::FirstMsgOnlyWndProc(hWnd, message, wParam, lParam);
 }
 
 PELQUIN_EXPORTS_BEGIN
   PELQUIN_EXPORT(3, INITSETUPDLG)
+  PELQUIN_EXPORT(6, DOCOMDEVSETUPDLGMODAL)
   PELQUIN_EXPORT(7, DOHOSTSETUPDLGMODAL)
   PELQUIN_EXPORT(8, DOMOBILESETUPDLGMODAL)
   PELQUIN_EXPORT(14, FirstMsgOnlyWndProc)

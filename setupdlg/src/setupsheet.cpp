@@ -29,6 +29,10 @@ CSetupSheet::CSetupSheet(UINT nIDCaption, CWnd* pParentWnd, UINT iSelectPage, Ok
     : CLookFeelPropertySheet(nIDCaption, pParentWnd, iSelectPage), m_nOkStyle(style), m_bDefaultEnabled(bDefaultEnabled) {}
 
 CSetupSheet::~CSetupSheet() {
+  // The pages leave the sheet before they go, so the base sheet never
+  // touches a deleted page.
+  if (m_hWnd) DestroyWindow();
+  while (GetPageCount() > 0) RemovePage(0);
   for (CSetupPage* p : m_owned) delete p;
   if (m_hDefaultFont) ::DeleteObject(m_hDefaultFont);
 }

@@ -44,9 +44,9 @@ struct Generic {
   const char* faxInit;
 };
 const Generic kGeneric[] = {
-    {"Generic Class 1", "Class 1 fax modem", 1, 0x02, "AT+FCLASS=1"},
-    {"Generic Class 2", "Class 2 fax modem", 2, 0x04, "AT+FCLASS=2"},
-    {"Generic Class 2.0", "Class 2.0 fax modem", 3, 0x10, "AT+FCLASS=2.0"},
+    {"Generic Class 1", "Class 1 fax modem", 1, 0x01, "AT+FCLASS=1"},
+    {"Generic Class 2", "Class 2 fax modem", 2, 0x02, "AT+FCLASS=2"},
+    {"Generic Class 2.0", "Class 2.0 fax modem", 3, 0x04, "AT+FCLASS=2.0"},
 };
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "kxdbf1.h"
 
+#include <set>
+
 class COutBoxScheduler {
  public:
   COutBoxScheduler();
@@ -24,9 +26,15 @@ class COutBoxScheduler {
   // caller's record is as it was.
   BOOL UpdateRecord(LOGRECORDFRAME* record);
   BOOL CreateRecord(LOGRECORDFRAME* record);
-  // Stamps the record with now plus the retry interval and writes it; on
-  // failure the record keeps its old stamp and the answer is FALSE.
+  // Stamps the record with now plus the retry interval and writes it; a fax
+  // that was to go at once is queued for that time from then on, so that it
+  // does not stand before the faxes that are due meanwhile.  On failure the
+  // record keeps its old stamp and schedule and the answer is FALSE.
   BOOL Reschedule(LOGRECORDFRAME* record);
+  // A record whose end could not be written stays as the table holds it
+  // (due, in progress); the checks of this program pass it over, so a sent
+  // fax is not sent again.
+  void Withhold(int32_t recordNumber) { withheld_.insert(recordNumber); }
   // 1 when the OutBox record holding the shared key already set at +114 was
   // read into record, else 0.
   int16_t FindPendingForward(LOGRECORDFRAME* record);
@@ -43,6 +51,7 @@ class COutBoxScheduler {
   SENDDBF* sendTable = nullptr;
   LOGRECORDFRAME dueRecord;
   SENDRECORDFRAME dueSendRecord;
+  std::set<int32_t> withheld_;
 };
 
 // The title of the log manager's relay window, told of every write.

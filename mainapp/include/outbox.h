@@ -7,6 +7,7 @@
 #include "kxdbf1.h"
 
 #include <set>
+#include <string>
 
 class COutBoxScheduler {
  public:
@@ -38,6 +39,9 @@ class COutBoxScheduler {
   // 1 when the OutBox record holding the shared key already set at +114 was
   // read into record, else 0.
   int16_t FindPendingForward(LOGRECORDFRAME* record);
+  // A shared key that no record of the log holds: the decimal time `from`,
+  // or the first later second that is free.
+  std::string UnusedSharedKey(long from);
   // The record's stamp as a C-library time.
   long GetRecordTime(const LOGRECORDFRAME* record) const;
 

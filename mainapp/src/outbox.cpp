@@ -123,6 +123,15 @@ BOOL COutBoxScheduler::Reschedule(LOGRECORDFRAME* record) {
   return TRUE;
 }
 
+std::string COutBoxScheduler::UnusedSharedKey(long from) {
+  long key = from;
+  if (logTable && logTable->OPEN() == 1) {
+    while (logTable->GETCOUNT(std::to_string(key).c_str()) > 0) ++key;
+    logTable->CLOSE();
+  }
+  return std::to_string(key);
+}
+
 int16_t COutBoxScheduler::FindPendingForward(LOGRECORDFRAME* record) {
   if (!record || !logTable) return 0;
   // Without a key the shared-key order would read the whole OutBox; the

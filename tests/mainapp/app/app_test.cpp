@@ -263,6 +263,27 @@ TEST_F(MainProgram, SecondStartActivatesTheFirstAndEndsWithoutAWindow) {
   EXPECT_FALSE(::IsIconic(main));  // restored by WM_PQ_ACTIVATE
 }
 
+// From the first moment: a main program still in its first-run set-up has
+// no relay window yet, and a second start still ends at once.
+TEST_F(MainProgram, ASecondStartDuringTheFirstRunSetUpEnds) {
+  profile.SETPROFILE((ESETUPNUMITEMS)0, 1);
+  profile.SETPROFILE((ESETUPSHORTSTRITEMS)21, "KXWIZ1.DLL");
+  pid_t first = Spawn({Kxmain()});
+  ASSERT_GT(first, 0);
+  auto wizardOf = [](pid_t pid) {
+    HWND w = ::FindWindow(nullptr, "Pelquin Setup");
+    return w && PelquinWindowProcess(w) == pid;
+  };
+  ASSERT_TRUE(WaitFor([&] { return wizardOf(first); })) << "the first start shows its wizard";
+  ASSERT_EQ(::FindWindow(nullptr, PQ_MAIN_RELAY_TITLE), nullptr);
+  pid_t second = Spawn({Kxmain()});
+  ASSERT_GT(second, 0);
+  bool secondWizard = false;
+  EXPECT_EQ(WaitExit(second, [&] { secondWizard = secondWizard || wizardOf(second); }), 0);
+  EXPECT_FALSE(secondWizard);
+  EXPECT_TRUE(wizardOf(first));
+}
+
 // ---- First run and the splash window -----------------------------------------------------
 struct DeviceCase {
   const char* entry;

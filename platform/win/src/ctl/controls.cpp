@@ -16,7 +16,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTextBlock>
 
 #include <cstring>
@@ -131,6 +135,51 @@ void Detach(HWND hwnd) {
   Controls().erase(it);
 }
 
+LRESULT ClientWithoutScrollBars(HWND hwnd, LPARAM lp) {
+  if (!lp) return 0;
+  RECT& r = reinterpret_cast<NCCALCSIZE_PARAMS*>(lp)->rgrc[0];
+  if (GetWindowLong(hwnd, GWL_STYLE) & WS_BORDER) InflateRect(&r, -1, -1);
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return 0;
+}
+
+namespace {
+
+// The dotted rectangle of the control with the keyboard focus, where
+// Windows draws it: round a button's text, inside a push button and in a
+// drop-down list's selection field.
+void DrawFocusMark(Control* c, QImage* img, QPoint origin) {
+  QWidget* w = c->widget;
+  QRect r;
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    opt.rect = b->rect();
+    const QStyle::SubElement e = qobject_cast<QCheckBox*>(b)      ? QStyle::SE_CheckBoxFocusRect
+                                 : qobject_cast<QRadioButton*>(b) ? QStyle::SE_RadioButtonFocusRect
+                                                                  : QStyle::SE_PushButtonFocusRect;
+    r = b->style()->subElementRect(e, &opt, b);
+    if (e == QStyle::SE_PushButtonFocusRect) r = b->rect().adjusted(4, 4, -5, -5);
+  } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+    if (cb->isEditable()) return;  // the edit shows its caret
+    QStyleOptionComboBox opt;
+    opt.initFrom(cb);
+    opt.rect = cb->rect();
+    r = cb->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, cb).adjusted(0, 1, 0, -1);
+  } else {
+    return;
+  }
+  if (r.width() < 3 || r.height() < 3) return;
+  QPainter p(img);
+  QPen pen(Qt::black, 1, Qt::DotLine);
+  p.setPen(pen);
+  p.drawRect(r.translated(origin).adjusted(0, 0, -1, -1));
+}
+
+}  // namespace
+
 // What every control does with the messages they share; true when handled.
 bool Common(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
   Control* c = Find(hwnd);
@@ -186,6 +235,7 @@ bool Common(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
       if (QImage* img = WindowSurface(hwnd, false); img && c->widget) {
         QPoint origin = SurfaceClientOrigin(hwnd, false);
         c->widget->render(img, origin, QRegion(), QWidget::RenderFlags(QWidget::DrawWindowBackground | QWidget::DrawChildren));
+        if (GetFocus() == hwnd && c->widget->isEnabled()) DrawFocusMark(c, img, origin);
       }
       EndPaint(hwnd, &ps);
       *result = 0;
@@ -335,7 +385,8 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case BM_SETSTYLE: {
       Control* c = Find(hwnd);
       if (!c) return 0;
-      c->style = (c->style & ~BS_TYPEMASK) | (wp & BS_TYPEMASK);
+      // The window's own style now (it may have been disabled or hidden since).
+      c->style = (DWORD(GetWindowLong(hwnd, GWL_STYLE)) & ~BS_TYPEMASK) | (wp & BS_TYPEMASK);
       SetWindowLong(hwnd, GWL_STYLE, LONG(c->style));
       if (auto* pb = qobject_cast<QPushButton*>(c->widget.data())) pb->setDefault((wp & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
       if (LOWORD(lp)) Refresh(hwnd);

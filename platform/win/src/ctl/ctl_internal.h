@@ -35,6 +35,7 @@ struct Control {
   // list and combo boxes
   int itemHeight = 0;
   int horizontalExtent = 0;
+  int dropHeight = 0;  // a drop-down combo box: the height asked for, its list's
 };
 
 Control* Find(HWND hwnd);
@@ -42,6 +43,9 @@ Control* Attach(HWND hwnd, Kind kind, QWidget* w);
 void Notify(HWND hwnd, UINT code);
 void Refresh(HWND hwnd);
 bool Common(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
+// The client area of a control whose Qt widget brings its own scroll bars:
+// inside the border only, with no scroll bars of the window's frame.
+LRESULT ClientWithoutScrollBars(HWND hwnd, LPARAM lp);
 
 LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM);

@@ -21,6 +21,11 @@ class DesktopX : public WindowTest {
     WindowTest::SetUp();
   }
   static unsigned long Id(HWND h) { return (unsigned long)pelquin::WindowWidget(h)->winId(); }
+  // Mapped and managed: what the manager does on mapping is done.
+  static bool Shown(HWND h) {
+    QWindow* q = pelquin::WindowWidget(h)->windowHandle();
+    return q && q->isExposed() && Has(h, "WM_STATE", "Normal");
+  }
   static bool Has(HWND h, const char* property, const std::string& text) {
     return xdesktop::Prop(Id(h), property).find(text) != std::string::npos;
   }
@@ -56,6 +61,7 @@ TEST_F(DesktopX, TheScreenIsTheRealOne) {
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1024);
   HWND h = Top("Max", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 300, 200);
+  ASSERT_TRUE(xdesktop::WaitFor([&] { return Shown(h); }));
   ShowWindow(h, SW_SHOWMAXIMIZED);
   // The work area of the real screen, the sizing frame outside it.
   RECT r;
@@ -81,10 +87,7 @@ TEST_F(DesktopX, AFixedWindowTellsTheManagerItsOnlySize) {
 
 TEST_F(DesktopX, MinimiseAndRestoreAreTheManagers) {
   HWND h = Top("Icon", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 320, 220);
-  auto shown = [&] {
-    QWindow* q = pelquin::WindowWidget(h)->windowHandle();
-    return q && q->isExposed() && Has(h, "WM_STATE", "Normal");
-  };
+  auto shown = [&] { return Shown(h); };
   ASSERT_TRUE(xdesktop::WaitFor(shown));
   ShowWindow(h, SW_MINIMIZE);
   EXPECT_TRUE(xdesktop::WaitFor([&] { return Has(h, "WM_STATE", "Iconic"); }));

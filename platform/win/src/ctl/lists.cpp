@@ -373,6 +373,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       cb->setInsertPolicy(QComboBox::NoInsert);
       Control* nc = Attach(hwnd, Kind::ComboBox, cb);
       nc->ctlColor = CTLCOLOR_EDIT;
+      ShowFocusMark(nc);
       if (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
         // The owner's drawing of the chosen item shows through the widget.
         cb->setStyleSheet("QComboBox { background: transparent; border: none; }");

@@ -13,6 +13,7 @@
 
 #include "ctl_test.h"
 #include "internal/surface.h"
+#include "modalstep.h"
 #include "testenv.h"
 #include "windows.h"
 
@@ -187,6 +188,40 @@ TEST_F(DialogKeys, TheFaceIsTheDialogsColourAndACombosWindowItsClosedHeight) {
   // Nothing of the combo's window stands below its field: the face shows.
   QRect under = Where(IDC_KIND).translated(0, k.bottom - k.top + 2);
   EXPECT_EQ(img.pixel(under.left() + 5, under.top()) & 0xFFFFFF, 0xC0C0C0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A message box shows the icon its flags name, and its text whole.
+TEST(MessageBoxes, ShowTheirIconAndTheirWholeText) {
+  struct Case {
+    UINT type;
+    QRgb mark;  // a colour only that icon has
+  } cases[] = {{MB_ICONHAND, 0xFF0000}, {MB_ICONEXCLAMATION, 0xFFFF00}, {MB_ICONQUESTION, 0x0000FF}};
+  for (const Case& c : cases) {
+    QImage shot;
+    RECT box{};
+    testenv::ModalStep step([&] {
+      HWND b = GetActiveWindow();
+      ASSERT_TRUE(b);
+      GetWindowRect(b, &box);
+      std::string path = (getenv("KEEP_PNG") ? std::string("/tmp") : testenv::MakeTempDir("msgbox")) + "/box.png";
+      if (PelquinSaveWindowImage(b, path.c_str())) shot = QImage(QString::fromStdString(path));
+      PostMessage(b, WM_COMMAND, IDOK, 0);
+    });
+    const char* text = "The modem on COM2 does not answer. Check that it is switched on and connected to this port.";
+    MessageBox(nullptr, text, "Pelquin", MB_OK | c.type);
+    ASSERT_TRUE(step.ran());
+    ASSERT_FALSE(shot.isNull());
+    int marked = 0;
+    for (int y = 0; y < std::min(shot.height(), 80); ++y)
+      for (int x = 0; x < std::min(shot.width(), 60); ++x) marked += (shot.pixel(x, y) & 0xFFFFFF) == c.mark;
+    EXPECT_GT(marked, 20) << std::hex << c.type;
+    // The text is not cut: the box is wide enough for its longest line or wraps it.
+    EXPECT_GT(box.right - box.left, 300);
+  }
 }
 
 }  // namespace

@@ -225,3 +225,34 @@ TEST(MessageBoxes, ShowTheirIconAndTheirWholeText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A label given a new text shows only the new one (the help window's fault:
+// new text drawn over old).
+TEST(Statics, NewTextReplacesTheOld) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.hbrBackground = (HBRUSH)(uintptr_t)(COLOR_WINDOW + 1);
+  wc.lpszClassName = "StaticsTestParent";
+  RegisterClass(&wc);
+  PelquinRegisterControlClasses();
+  auto picture = [](const char* first, const char* then) {
+    HWND top = CreateWindow("StaticsTestParent", "P", WS_POPUP | WS_VISIBLE, 0, 0, 200, 60, nullptr, nullptr, nullptr,
+                            nullptr);
+    HWND label = CreateWindow("STATIC", first, WS_CHILD | WS_VISIBLE | SS_LEFT, 4, 4, 190, 50, top, nullptr,
+                              nullptr, nullptr);
+    UpdateWindow(label);
+    if (then) SetWindowText(label, then);
+    std::string path = testenv::MakeTempDir("statics") + "/s.png";
+    EXPECT_TRUE(PelquinSaveWindowImage(top, path.c_str()));
+    DestroyWindow(top);
+    return QImage(QString::fromStdString(path));
+  };
+  QImage replaced = picture("Help context 4711\nA much longer first title", "Help 2");
+  QImage fresh = picture("Help 2", nullptr);
+  ASSERT_FALSE(replaced.isNull());
+  EXPECT_EQ(replaced, fresh);
+}
+
+}  // namespace

@@ -281,6 +281,13 @@ void ApplyDevMode(DC* dc, const void* initData) {
 bool OpenQueue(DC* dc, const std::string& name) {
   cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.empty() ? nullptr : name.c_str(), nullptr);
   if (!dest) {
+    // A scheduler that does not answer says so, not that the queue is missing.
+    if (http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr)) {
+      httpClose(http);
+    } else {
+      PrintFailed("The print scheduler does not answer (" + std::string(cupsServer()) + ")");
+      return false;
+    }
     const std::string why = cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE ? cupsLastErrorString() : "";
     PrintFailed((name.empty() ? std::string("There is no default printer") : "The printer \"" + name + "\" is not there") +
                 (why.empty() ? "" : " (" + why + ")"));

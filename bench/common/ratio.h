@@ -13,16 +13,22 @@
 
 namespace benchratio {
 
-// A benchmark's name (as printed, arguments included) and its anchor's.
+// A benchmark's name (its arguments included, its run options not) and its
+// anchor's; "name:counter" compares a counter instead of the time.
 using Pair = std::pair<std::string, std::string>;
 
 class Collector : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const auto& r : runs)
-      if (!r.error_occurred && r.iterations > 0 && r.run_type == Run::RT_Iteration)
-        times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const auto& r : runs) {
+      if (r.error_occurred || r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
+      // The name without the run's options (iterations, manual time...).
+      std::string name = r.run_name.function_name;
+      if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
+      times[name] = r.GetAdjustedRealTime();
+      for (const auto& [counter, value] : r.counters) times[name + ":" + counter] = value.value;
+    }
   }
   std::map<std::string, double> times;
 };

@@ -58,7 +58,7 @@ const unsigned char* CTermConnection::UpdateStatus() {
     port->STATUS();
     const int now = port->CARRIER() ? 1 : 0;
     settings->Set16(termset::ConnectedAt, now);
-    const long t = long(time(nullptr));
+    const long t = long(PelquinTime());
     if (now != was) {
       if (now) {
         settings->Set32(termset::ConnectTimeAt, t);
@@ -184,6 +184,9 @@ void CTermConnection::CountRing() {
 
 LRESULT CTermConnection::ReceivePump(WPARAM, LPARAM lParam) {
   if (LOWORD(lParam) != CN_EVENT || !port) return 0;
+  // A notice queued before a modem wait or the logon steps took the port
+  // over must not take their bytes.
+  if (port->NOTIFYMODE() != 1) return 0;
   port->RESETCOMMNOTIFY();
   for (;;) {
     unsigned pass = 0;
@@ -225,7 +228,8 @@ int CTermConnection::InitModem() {
   char command[260] = "";
   if (p.GETPROFILE(ENUM_MOBILEMODE)) p.GETPROFILE(ELONG_MOBILEINIT, command, sizeof command);
   else p.GETPROFILE(static_cast<ESETUPLONGSTRITEMS>(58), command, sizeof command);
-  const int r = SendStringCommands(0x90F5, 3000, command, nullptr);
+  // No initialisation set up: nothing to send and wait for.
+  const int r = command[0] ? SendStringCommands(0x90F5, 3000, command, nullptr) : MCR_OK;
   if (settings) {
     settings->Set16(termset::LastResultAt, r);
     char init[termset::InitSize];
@@ -281,12 +285,12 @@ int CTermConnection::SendBreak() { return 0; }
 int CTermConnection::WaitForText(const char* text, int seconds) {
   if (!text || !*text || seconds <= 0) return 1;
   const size_t len = std::strlen(text);
-  const long deadline = long(time(nullptr)) + seconds;
+  const long deadline = long(PelquinTime()) + seconds;
   size_t i = 0;
   if (port) port->STATUS();
   const bool hadCarrier = port && port->CARRIER();
   for (;;) {
-    if (long(time(nullptr)) >= deadline || IsCancelled()) return 0;
+    if (long(PelquinTime()) >= deadline || IsCancelled()) return 0;
     if (hadCarrier) {
       port->STATUS();
       if (!port->CARRIER()) return 0;  // the carrier went
@@ -343,8 +347,8 @@ int CTermConnection::RunLogonSteps() {
         break;
       case 5:
         if (seconds) {
-          const long deadline = long(time(nullptr)) + seconds;
-          while (long(time(nullptr)) < deadline && !IsCancelled()) Idle(MCF_PUMP);
+          const long deadline = long(PelquinTime()) + seconds;
+          while (long(PelquinTime()) < deadline && !IsCancelled()) Idle(MCF_PUMP);
         }
         break;
       default:

@@ -39,6 +39,7 @@ class TermLine : public ::testing::Test {
     sim = std::make_unique<modemsim::ModemSim>();
     port = std::make_unique<GFSERIAL>(1, sim->SlavePath().c_str(), nullptr, 11, 12, 0x4000, 0x4000, 0, 0);
     ASSERT_EQ(port->GETCOMMERROR(), 0);
+    port->COMMNOTIFY(1, 0, -1, -1);  // as the program's port runs
     settings.SetText(termset::NumberAt, termset::NumberSize, "5551234");
     settings.SetText(termset::UserAt, termset::UserSize, "alice");
     settings.SetText(termset::PasswordAt, termset::PasswordSize, "s3cret");

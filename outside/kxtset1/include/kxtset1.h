@@ -121,6 +121,9 @@ class CQTERMSETTINGS {
   // The Alt+Shift command keys of the connection (the record's 20-byte
   // entries cannot hold their texts, so they are kept beside it).
   CQCOMMANDKEY keys[termset::KeyCount];
+  // The user confirmed the login of this connection once (the record's
+  // field 4132 decides whether its script runs, so this is kept beside it).
+  int loginConfirmed = 0;
 
  private:
   void Defaults();

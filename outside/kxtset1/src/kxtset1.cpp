@@ -179,6 +179,7 @@ void CQTERMSETTINGS::Defaults() {
   Set16(termset::AutoDialAt, 1);
   Set16(termset::InactivityAt, 1);
   for (auto& k : keys) k = CQCOMMANDKEY{};
+  loginConfirmed = 0;
 }
 
 int CQTERMSETTINGS::Get16(size_t at) const { return le::GetI16(rec_, at); }
@@ -219,6 +220,7 @@ int CQTERMSETTINGS::LOAD(int) {
   Set16(termset::AutoDialAt, ReadBounded("Connection", "AutoDial", 1, 0, 1, f));
 
   text("Login", "Name", termset::UserAt, termset::UserSize, "");
+  loginConfirmed = ReadBounded("Login", "Confirmed", 0, 0, 1, f);
   // The password lies in the file only sealed; anything else is not taken.
   const std::string sealed = ReadKey("Login", "Password", "", file);
   char plain[termset::PasswordSize] = "";
@@ -293,6 +295,7 @@ int CQTERMSETTINGS::SAVE(int) {
   WriteInt("Connection", "AutoDial", Get16(termset::AutoDialAt), file);
 
   text("Login", "Name", termset::UserAt, termset::UserSize);
+  WriteInt("Login", "Confirmed", loginConfirmed, file);
   const std::string plain = Text(termset::PasswordAt, termset::PasswordSize);
   char sealed[termset::PasswordSize * 2 + 64] = "";
   if (!plain.empty() && !SEALSECRET(plain.c_str(), sealed, sizeof sealed)) return 0;

@@ -159,4 +159,9 @@ void SetKeyDown(int vk, bool down);
 // The character the keyboard gave with the last press of a key (from Qt).
 void NoteKeyChar(int vk, int ch);
 
+// Start-up marks for the benchmarks (startup.cpp).  NoteFirstIdle answers
+// true when the program is to end at its first idle.
+void NoteFirstPaint();
+bool NoteFirstIdle();
+
 }  // namespace pelquin::user

@@ -1,6 +1,7 @@
 // The window tree: creation and destruction with the messages Windows sends,
 // window words and longs, parent, owner and z-order, and the text.
 #include "user_internal.h"
+#include "internal/focus.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -1059,6 +1060,12 @@ BOOL IsZoomed(HWND hwnd) {
 
 HWND GetFocus() { return Find(g_focus) ? g_focus : nullptr; }
 
+namespace {
+pelquin::FocusWatcher g_focusWatcher = nullptr;
+}
+
+void pelquin::SetFocusWatcher(FocusWatcher watcher) { g_focusWatcher = watcher; }
+
 HWND SetFocus(HWND hwnd) {
   HWND old = GetFocus();
   const HWND previous = old;  // what the caller is told, even if activation moves the focus meanwhile
@@ -1080,6 +1087,7 @@ HWND SetFocus(HWND hwnd) {
   if (hwnd && g_focus == hwnd && Find(hwnd)) {
     CallProc(hwnd, WM_SETFOCUS, (WPARAM)old, 0);
     if (Window* w = Find(hwnd); w && w->widget) ((QWidget*)w->widget)->setFocus(Qt::OtherFocusReason);
+    if (g_focusWatcher && g_focus == hwnd && Find(hwnd)) g_focusWatcher(hwnd);
   }
   return previous;
 }

@@ -140,6 +140,8 @@ class CModemCallHandler {
   void GetConnectSetup(KXCOMMCONNECTSETUPSTRUCT* to) const;
   int WaitForCallerId(unsigned long flags, unsigned long timeoutMs);
   static void ExtractCallerField(char* field, const char* line, const char* tag);
+  // Forgets the caller of the last call (its fields and CF_CALLERID).
+  void ClearCallerId();
   const char* GetCallerName() const { return callerName; }
   const char* GetCallerNumber() const { return callerNumber; }
   const char* GetCallerDate() const { return callerDate; }
@@ -190,6 +192,7 @@ class CModemCallHandler {
                 int count);
   int MatchRing(unsigned long flags, const char* text, int length, int* used);
   void WaitForPort(int ms);
+  void TakeCallerLines(const char* bytes, int count);
   void GiveBack(unsigned long flags, const char* raw, int used, int count);
   unsigned CommandBound() const;
   const char* ShortItem(int item, char* buffer, unsigned short size);
@@ -199,6 +202,7 @@ class CModemCallHandler {
   int ringPending_ = -1;          // a ring entry completed while a longer one may still complete
   unsigned echoedAhead_ = 0;      // bytes given back to the port that OnChar has already seen
   char lastRaw_[64] = {};         // what the last ReadChars took, as it came
+  std::string callerLine_;        // the line the ring check is reading, for caller lines
 };
 
 // A program's own serial port on `device` with the modem handler over it,

@@ -143,6 +143,28 @@ TEST_F(LinePortTest, CallerIdentificationIsCollectedAfterTheFirstRing) {
   EXPECT_EQ(le::GetText(handed->block.data(), lineblk::ConnCallerNameAt, lineblk::ConnCallerNameSize), "");
 }
 
+// Most modems send the identification before the first ring.
+TEST_F(LinePortTest, CallerIdentificationBeforeTheFirstRingIsKept) {
+  SetNum(138, 1);
+  SetNum(151, 2);
+  SetShort(107, "Data");
+  FakeProgram script(PQ_SCRIPT_TITLE);
+  script.blocks = {{8, kConnectBlockSize}};
+  OpenPort();
+  sim->Send("\r\nDATE = 0103\r\nTIME = 1200\r\nNMBR = 5550123\r\nNAME = ANN LEE\r\n");
+  ASSERT_TRUE(WaitFor([&] { return sim->Unread() == 0; }));
+  for (int ring = 0; ring < 2; ++ring) {
+    sim->Send(Result("RING"));
+    ASSERT_TRUE(WaitFor([&] { return sim->Unread() == 0; }));
+  }
+  ASSERT_TRUE(WaitFor([&] { return script.Find(8) != nullptr; }));
+  const auto* handed = script.Find(8);
+  EXPECT_EQ(le::Get16(handed->block.data(), lineblk::ConnCallerIdAt), 4);
+  EXPECT_EQ(le::GetText(handed->block.data(), lineblk::ConnCallerNameAt, lineblk::ConnCallerNameSize), "ANN LEE");
+  EXPECT_EQ(le::GetText(handed->block.data(), lineblk::ConnCallerNumberAt, lineblk::ConnCallerNumberSize),
+            "5550123");
+}
+
 TEST_F(LinePortTest, DataCallWithoutATakerIsHungUp) {
   SetShort(107, "Data");
   struct Case {

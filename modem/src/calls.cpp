@@ -280,22 +280,30 @@ bool CModemCallHandler::HangUpEx(unsigned long flags, unsigned long timeoutMs) {
   if (!port) return false;
   port->STATUS();
   if (NumItem(kItemRpiOptions)) port->CLOSECONNECTION();
+  // The modem takes "+++" as the escape only when it comes at once,
+  // between a second of silence on either side.
+  auto escape = [&] {
+    port->PUTSTRING("+++", -1);
+    port->DELAY(1000);
+    WaitForResponses(flags & ~MCF_POLL, 3000, kItemOk, MC_ENDLIST);
+  };
   if (port->CARRIER() == 1) {
     port->DTR(0);
     port->DELAY(500);
     port->DTR(1);
     port->DELAY(1000);  // also the silence the escape sequence needs before it
     port->STATUS();
-    if (port->CARRIER() == 1) {
-      // The modem takes "+++" as the escape only when it comes at once,
-      // between a second of silence on either side.
-      port->PUTSTRING("+++", -1);
-      port->DELAY(1000);
-      WaitForResponses(flags & ~MCF_POLL, 3000, kItemOk, MC_ENDLIST);
-    }
+    if (port->CARRIER() == 1) escape();
+    port->RXFLUSH(0);
+    echoedAhead_ = 0;
+  } else if (callUp_) {
+    // No carrier signal to go by: the call is left with the escape alone.
+    port->DELAY(1000);
+    escape();
     port->RXFLUSH(0);
     echoedAhead_ = 0;
   }
+  callUp_ = false;
   return SendItemCommands(flags & ~MCF_POLL, timeoutMs, kItemHangUp, MC_ENDLIST) == MCR_OK;
 }
 

@@ -302,6 +302,11 @@ LRESULT CLineController::OnShareCommPort(WPARAM wParam, LPARAM lParam) {
       if (port && port->ISPORTSTOLEN()) port->REOPEN();
       if (le::Get16(block, lineblk::ShareReasonAt) == 5)
         AnswerCall();
+      else if (jobKind == 2)
+        // The engine may hand back a call that is up (a data call): the
+        // set-up strings must not go into it.  The job's end sets the port
+        // up; a data call is handed on or hung up first.
+        portSetUpPending = true;
       else
         SetUpPort();
       return 0;

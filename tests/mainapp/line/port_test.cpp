@@ -204,6 +204,34 @@ TEST_F(LinePortTest, DataCallWithoutATakerIsHungUp) {
   }
 }
 
+// The engine answered and found a data call that nobody takes: the port it
+// gives back carries a live call.  No set-up string goes into the call; the
+// call is left with the escape sequence, then hung up, then the port is set
+// up - on a pseudo-terminal, which shows no carrier.
+TEST_F(LinePortTest, ALiveCallHandedBackByTheEngineIsEscapedBeforeTheHangUp) {
+  SetShort(107, "Auto");
+  sim->SetGuardMs(200);
+  OpenPort();
+  ASSERT_EQ(line->StartReceiveJob(CT_AUTO), LINE_OK);
+  sim->ForceConnected();
+  // A pseudo-terminal shows no carrier, whatever the modem does.
+  KxcommSetModelledCarrier(sim->SlavePath().c_str(), false);
+  const size_t before = sim->Lines().size();
+  const UINT share = RegisterWindowMessage(PQ_SHARE_PORT_MESSAGE);
+  uint8_t block[kShareBlockSize] = {};
+  EXPECT_EQ(line->SendMessage(share, 2, LPARAM(block)), 0);
+  line->OnReceiveFaxEvent(7, LPARAM(Block(std::vector<uint8_t>(kConnectBlockSize, 0))));
+  ASSERT_TRUE(sim->WaitForReceived("ATH0"));
+  EXPECT_EQ(sim->Escapes(), 1);
+  // ATH0 came in command mode, after the escape, and the set-up after it.
+  EXPECT_TRUE(WaitFor([&] { return sim->Lines().size() >= before + 2; }));
+  const auto lines = sim->Lines();
+  ASSERT_GE(lines.size(), before + 2);
+  EXPECT_EQ(lines[before], "ATH0");
+  EXPECT_EQ(lines[before + 1], "ATZ");
+  EXPECT_EQ(line->busy, 0);
+}
+
 TEST_F(LinePortTest, DataCallRefusedByTheScriptProgramIsHungUp) {
   SetShort(107, "Data");
   FakeProgram script(PQ_SCRIPT_TITLE);

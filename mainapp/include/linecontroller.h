@@ -94,7 +94,8 @@ class CLineController : public CWnd {
             CDeskrailView* const* givenPanes = nullptr);
 
   // The fax engine.
-  int StartFaxEngine();
+  // The started program's instance goes to `started` when asked for.
+  int StartFaxEngine(HINSTANCE* started = nullptr);
   bool FindFaxEngine();
   void ShutDownFaxEngine();
   int StartSendJob();

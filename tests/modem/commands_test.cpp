@@ -311,6 +311,55 @@ TEST(MatchResponse, EmptyAndDamagedEntriesMatchNothing) {
   EXPECT_EQ(h.MatchResponse(0, "BUSY OK", 7, table), 1);
 }
 
+// The matcher against a walk of every entry for every byte: the same result
+// and the same positions left behind, over random reads of a small alphabet
+// into tables with shared first letters, repeated letters, damaged entries
+// and positions left from before.
+TEST(MatchResponse, AgreesWithAWalkOfEveryEntry) {
+  auto walk = [](unsigned long flags, const std::string& text, MODEMMATCHENTRY* table) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if ((flags & MCF_SKIPBLANKS) && c == ' ') continue;
+      for (int e = 0; table[e].length != 0; ++e) {
+        MODEMMATCHENTRY& en = table[e];
+        if (en.length >= sizeof en.text) continue;
+        if (en.position >= en.length) en.position = 0;
+        if (c == en.text[en.position]) {
+          if (++en.position == en.length) {
+            en.position = 0;
+            return e;
+          }
+        } else {
+          en.position = 0;
+        }
+      }
+    }
+    return int(MCR_NOMATCH);
+  };
+  CModemCallHandler h;
+  const char* texts[] = {"OK", "OOK", "NO CARRIER", "NO", "KO", "O", "OKOK", "", "CONNECT", "N O"};
+  uint32_t seed = 99;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int round = 0; round < 400; ++round) {
+    MODEMMATCHENTRY a[12] = {}, b[12] = {};
+    const int n = 1 + int(next() % 10);
+    for (int e = 0; e < n; ++e) {
+      a[e] = Entry(texts[next() % 10]);
+      if (next() % 9 == 0) a[e].length = 40;                       // damaged
+      if (next() % 4 == 0) a[e].position = uint16_t(next() % 12);  // left part-way (or past the end)
+    }
+    std::memcpy(b, a, sizeof a);
+    const unsigned long flags = next() % 2 ? MCF_SKIPBLANKS : 0;
+    for (int read = 0; read < 6; ++read) {
+      std::string text;
+      for (unsigned k = next() % 12; k > 0; --k) text += "OKNC ER"[next() % 7];
+      const int want = walk(flags, text, b);
+      EXPECT_EQ(h.MatchResponse(flags, text.data(), int(text.size()), a), want) << text;
+      for (int e = 0; e < n; ++e) EXPECT_EQ(a[e].position, b[e].position) << text << " entry " << e;
+    }
+  }
+}
+
 TEST(CaretCodes, Translation) {
   struct Case {
     const char* in;

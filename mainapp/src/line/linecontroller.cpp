@@ -159,11 +159,14 @@ void CLineController::ShowLinePane(int index) {
 
 // ---- The fax engine ------------------------------------------------------------------
 
-int CLineController::StartFaxEngine() {
+int CLineController::StartFaxEngine(HINSTANCE* started) {
+  if (started) *started = nullptr;
   const unsigned long faxClass = profile.GETPROFILE((ESETUPNUMITEMS)164);
   if (faxClass == 0) return 2;
   const int item = faxClass == 1 ? 13 : faxClass == 4 ? 19 : 14;
-  return ExecSuiteProgram(item, nullptr, SW_SHOWNA, 1);
+  char program[MAX_PATH] = "";
+  profile.GETPROFILE((ESETUPLONGSTRITEMS)item, program, sizeof program);
+  return ExecProgram(program, nullptr, SW_SHOWNA, started);
 }
 
 bool CLineController::FindFaxEngine() {
@@ -203,10 +206,15 @@ int CLineController::ClaimEngine() {
   busy = 1;
   int result = LINE_OK;
   if (!FindFaxEngine()) {
-    result = StartFaxEngine();
+    HINSTANCE engine = nullptr;
+    result = StartFaxEngine(&engine);
     if (result == 0) {
-      // The engine publishes its window once it has started.
-      for (int i = 0; i < 100 && !FindFaxEngine(); ++i) KXSLEEP(100);
+      // The engine publishes its window once it has started; one that has
+      // ended without it never will.
+      for (int i = 0; i < 100 && !FindFaxEngine(); ++i) {
+        if (engine && GetModuleUsage(engine) == 0 && !FindFaxEngine()) break;
+        KXSLEEP(100);
+      }
       if (!faxEngineWindow) result = LINE_NOENGINE;
     }
   }

@@ -27,6 +27,11 @@ std::string JOINPATH(const char* folder, const char* part);
 // not fit.
 char* MAKEPATH(char* out, const char* folder, const char* name);
 
+// Checks of a name the user typed: VALIDATEFILE is non-zero for a readable
+// regular file, VALIDATEPATH for an existing directory.  Links are followed;
+// a null or empty name is neither.
+int VALIDATEFILE(const char* name);
+int VALIDATEPATH(const char* name);
 // The file-name part of a path (after its last '/' or '\\'), pointing into
 // the path.  The flag is accepted for the callers' sake; the answer is the
 // same for every value.

@@ -358,6 +358,22 @@ TEST_F(MainProgram, FirstRunWithoutADefaultPrinterStoresEmptyTexts) {
   EXPECT_EQ(profile.GETPROFILE((ESETUPNUMITEMS)0), 0u);
 }
 
+// Each pane's form size is what a dialog made from its template measures.
+TEST_F(MainProgram, PaneFormSizesAreThoseOfTheirTemplates) {
+  ASSERT_TRUE(Start());
+  const UINT forms[6] = {400, 404, 402, 403, 1539, 1540};
+  for (int i = 0; i < 6; ++i) {
+    HWND probe = CreateDialog(AfxGetResourceHandle(), MAKEINTRESOURCE(forms[i]), Frame()->m_hWnd, nullptr);
+    if (!probe) continue;
+    RECT r;
+    ::GetWindowRect(probe, &r);
+    ::DestroyWindow(probe);
+    const CSize size = app->GetPaneFormSize(i);
+    EXPECT_EQ(size.cx, r.right - r.left) << i;
+    EXPECT_EQ(size.cy, r.bottom - r.top) << i;
+  }
+}
+
 TEST_F(MainProgram, SplashWindowGoesAfter2500MsOfTheTickClock) {
   PelquinSetTickCount(100000);
   ASSERT_TRUE(Start());

@@ -117,52 +117,51 @@ TEST_F(LinePortTest, AnswerModeDecidesWhatTakesTheCall) {
   }
 }
 
-TEST_F(LinePortTest, CallerIdentificationIsCollectedAfterTheFirstRing) {
+// The identification comes between the first and the second ring, or (as
+// most modems send it) before the first ring; either way the data call is
+// handed over with the caller in its block.
+TEST_F(LinePortTest, CallerIdentificationReachesTheConnectionBlock) {
   SetNum(138, 1);
   SetNum(151, 2);
   SetShort(107, "Data");
   FakeProgram script(PQ_SCRIPT_TITLE);
   script.blocks = {{8, kConnectBlockSize}};
   OpenPort();
-  sim->Send(Result("RING") + "\r\nNAME = JOHN SMITH\r\nNMBR = 5550199\r\n" + Result("RING"));
-  ASSERT_TRUE(WaitFor([&] { return script.Find(8) != nullptr; }));
-  const auto* handed = script.Find(8);
-  EXPECT_EQ(le::Get16(handed->block.data(), lineblk::ConnCallerIdAt), 4);
-  EXPECT_EQ(le::GetText(handed->block.data(), lineblk::ConnCallerNameAt, lineblk::ConnCallerNameSize), "JOHN SMITH");
-  EXPECT_EQ(le::GetText(handed->block.data(), lineblk::ConnCallerNumberAt, lineblk::ConnCallerNumberSize),
-            "5550199");
+  auto handedOver = [&](const char* name, const char* number, int callerId) {
+    ASSERT_TRUE(WaitFor([&] { return script.Find(8) != nullptr; }));
+    const auto* handed = script.Find(8);
+    EXPECT_EQ(le::Get16(handed->block.data(), lineblk::ConnCallerIdAt), callerId);
+    EXPECT_EQ(le::GetText(handed->block.data(), lineblk::ConnCallerNameAt, lineblk::ConnCallerNameSize), name);
+    EXPECT_EQ(le::GetText(handed->block.data(), lineblk::ConnCallerNumberAt, lineblk::ConnCallerNumberSize),
+              number);
+    script.got.clear();
+  };
+  struct Case {
+    const char* when;
+    std::vector<std::string> sent;  // each taken by the line before the next
+    const char* name;
+    const char* number;
+  } cases[] = {
+      {"after the first ring", {Result("RING") + "\r\nNAME = JOHN SMITH\r\nNMBR = 5550199\r\n" + Result("RING")},
+       "JOHN SMITH", "5550199"},
+      {"before the first ring",
+       {"\r\nDATE = 0103\r\nTIME = 1200\r\nNMBR = 5550123\r\nNAME = ANN LEE\r\n", Result("RING"), Result("RING")},
+       "ANN LEE", "5550123"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    for (const std::string& bytes : c.sent) {
+      sim->Send(bytes);
+      ASSERT_TRUE(WaitFor([&] { return sim->Unread() == 0; }));
+    }
+    handedOver(c.name, c.number, 4);
+  }
 
   // The next call brings no identification: nothing of the last caller stays.
   SetNum(138, 0);
   SetNum(151, 1);
-  script.got.clear();
   sim->Send(Result("RING"));
-  ASSERT_TRUE(WaitFor([&] { return script.Find(8) != nullptr; }));
-  handed = script.Find(8);
-  EXPECT_EQ(le::Get16(handed->block.data(), lineblk::ConnCallerIdAt), 0);
-  EXPECT_EQ(le::GetText(handed->block.data(), lineblk::ConnCallerNameAt, lineblk::ConnCallerNameSize), "");
-}
-
-// Most modems send the identification before the first ring.
-TEST_F(LinePortTest, CallerIdentificationBeforeTheFirstRingIsKept) {
-  SetNum(138, 1);
-  SetNum(151, 2);
-  SetShort(107, "Data");
-  FakeProgram script(PQ_SCRIPT_TITLE);
-  script.blocks = {{8, kConnectBlockSize}};
-  OpenPort();
-  sim->Send("\r\nDATE = 0103\r\nTIME = 1200\r\nNMBR = 5550123\r\nNAME = ANN LEE\r\n");
-  ASSERT_TRUE(WaitFor([&] { return sim->Unread() == 0; }));
-  for (int ring = 0; ring < 2; ++ring) {
-    sim->Send(Result("RING"));
-    ASSERT_TRUE(WaitFor([&] { return sim->Unread() == 0; }));
-  }
-  ASSERT_TRUE(WaitFor([&] { return script.Find(8) != nullptr; }));
-  const auto* handed = script.Find(8);
-  EXPECT_EQ(le::Get16(handed->block.data(), lineblk::ConnCallerIdAt), 4);
-  EXPECT_EQ(le::GetText(handed->block.data(), lineblk::ConnCallerNameAt, lineblk::ConnCallerNameSize), "ANN LEE");
-  EXPECT_EQ(le::GetText(handed->block.data(), lineblk::ConnCallerNumberAt, lineblk::ConnCallerNumberSize),
-            "5550123");
+  handedOver("", "", 0);
 }
 
 TEST_F(LinePortTest, DataCallWithoutATakerIsHungUp) {

@@ -84,16 +84,8 @@ END_MESSAGE_MAP()
 int InitSetComDlg() { return 1; }
 
 int DoSetupComDlgModal(HWND parent, GFSERIAL* port) {
-  HINSTANCE self = ::GetModuleHandle("KXCOMDG1.DLL");
-  HINSTANCE old = AfxGetResourceHandle();
-  if (self) AfxSetResourceHandle(self);
-  int r;
-  {
-    CPortDlg dlg(parent ? CWnd::FromHandle(parent) : nullptr, port);
-    r = dlg.DoModal();
-  }
-  AfxSetResourceHandle(old);
-  return r == IDOK ? 1 : 2;
+  CWnd* owner = parent ? CWnd::FromHandle(parent) : nullptr;
+  return DoLibraryDialog<CPortDlg>("KXCOMDG1.DLL", owner, port) == IDOK ? 1 : 2;
 }
 
 int DeInitSetComDlg() { return 0; }

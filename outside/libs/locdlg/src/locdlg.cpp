@@ -100,16 +100,8 @@ const char* InvokeMethodSetupDialog(BYTE* block, int) {
     if (path.empty()) return g_saved.c_str();
   }
   HWND parent = HandleFromValue<HWND>(le::Get16(block, locblock::WindowAt));
-  HINSTANCE self = ::GetModuleHandle("KXLOCDG1.DLL");
-  HINSTANCE old = AfxGetResourceHandle();
-  if (self) AfxSetResourceHandle(self);
-  int r;
-  {
-    CLocationDlg dlg(parent && ::IsWindow(parent) ? CWnd::FromHandle(parent) : nullptr, path);
-    r = dlg.DoModal();
-  }
-  AfxSetResourceHandle(old);
-  if (r == IDOK) g_saved = path;
+  CWnd* owner = parent && ::IsWindow(parent) ? CWnd::FromHandle(parent) : nullptr;
+  if (DoLibraryDialog<CLocationDlg>("KXLOCDG1.DLL", owner, path) == IDOK) g_saved = path;
   return g_saved.c_str();
 }
 

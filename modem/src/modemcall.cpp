@@ -546,26 +546,47 @@ int CModemCallHandler::ReadLine(unsigned long flags, unsigned long timeoutMs, ch
   cancel = 0;
   if (buffer && size > 0) buffer[0] = 0;
   if (!port) return MCR_ERROR;
-  char line[61];
-  bool shown[61] = {};
+  // A line longer than the buffer ("CONNECT 115200/ARQ/V34/LAPM/V42BIS..."
+  // and more) is still read to its end, so that its terminator completes
+  // it; what does not fit is dropped and the line is matched on what was kept.
+  constexpr int kKept = 60;
+  char line[kKept + 1];
+  bool shown[kKept + 1] = {};
   int len = 0;
   bool complete = false;
+  bool overflowed = false;
+  char previous = 0;
+  auto echoKept = [&] {
+    if (flags & MCF_ECHORX)
+      for (int i = 0; i < len; ++i)
+        if (!shown[i]) OnChar(line[i]);
+  };
   DWORD start = GetTickCount();
-  while (!complete && len < 60 && !cancel && (DWORD)(GetTickCount() - start) < (DWORD)timeoutMs) {
+  while (!complete && !cancel && (DWORD)(GetTickCount() - start) < (DWORD)timeoutMs) {
     bool got = false;
     if (port->RXCOUNT() > 0) {
       echoedAhead_ = std::min(echoedAhead_, port->UNREADCOUNT());
       char c;
       if (port->READCHAR(&c)) {
         got = true;
+        bool seen = false;
         if (echoedAhead_) {
-          shown[len] = true;
+          seen = true;
           --echoedAhead_;
         }
-        line[len++] = c;
+        if (len < kKept) {
+          shown[len] = seen;
+          line[len++] = c;
+        } else {
+          // The kept part is shown first, then the rest as it comes.
+          if (!overflowed) echoKept();
+          overflowed = true;
+          if ((flags & MCF_ECHORX) && !seen) OnChar(c);
+        }
         if ((c == '\r' && (flags & MCF_EOL_CR)) || (c == '\n' && (flags & MCF_EOL_LF)) ||
-            (c == '\n' && len >= 2 && line[len - 2] == '\r' && (flags & MCF_EOL_CRLF)))
+            (c == '\n' && previous == '\r' && (flags & MCF_EOL_CRLF)))
           complete = true;
+        previous = c;
       }
     }
     if (!complete) {
@@ -574,9 +595,7 @@ int CModemCallHandler::ReadLine(unsigned long flags, unsigned long timeoutMs, ch
     }
   }
   line[len] = 0;
-  if (flags & MCF_ECHORX)
-    for (int i = 0; i < len; ++i)
-      if (!shown[i]) OnChar(line[i]);
+  if (!overflowed) echoKept();
   if (complete) {
     if (buffer && size > 0) lstrcpyn(buffer, line, size);
     if (flags & MCF_RINGCHECK) {

@@ -230,6 +230,30 @@ TEST_F(ModemTest, ReadLineEndsWhereTheFlagsSay) {
   }
 }
 
+// A response line longer than the handler keeps (60 characters) is read to
+// its end: the call is connected at once, and the line after it is a line
+// of its own.
+TEST_F(ModemTest, ALongResponseLineIsReadToItsEnd) {
+  Attach();
+  const std::string connect = "CONNECT 115200/ARQ/V34/LAPM/V42BIS/TX:33600/RX:31200/SREJ/HDLC";
+  ASSERT_GT(connect.size(), 60u);
+  sim->Send(Result(connect) + "NEXT\r\n");
+  char line[81];
+  modem->onIdle = Guard(modem.get());
+  EXPECT_EQ(modem->ReadLine(MCF_EOL_CRLF, 60000, line, sizeof line), MCR_OK);  // the empty line first
+  EXPECT_EQ(modem->ReadLine(MCF_EOL_CRLF, 60000, line, sizeof line), MCR_OK);
+  EXPECT_EQ(std::string(line), connect.substr(0, 60));
+  EXPECT_EQ(modem->ReadLine(MCF_EOL_CRLF, 60000, line, sizeof line), MCR_OK);
+  EXPECT_STREQ(line, "NEXT\r\n");
+
+  port->RXFLUSH(0);
+  sim->Send(Result(connect));
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(modem->WaitForConnect(MCF_DEFAULT & ~MCF_POLL, 60000, false), MCR_CONNECT);
+  EXPECT_LT(GetTickCount() - start, 30000u) << "the wait ran out instead of reading the line";
+  EXPECT_EQ(std::string(modem->GetConnectText()).substr(0, 20), connect.substr(0, 20));
+}
+
 TEST_F(ModemTest, RingCheckOfLinesNeedsARingText) {
   struct Case {
     const char* ringText;

@@ -3,6 +3,9 @@
 #include "mainapp.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <string>
 
 #include "kxcmmn1.h"
@@ -90,7 +93,28 @@ void SplashTimerProc(HWND, UINT, UINT, DWORD) {
 
 CMainApp::CMainApp() : profile(new CQSETUPPROFILE) {}
 
+bool CMainApp::TakeInstanceLock() {
+  if (instanceLock >= 0) return true;
+  const std::string path = std::string(PelquinSessionDir()) + "/kxmain.lock";
+  // Not inherited: the programs this one starts must not keep the lock.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return true;  // no lock to take: the relay window alone decides
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  instanceLock = fd;
+  return true;
+}
+
+void CMainApp::ReleaseInstanceLock() {
+  if (instanceLock < 0) return;
+  ::close(instanceLock);
+  instanceLock = -1;
+}
+
 CMainApp::~CMainApp() {
+  ReleaseInstanceLock();
   for (int i = 0; i < 4; ++i) {
     PqDeleteLine(lines[i]);
     lines[i] = nullptr;
@@ -107,6 +131,13 @@ BOOL CMainApp::InitInstance() {
   if (HWND running = ::FindWindow(nullptr, PQ_MAIN_RELAY_TITLE)) {
     secondInstance = 1;
     ::SendMessage(running, WM_PQ_ACTIVATE, 0, 0);
+    return FALSE;
+  }
+  // A main program that is still starting (its first-run set-up open) has
+  // no relay window yet, but holds the lock: this start ends.
+  if (!TakeInstanceLock()) {
+    secondInstance = 1;
+    if (HWND running = ::FindWindow(nullptr, PQ_MAIN_RELAY_TITLE)) ::SendMessage(running, WM_PQ_ACTIVATE, 0, 0);
     return FALSE;
   }
   secondInstance = 0;
@@ -288,6 +319,7 @@ int CMainApp::ExitInstance() {
     FreeLibrary(hotkeyLibrary);
     hotkeyLibrary = nullptr;
   }
+  ReleaseInstanceLock();
   return CWinApp::ExitInstance();
 }
 

@@ -206,6 +206,9 @@ class CItemView : public CHGridView {
   afx_msg void OnOpenItem() {}
   afx_msg void OnKillFocus(CWnd* pNewWnd);
   afx_msg void OnPrintItems();
+  afx_msg void OnMail();
+  // Mails the item: its documents and fax file, its data as the text.
+  void MailRecord(LOGRECORDFRAME* record);
   afx_msg void OnPrinterSetup();
   // The rows the item commands act on: the selection, else every row.
   void SelectedRows(long* first, long* last) const;

@@ -2,6 +2,8 @@
 // in the order of the folder's sort column, edited in their cells.
 #include "logmgr.h"
 
+#include "mapibinding.h"
+
 #include "kxcmmn1.h"
 #include "kxloc1.h"
 #include "kxstp1.h"
@@ -26,6 +28,7 @@ BEGIN_MESSAGE_MAP(CItemView, CHGridView)
   ON_ITEMGRID(37, OnGridPopup)
   ON_WM_KILLFOCUS()
   ON_COMMAND(ID_LOG_PRINT, OnPrintItems)
+  ON_COMMAND(ID_LOG_MAIL, OnMail)
   ON_COMMAND(ID_LOG_PRINTERSETUP, OnPrinterSetup)
 END_MESSAGE_MAP()
 
@@ -171,6 +174,61 @@ void CItemView::OnPrintItems() {
     table->CLOSE();
   }
   grid->Refresh(FALSE);
+}
+
+void CItemView::OnMail() {
+  LOGRECORDFRAME r;
+  r.Clear();
+  if (!GetCurrentRecord(&r)) {
+    LogApp()->ShowMessage(IDS_NOITEMS);
+    return;
+  }
+  MailRecord(&r);
+}
+
+void CItemView::MailRecord(LOGRECORDFRAME* rec) {
+  CQPQA list(rec->AttachmentList().c_str());
+  MapiBinding mail;
+  std::string password = MailPassword();
+  if (!mail.Bound() || !mail.Logon("Anyone", password.c_str(), m_hWnd)) return;
+  // The documents, and the fax file too, each under its bare name.
+  std::vector<std::string> paths, names;
+  ATTACHMENTFRAME entry;
+  if (!rec->AttachmentList().empty())
+    for (int i = 0; i < 1000 && list.GETATTACHMENT(i, &entry, 0); ++i) {
+      paths.push_back(entry.Name());
+      names.push_back(STRIPFILEPATH(entry.Name().c_str()));
+    }
+  if (!rec->FaxFile().empty()) {
+    paths.push_back(rec->FaxFile());
+    names.push_back(STRIPFILEPATH(rec->FaxFile().c_str()));
+  }
+  std::vector<MapiFileDesc> files(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    files[i] = MapiFileDesc{0, 0, ULONG(i), paths[i].data(), names[i].data(), nullptr};
+  }
+  std::string text(files.size(), 'A');
+  text += "\n\n";
+  time_t stamp = (time_t)GETDATETIMEFROMLOGRECORD(rec);
+  char when[64] = {};
+  ctime_r(&stamp, when);
+  std::string date = when;
+  while (!date.empty() && date.back() == '\n') date.pop_back();
+  text += "Date:    " + date + "\n";
+  text += "Name:    " + rec->Name() + "\n";
+  text += "Company: " + rec->Company() + "\n";
+  text += "Number:  " + rec->Number() + "\n";
+  if (!rec->AttachmentList().empty() && list.HASNOTE()) {
+    text += "\nCover Page Note:\n";
+    char line[256];
+    for (int i = 0; i < 1000 && list.GETNOTE(i, line, sizeof line); ++i) text += std::string(line) + "\n";
+  }
+  std::string subject = rec->Subject();
+  BOOL sent = mail.SendMail(subject.c_str(), text.c_str(), files.empty() ? nullptr : files.data(), ULONG(files.size()));
+  ULONG result = mail.LastResult();
+  mail.Logoff(m_hWnd);
+  // A send that failed is said so; the user's Cancel is not a failure.
+  if (!sent && result != MAPI_USER_ABORT) LogApp()->ShowMessage(IDS_MAILFAILED);
 }
 
 void CItemView::OnPrinterSetup() {

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 constexpr int LOG_FOLDERNAMESIZE = 42;  // 41 characters and the terminator
 constexpr int LOG_ROWSIZE = 990;
@@ -207,6 +208,14 @@ class CItemView : public CHGridView {
   afx_msg void OnKillFocus(CWnd* pNewWnd);
   afx_msg void OnPrintItems();
   afx_msg void OnMail();
+  afx_msg void OnHold();
+  afx_msg void OnSendNow();
+  afx_msg void OnDeleteItems();
+  // The record numbers of the rows the command acts on, taken before it acts;
+  // with explicitOnly, none without a selection of rows.
+  std::vector<int32_t> SelectedNumbers(bool explicitOnly);
+  // True when a record other than `except` names the file (as fax file or list).
+  bool FileStillNamed(const std::string& file, int32_t except);
   // Mails the item: its documents and fax file, its data as the text.
   void MailRecord(LOGRECORDFRAME* record);
   afx_msg void OnPrinterSetup();

@@ -2,6 +2,7 @@
 // in the order of the folder's sort column, edited in their cells.
 #include "logmgr.h"
 
+#include "foldertree.h"
 #include "mapibinding.h"
 
 #include "kxcmmn1.h"
@@ -29,6 +30,9 @@ BEGIN_MESSAGE_MAP(CItemView, CHGridView)
   ON_WM_KILLFOCUS()
   ON_COMMAND(ID_LOG_PRINT, OnPrintItems)
   ON_COMMAND(ID_LOG_MAIL, OnMail)
+  ON_COMMAND(ID_LOG_HOLD, OnHold)
+  ON_COMMAND(ID_LOG_SENDNOW, OnSendNow)
+  ON_COMMAND(ID_LOG_DELETE, OnDeleteItems)
   ON_COMMAND(ID_LOG_PRINTERSETUP, OnPrinterSetup)
 END_MESSAGE_MAP()
 
@@ -229,6 +233,118 @@ void CItemView::MailRecord(LOGRECORDFRAME* rec) {
   mail.Logoff(m_hWnd);
   // A send that failed is said so; the user's Cancel is not a failure.
   if (!sent && result != MAPI_USER_ABORT) LogApp()->ShowMessage(IDS_MAILFAILED);
+}
+
+std::vector<int32_t> CItemView::SelectedNumbers(bool explicitOnly) {
+  std::vector<int32_t> numbers;
+  CHGrid* grid = GetGrid();
+  if (!grid) return numbers;
+  HGSELECTION start{}, end{};
+  grid->GetSelStart(&start);
+  grid->GetSelEnd(&end);
+  if (explicitOnly && (start.row == HG_NOROW || end.row == HG_NOROW)) return numbers;
+  long first = 0, last = -1;
+  SelectedRows(&first, &last);
+  uint8_t values[LOG_ROWSIZE];
+  for (long row = first; row <= last; ++row)
+    if (grid->GetRowData(grid->RowOffset(row), values)) numbers.push_back(le::GetI32(values, RecordNumberAt));
+  return numbers;
+}
+
+// Hold and Send Now: a new schedule for the selected records that have one.
+static void Reschedule(CItemView* view, LOGDBF* table, uint16_t schedule) {
+  uint8_t values[LOG_ROWSIZE];
+  if (!view->GetGrid()->GetCurrentRowData(values)) {
+    LogApp()->ShowMessage(IDS_NOITEMS);
+    return;
+  }
+  std::vector<int32_t> numbers = view->SelectedNumbers(false);
+  AfxGetApp()->DoWaitCursor(1);
+  if (table->OPEN() == 1) {
+    for (int32_t n : numbers) {
+      LOGRECORDFRAME r;
+      r.Clear();
+      r.SetRecordNumber(n);
+      if (table->GETRECORD(&r) != 1 || r.Schedule() == LOGSCHED_NONE) continue;
+      r.SetSchedule(schedule);
+      if (schedule == LOGSCHED_HOLD) {
+        FORMATDATEFORLOGRECORD(&r, 0, 0, 0);
+        FORMATTIMEFORLOGRECORD(&r, 0, 0, 0);
+      } else {
+        long now = (long)PelquinTime();
+        FORMATTIMEFORLOGRECORD(&r, now);
+        FORMATDATEFORLOGRECORD(&r, now);
+      }
+      table->UPDATERECORD(&r);
+    }
+    table->CLOSE();
+  }
+  AfxGetApp()->DoWaitCursor(-1);
+  if (view->GetOpenFolder()) view->OpenFolder(view->GetOpenFolder());
+}
+
+void CItemView::OnHold() { Reschedule(this, table.get(), LOGSCHED_HOLD); }
+void CItemView::OnSendNow() { Reschedule(this, table.get(), LOGSCHED_IMMEDIATE); }
+
+bool CItemView::FileStillNamed(const std::string& file, int32_t except) {
+  if (file.empty()) return false;
+  CMainFrame* frame = LogFrame();
+  auto* pane = frame ? dynamic_cast<CFoldView*>(frame->GetFolderPane()) : nullptr;
+  std::vector<std::string> names;
+  if (pane)
+    for (int i = 1; i < pane->GetTree()->FolderCount(); ++i) names.push_back(pane->GetTree()->FolderAt(i)->GetName());
+  else if (openFolder)
+    names.push_back(openFolder->GetName());
+  for (const std::string& folder : names) {
+    LOGRECORDFRAME r;
+    for (long i = 0;; ++i) {
+      r.Clear();
+      r.SetFolder(folder.c_str());
+      if (table->GETRECORDFROMOFFSET(&r, i, 1, LOGINDEX_RECORDNUMBER) != 1) break;
+      if (r.RecordNumber() != except && (r.FaxFile() == file || r.AttachmentList() == file)) return true;
+    }
+  }
+  return false;
+}
+
+void CItemView::OnDeleteItems() {
+  if (!openFolder) return;
+  if (!openFolder->canDeleteFrom) {
+    LogApp()->ShowMessage(IDS_READONLY);
+    return;
+  }
+  // Only rows the user selected are deleted.
+  std::vector<int32_t> numbers = SelectedNumbers(true);
+  if (numbers.empty()) {
+    LogApp()->ShowMessage(IDS_NOITEMS);
+    return;
+  }
+  CQSETUPPROFILE profile;
+  char ask[20] = {};
+  profile.GETPROFILE((ESETUPSHORTSTRITEMS)68, ask, sizeof ask);
+  if ((ask[0] == 'y' || ask[0] == 'Y') && LogApp()->AskQuestion(IDS_DELETEITEMS) != IDYES) return;
+  ShowStatus(IDS_DELETING, 0);
+  if (table->OPEN() == 1) {
+    for (int32_t n : numbers) {
+      LOGRECORDFRAME r;
+      r.Clear();
+      r.SetRecordNumber(n);
+      // A record the line is working on stays.
+      if (table->GETRECORD(&r) != 1 || (r.Flags() & LOGFLAG_INPROGRESS)) continue;
+      if (table->DELETERECORD(&r) != 1) continue;
+      std::string list = r.AttachmentList(), fax = r.FaxFile();
+      if (!list.empty() && !FileStillNamed(list, n)) {
+        CQPQA pqa(list.c_str());
+        std::string zip = pqa.GETZIP();
+        if (!zip.empty()) std::remove(zip.c_str());
+        std::remove(list.c_str());
+      }
+      if (!fax.empty() && !FileStillNamed(fax, n)) std::remove(fax.c_str());
+    }
+    table->CLOSE();
+  }
+  OpenFolder(openFolder);
+  ShowStatus(IDS_READY, 0);
 }
 
 void CItemView::OnPrinterSetup() {

@@ -209,6 +209,12 @@ class CItemView : public CHGridView {
   afx_msg void OnPrintItems();
   afx_msg void OnMail();
   afx_msg void OnHold();
+  afx_msg void OnCompress();
+  afx_msg void OnUncompress();
+  // The record's documents and fax file into (out of) its zip archive; FALSE
+  // when a step failed or was cancelled.
+  BOOL CompressRecord(LOGRECORDFRAME* record, BOOL remove);
+  BOOL UncompressRecord(LOGRECORDFRAME* record);
   afx_msg void OnSendNow();
   afx_msg void OnDeleteItems();
   // The record numbers of the rows the command acts on, taken before it acts;

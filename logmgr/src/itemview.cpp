@@ -4,6 +4,9 @@
 
 #include "foldertree.h"
 #include "mapibinding.h"
+#include "zipbinding.h"
+
+#include "kxmbx1.h"
 
 #include "kxcmmn1.h"
 #include "kxloc1.h"
@@ -14,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+
+#include <unistd.h>
 
 IMPLEMENT_DYNCREATE(CItemView, CHGridView)
 
@@ -31,6 +36,8 @@ BEGIN_MESSAGE_MAP(CItemView, CHGridView)
   ON_COMMAND(ID_LOG_PRINT, OnPrintItems)
   ON_COMMAND(ID_LOG_MAIL, OnMail)
   ON_COMMAND(ID_LOG_HOLD, OnHold)
+  ON_COMMAND(ID_LOG_COMPRESS, OnCompress)
+  ON_COMMAND(ID_LOG_UNCOMPRESS, OnUncompress)
   ON_COMMAND(ID_LOG_SENDNOW, OnSendNow)
   ON_COMMAND(ID_LOG_DELETE, OnDeleteItems)
   ON_COMMAND(ID_LOG_PRINTERSETUP, OnPrinterSetup)
@@ -346,6 +353,121 @@ void CItemView::OnDeleteItems() {
   OpenFolder(openFolder);
   ShowStatus(IDS_READY, 0);
 }
+
+namespace {
+
+void ZipMessage(uintptr_t, const char* text) {
+  char caption[128] = {};
+  ::LoadString(AfxGetResourceHandle(), IDS_CAPTION, caption, sizeof caption);
+  CWnd* main = AfxGetMainWnd();
+  _KXMESSAGEBOX(main ? main->m_hWnd : nullptr, text, caption, 0x30, 0, 1, 0);
+}
+
+// One file in or out, under its progress dialog.
+BOOL ZipStep(CWnd* owner, ZipBinding& zip, UINT operation, const std::string& file, bool in, BOOL remove) {
+  CZipProgressDlg dlg(owner, zip.archive, operation, file.c_str(), &g_zipCancel);
+  g_zipProgressWindow = dlg.m_hWnd;
+  BOOL ok = in ? zip.ZipFile(file.c_str(), remove) : zip.UnzipFile(file.c_str(), nullptr);
+  g_zipProgressWindow = nullptr;
+  if (dlg.m_hWnd) dlg.DestroyWindow();
+  return ok;
+}
+
+}  // namespace
+
+BOOL CItemView::CompressRecord(LOGRECORDFRAME* rec, BOOL remove) {
+  if (rec->AttachmentList().empty()) {
+    char name[256];
+    if (!MAKEPQAFILENAME(name, sizeof name)) return FALSE;
+    rec->SetAttachmentList(name);
+  }
+  CQPQA list(rec->AttachmentList().c_str());
+  ZipBinding zip;
+  zip.Bind();
+  zip.message = ZipMessage;
+  std::string zipName = list.GETZIP();
+  if (zipName.empty()) {
+    zipName = list.MAKEZIPFILENAME();
+    list.SETZIP(zipName.c_str());
+  }
+  std::snprintf(zip.archive, sizeof zip.archive, "%s", zipName.c_str());
+  ATTACHMENTFRAME entry;
+  BOOL all = TRUE;
+  for (int i = 0; i < 1000 && list.GETATTACHMENT(i, &entry, 0); ++i) {
+    if (entry.InZip()) continue;
+    if (ZipStep(this, zip, IDS_COMPRESSING, entry.Name(), true, remove)) {
+      entry.SetInZip(1);
+      list.ADDATTACHMENT(i, &entry);
+      rec->SetFlags(uint16_t(rec->Flags() | LOGFLAG_COMPRESSED));
+    } else {
+      all = FALSE;
+    }
+    if (g_zipCancel) return FALSE;
+  }
+  if (!rec->FaxFile().empty() && access(rec->FaxFile().c_str(), F_OK) == 0) {
+    if (ZipStep(this, zip, IDS_COMPRESSING, rec->FaxFile(), true, remove))
+      rec->SetFlags(uint16_t(rec->Flags() | LOGFLAG_COMPRESSED));
+    else
+      all = FALSE;
+  }
+  return all && !g_zipCancel;
+}
+
+BOOL CItemView::UncompressRecord(LOGRECORDFRAME* rec) {
+  if (rec->AttachmentList().empty()) return TRUE;
+  CQPQA list(rec->AttachmentList().c_str());
+  std::string zipName = list.GETZIP();
+  if (zipName.empty()) return TRUE;
+  ZipBinding zip;
+  zip.Bind();
+  zip.message = ZipMessage;
+  std::snprintf(zip.archive, sizeof zip.archive, "%s", zipName.c_str());
+  bool failed = false;
+  ATTACHMENTFRAME entry;
+  for (int i = 0; i < 1000 && list.GETATTACHMENT(i, &entry, 0); ++i) {
+    if (!entry.InZip()) continue;
+    if (ZipStep(this, zip, IDS_EXTRACTING, entry.Name(), false, FALSE)) {
+      entry.SetInZip(0);
+      list.ADDATTACHMENT(i, &entry);
+    } else {
+      failed = true;
+    }
+    if (g_zipCancel) return FALSE;
+  }
+  if (!rec->FaxFile().empty() && access(rec->FaxFile().c_str(), F_OK) != 0 &&
+      !ZipStep(this, zip, IDS_EXTRACTING, rec->FaxFile(), false, FALSE))
+    failed = true;
+  if (failed || g_zipCancel) return FALSE;
+  rec->SetFlags(uint16_t(rec->Flags() & ~LOGFLAG_COMPRESSED));
+  std::remove(zipName.c_str());
+  list.SETZIP("");
+  return TRUE;
+}
+
+static void ZipCommand(CItemView* view, LOGDBF* table, bool in) {
+  std::vector<int32_t> numbers = view->SelectedNumbers(false);
+  if (table->OPEN() != 1) return;
+  for (int32_t n : numbers) {
+    LOGRECORDFRAME r;
+    r.Clear();
+    r.SetRecordNumber(n);
+    if (table->GETRECORD(&r) != 1) continue;
+    if (in) view->CompressRecord(&r, TRUE);
+    else view->UncompressRecord(&r);
+    table->UPDATERECORD(&r);
+    // Cancel ends the whole command.
+    if (g_zipCancel) break;
+  }
+  table->CLOSE();
+  if (view->GetOpenFolder()) view->OpenFolder(view->GetOpenFolder());
+}
+
+void CItemView::OnCompress() {
+  if (!openFolder || !openFolder->canCompress) return;
+  ZipCommand(this, table.get(), true);
+}
+
+void CItemView::OnUncompress() { ZipCommand(this, table.get(), false); }
 
 void CItemView::OnPrinterSetup() {
   if (printer) printer->SETUPPRINT();

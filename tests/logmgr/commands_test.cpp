@@ -5,10 +5,12 @@
 
 #include "kxstp1.h"
 #include "logtables.h"
+#include "kxcmmn1.h"
 #include "resource.h"
 #include "testenv.h"
 #include "winpump.h"
 
+#include <cstring>
 #include <filesystem>
 
 using namespace logtest;
@@ -93,6 +95,83 @@ TEST_F(Commands, AFolderThatKeepsItsItemsSaysReadOnly) {
   EXPECT_EQ(LastBox(), "Read Only");
   EXPECT_EQ(logtables::Folder(LogPath(), "Keep").size(), 1u);
   PelquinSetMessageBoxAnswer(0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Commands, CompressAndUncompressMoveTheDocumentsThroughTheZip) {
+  EnsureDefaultFolders();
+  CFolderBase zipped;
+  zipped.SetTitle("Zipped");
+  ASSERT_EQ(zipped.AddChild(FOLDER_ROOTSECTION), FOLDER_OK);
+  zipped.canCompress = 1;
+  zipped.canDeleteFrom = 1;
+  std::strcpy(zipped.columns[0].name, "Name");
+  zipped.columns[0].width = 100;
+  zipped.Write();
+  std::string dir = testenv::MakeTempDir("zipdocs");
+  std::string docA(70000, 'a'), docB = "second document\n", fax(9000, '\x33');
+  std::string a = testenv::WriteFile(dir + "/report.txt", docA);
+  std::string b = testenv::WriteFile(dir + "/letter.txt", docB);
+  std::string f = testenv::WriteFile(dir + "/00000007.fax", fax);
+  char list[256];
+  ASSERT_NE(nullptr, MAKEPQAFILENAME(list, sizeof list));
+  {
+    CQPQA pqa(list);
+    ASSERT_EQ(1, pqa.ADDATTACHMENT(0, a.c_str(), ATTACH_DOCUMENT, 1));
+    ASSERT_EQ(1, pqa.ADDATTACHMENT(0, b.c_str(), ATTACH_DOCUMENT, 1));
+  }
+  int32_t n = AddRecord("Zipped", [&](LOGRECORDFRAME& r) { r.SetAttachmentList(list), r.SetFaxFile(f.c_str()); });
+  ASSERT_TRUE(Start("/fZipped"));
+  SelectRows(0, 0);
+  Frame()->SendMessage(WM_COMMAND, ID_LOG_COMPRESS, 0);
+  LOGRECORDFRAME r = ReadRecord(n);
+  EXPECT_TRUE(r.Flags() & LOGFLAG_COMPRESSED);
+  std::string zip = CQPQA(list).GETZIP();
+  ASSERT_FALSE(zip.empty());
+  EXPECT_EQ(testenv::Run({"unzip", "-tq", zip}), 0);
+  std::string names;
+  testenv::Run({"zipinfo", "-1", zip}, &names);
+  EXPECT_EQ(names, "report.txt\nletter.txt\n00000007.fax\n");
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_FALSE(fs::exists(b));
+  EXPECT_FALSE(fs::exists(f));
+
+  SelectRows(0, 0);
+  Frame()->SendMessage(WM_COMMAND, ID_LOG_UNCOMPRESS, 0);
+  r = ReadRecord(n);
+  EXPECT_FALSE(r.Flags() & LOGFLAG_COMPRESSED);
+  EXPECT_EQ(testenv::ReadFile(a), docA);
+  EXPECT_EQ(testenv::ReadFile(b), docB);
+  EXPECT_EQ(testenv::ReadFile(f), fax);
+  EXPECT_FALSE(fs::exists(zip));
+}
+
+TEST_F(Commands, AMissingZipLibraryIsSaidAndNothingMoves) {
+  EnsureDefaultFolders();
+  CFolderBase zipped;
+  zipped.SetTitle("Zipped");
+  ASSERT_EQ(zipped.AddChild(FOLDER_ROOTSECTION), FOLDER_OK);
+  zipped.canCompress = 1;
+  zipped.Write();
+  std::string doc = testenv::WriteFile(testenv::MakeTempDir("nozip") + "/d.txt", "d");
+  char list[256];
+  ASSERT_NE(nullptr, MAKEPQAFILENAME(list, sizeof list));
+  CQPQA(list).ADDATTACHMENT(0, doc.c_str(), ATTACH_DOCUMENT, 1);
+  int32_t n = AddRecord("Zipped", [&](LOGRECORDFRAME& r) { r.SetAttachmentList(list); });
+  CQSETUPPROFILE profile;
+  profile.SETPROFILE((ESETUPSHORTSTRITEMS)24, "NOSUCHZIP.DLL");
+  ASSERT_TRUE(Start("/fZipped"));
+  SelectRows(0, 0);
+  PelquinSetMessageBoxAnswer(IDOK);
+  Frame()->SendMessage(WM_COMMAND, ID_LOG_COMPRESS, 0);
+  EXPECT_EQ(LastBox(), "The zip library could not be loaded.");
+  EXPECT_FALSE(ReadRecord(n).Flags() & LOGFLAG_COMPRESSED);
+  EXPECT_TRUE(fs::exists(doc));
+  PelquinSetMessageBoxAnswer(0);
+  profile.SETPROFILE((ESETUPSHORTSTRITEMS)24, "KXZIP1.DLL");
 }
 
 }  // namespace

@@ -134,7 +134,9 @@ class CQMODEMMONITOR {
 
  private:
   static bool BlinkLit();
+  int CallLamps(int* x, int* light) const;  // how many
   void Lamps(int* x, int* light, int* n) const;
+  int LineShift() const;
 
   int lights_[KXLIGHT_COUNT];
   short positions_[20] = {};

@@ -24,6 +24,18 @@ class Commands : public LogApp {
     Grid()->SetSelStart(0, first);
     Grid()->SetSelEnd(0, 0, last);
   }
+  // A folder "Zipped" whose items may be compressed.
+  static bool AddZippedFolder() {
+    EnsureDefaultFolders();
+    CFolderBase zipped;
+    zipped.SetTitle("Zipped");
+    if (zipped.AddChild(FOLDER_ROOTSECTION) != FOLDER_OK) return false;
+    zipped.canCompress = 1;
+    zipped.canDeleteFrom = 1;
+    std::strcpy(zipped.columns[0].name, "Name");
+    zipped.columns[0].width = 100;
+    return zipped.Write() == 0;
+  }
   std::string LastBox() {
     std::string text;
     PelquinLastMessageBox(&text, nullptr, nullptr);
@@ -102,15 +114,7 @@ TEST_F(Commands, AFolderThatKeepsItsItemsSaysReadOnly) {
 namespace {
 
 TEST_F(Commands, CompressAndUncompressMoveTheDocumentsThroughTheZip) {
-  EnsureDefaultFolders();
-  CFolderBase zipped;
-  zipped.SetTitle("Zipped");
-  ASSERT_EQ(zipped.AddChild(FOLDER_ROOTSECTION), FOLDER_OK);
-  zipped.canCompress = 1;
-  zipped.canDeleteFrom = 1;
-  std::strcpy(zipped.columns[0].name, "Name");
-  zipped.columns[0].width = 100;
-  zipped.Write();
+  ASSERT_TRUE(AddZippedFolder());
   std::string dir = testenv::MakeTempDir("zipdocs");
   std::string docA(70000, 'a'), docB = "second document\n", fax(9000, '\x33');
   std::string a = testenv::WriteFile(dir + "/report.txt", docA);
@@ -150,12 +154,7 @@ TEST_F(Commands, CompressAndUncompressMoveTheDocumentsThroughTheZip) {
 }
 
 TEST_F(Commands, AMissingZipLibraryIsSaidAndNothingMoves) {
-  EnsureDefaultFolders();
-  CFolderBase zipped;
-  zipped.SetTitle("Zipped");
-  ASSERT_EQ(zipped.AddChild(FOLDER_ROOTSECTION), FOLDER_OK);
-  zipped.canCompress = 1;
-  zipped.Write();
+  ASSERT_TRUE(AddZippedFolder());
   std::string doc = testenv::WriteFile(testenv::MakeTempDir("nozip") + "/d.txt", "d");
   char list[256];
   ASSERT_NE(nullptr, MAKEPQAFILENAME(list, sizeof list));

@@ -36,6 +36,13 @@ std::string Sha(const std::string& path) {
   return out.substr(0, 64);
 }
 
+// In the mail library's dialog: a recipient, then Send.
+void AddressAndSend() {
+  HWND dlg = FindWindow(nullptr, "Send Mail");
+  SetDlgItemText(dlg, 101, "ann@example.org");
+  SendMessage(dlg, WM_COMMAND, IDOK, 0);
+}
+
 class Mail : public LogApp {
  protected:
   void SetUp() override {
@@ -73,11 +80,7 @@ TEST_F(Mail, TheItemGoesOutWithItsDocumentsAndData) {
   Transport("");
   ASSERT_TRUE(Start("/fSent"));
   Grid()->SetSelStart(0, 0);
-  testenv::ModalStep step([] {
-    HWND dlg = FindWindow(nullptr, "Send Mail");
-    SetDlgItemText(dlg, 101, "ann@example.org");
-    SendMessage(dlg, WM_COMMAND, IDOK, 0);
-  });
+  testenv::ModalStep step(AddressAndSend);
   Frame()->SendMessage(WM_COMMAND, ID_LOG_MAIL, 0);
   ASSERT_TRUE(step.ran());
   std::string parsed;
@@ -98,11 +101,7 @@ TEST_F(Mail, AFailedSendIsShownACancelIsNot) {
   ASSERT_TRUE(Start("/fSent"));
   Grid()->SetSelStart(0, 0);
   PelquinSetMessageBoxAnswer(IDOK);
-  testenv::ModalStep step([] {
-    HWND dlg = FindWindow(nullptr, "Send Mail");
-    SetDlgItemText(dlg, 101, "ann@example.org");
-    SendMessage(dlg, WM_COMMAND, IDOK, 0);
-  });
+  testenv::ModalStep step(AddressAndSend);
   Frame()->SendMessage(WM_COMMAND, ID_LOG_MAIL, 0);
   EXPECT_TRUE(step.ran());
   std::string text, caption;

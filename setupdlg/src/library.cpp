@@ -4,6 +4,7 @@
 
 #include "lookfeeldlg.h"
 #include "modemsetup.h"
+#include "widgets.h"
 #include "screens.h"
 #include "spin.h"
 
@@ -43,7 +44,12 @@ WORD RunLocal(CWnd* parent) {
 
 }  // namespace
 
-WORD INITSETUPDLG() { return 1; }
+WORD INITSETUPDLG() {
+  // The grid classes for the host users, once.
+  static bool widgets = false;
+  if (!widgets) widgets = WIDGETSINIT() != 0;
+  return 1;
+}
 
 void DEINITSETUPDLG() {}
 

@@ -50,7 +50,7 @@ TEST_F(PicturesTest, EveryPageAndDialogIsSavedAsAPicture) {
       }
       Press(screen, IDCANCEL);
     });
-    EXPECT_GE(saved, s.pages == 3 && std::string(s.file) == "host" ? 2 : s.pages);
+    EXPECT_EQ(saved, s.pages);
   }
 }
 

@@ -149,7 +149,7 @@ TEST_F(HostTest, GeneralAndLinePagesStoreOnOk) {
     SetText(general, 1658, "600");
     SetText(general, 852, "120");
     Click(general, 900);
-    TurnTo(sheet, 1);
+    TurnTo(sheet, 2);
     HWND line = Page(sheet);
     char t[32];
     for (int i = 0; i < (int)SendMessage(Item(line, 1659), CB_GETCOUNT, 0, 0); ++i) {
@@ -183,7 +183,7 @@ TEST_F(HostTest, AnEmptyRateListKeepsTheStoredRate) {
   profile_.SETPROFILE((ESETUPNUMITEMS)159, 0UL);
   profile_.SETPROFILE(ENUM_HOSTBAUD, 19200UL);
   WORD r = Run("DoHostSetupDlgModal", KXSTDG_HOST_TITLE, [&](HWND sheet) {
-    TurnTo(sheet, 1);
+    TurnTo(sheet, 2);
     Press(sheet, IDOK);
   });
   EXPECT_EQ(r, 1);

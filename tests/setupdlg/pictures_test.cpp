@@ -38,6 +38,7 @@ TEST_F(PicturesTest, EveryPageAndDialogIsSavedAsAPicture) {
       {"DoComDevSetupDlgModal", KXSTDG_MODEM_TITLE, "modem", 4},
       {"DoMobileSetupDlgModal", KXSTDG_MOBILE_TITLE, "mobile", 1},
       {"DoHostAccessSetupDlgModal", KXSTDG_REMOTE_TITLE, "remoteaccess", 1},
+      {"DoPortSetupDlgModal", KXSTDG_LINE_TITLE, "linesettings", 1},
   };
   for (const Screen& s : screens) {
     SCOPED_TRACE(s.title);

@@ -19,8 +19,8 @@ TEST_F(ScreensTest, EntriesAreFoundByOrdinalAndByMixedCaseName) {
     int ordinal;
     const char* caller;
   } exports[] = {
-      {3, "InitSetupDlg"},         {7, "DoHostSetupDlgModal"},
-      {8, "DoMobileSetupDlgModal"}, {14, "FirstMsgOnlyWndProc"},  {17, "DeInitSetupDlg"},
+      {3, "InitSetupDlg"},         {6, "DoComDevSetupDlgModal"}, {7, "DoHostSetupDlgModal"},
+      {8, "DoMobileSetupDlgModal"}, {10, "DoPortSetupDlgModal"}, {14, "FirstMsgOnlyWndProc"},  {17, "DeInitSetupDlg"},
       {20, "DoPrefSetupDlgModal"},  {21, "DoHostAccessSetupDlgModal"}, {22, "_CommDlgProc"},
   };
   for (const Export& e : exports) {

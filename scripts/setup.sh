@@ -18,7 +18,7 @@ esac
 packages=(
   # building
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libsqlite3-dev libtiff-dev libzip-dev libsodium-dev
+  qt6-base-dev libsqlite3-dev libtiff-dev libzip-dev libsodium-dev libcrypt-dev
   libtesseract-dev libleptonica-dev libasound2-dev libcups2-dev
   # testing and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev

@@ -55,12 +55,18 @@ class FirstFaxTest : public ::testing::Test {
     setenv("PELQUIN_TIME_FILE", clock.c_str(), 1);
     ASSERT_TRUE(main.Start("kxmain"));
     unsetenv("PELQUIN_TIME_FILE");
+    // Windows of this kxmain only: one a test before ended may still be
+    // published for a moment.
+    auto ours = [&](const char* title) {
+      HWND w = FindWindow(nullptr, title);
+      return w && PelquinWindowProcess(w) == main.Pid() ? w : nullptr;
+    };
     HWND wizard = nullptr;
-    ASSERT_TRUE(progtest::WaitFor([&] { return (wizard = FindWindow(nullptr, KXWIZ_TITLE)) != nullptr; }, 30000))
+    ASSERT_TRUE(progtest::WaitFor([&] { return (wizard = ours(KXWIZ_TITLE)) != nullptr; }, 30000))
         << "no set-up wizard on the first run";
     PostMessage(wizard, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(progtest::WaitFor([] { return FindWindow(nullptr, PQ_LINE_TITLE) != nullptr; }, 30000));
-    ASSERT_TRUE(progtest::WaitFor([&] { return (frame = FindWindow(nullptr, "Pelquin")) != nullptr; }, 30000));
+    ASSERT_TRUE(progtest::WaitFor([&] { return ours(PQ_LINE_TITLE) != nullptr; }, 30000));
+    ASSERT_TRUE(progtest::WaitFor([&] { return (frame = ours("Pelquin")) != nullptr; }, 30000));
     CQSETUPPROFILE profile;
     EXPECT_EQ(profile.GETPROFILE((ESETUPNUMITEMS)0), 0u) << "the first run is done";
     char port[260] = "";

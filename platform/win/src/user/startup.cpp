@@ -1,8 +1,8 @@
 // Start-up marks for the benchmarks.  With PELQUIN_STARTUP_REPORT naming a
 // file, a program appends "paint <ns>" when its first top-level window is
-// painted and "idle <ns> <rss kB>" when its main loop first runs out of
-// work (ns on CLOCK_MONOTONIC, which the starting program shares); with
-// PELQUIN_EXIT_AT_IDLE=1 the main loop ends there.
+// painted and "idle <ns> <rss kB>" when it first runs out of work, in its
+// main loop or a dialog's (ns on CLOCK_MONOTONIC, which the starting
+// program shares); with PELQUIN_EXIT_AT_IDLE=1 the program ends there.
 #include "user_internal.h"
 
 #include <time.h>

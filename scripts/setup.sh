@@ -24,6 +24,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # tools the tests use to make and check sample files
   libtiff-tools netpbm imagemagick poppler-utils tesseract-ocr tesseract-ocr-eng
+  # the terminal's test hosts and the reference emulator of its benchmark
+  vttest lrzsz libvterm-dev
   # fonts for the offscreen platform
   fonts-dejavu-core
 )

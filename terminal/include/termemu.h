@@ -134,6 +134,10 @@ class CTermEmulator {
   int InitModem();
   void SetOnline(int flag);
 
+  // The program's port came or went after creation.
+  void TakePort(GFSERIAL* port);
+  void DropPort() { TakePort(nullptr); }
+
   // What is sent goes here instead of the port when set (tools, tests).
   void SetSendSink(std::function<void(const char*, size_t)> sink);
 

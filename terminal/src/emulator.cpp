@@ -670,6 +670,11 @@ int CTermEmulator::FitToWindow(RECT* rect) {
   return changed;
 }
 
+void CTermEmulator::TakePort(GFSERIAL* port) {
+  port_ = port;
+  if (connection_) connection_->SetPort(port);
+}
+
 const unsigned char* CTermEmulator::UpdateStatus() { return connection_ ? connection_->UpdateStatus() : nullptr; }
 int CTermEmulator::SetupPortFrom(const unsigned char* block) { return connection_ ? connection_->SetupPort(block) : 100; }
 void CTermEmulator::SetDialWindow(HWND dialog) {

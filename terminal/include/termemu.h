@@ -167,7 +167,7 @@ class CTermEmulator {
   void WriteCell(int ch);
   void ClearCells(int row, int c1, int c2);  // all bytes 0, columns c1..c2
   void Invalidate(int r1, int c1, int r2, int c2, bool erase);
-  void LineFeed();
+  virtual void LineFeed();
   int Config(size_t at) const;
   void SetConfig(size_t at, int value);
   void Resize(int rows, int cols);
@@ -248,6 +248,13 @@ class CVT100Emulator : public CAnsiEmulator {
   void Control(int ch);
   void Print(int ch);
   void SetModes(bool on);
+  void LineFeed() override;
+  void ReverseIndex();
+  // Moves the rows of the scrolling region by one, up or down.
+  void ScrollRegion(bool up);
+  bool FullRegion() const { return marginTop_ == 0 && marginBottom_ >= scrRows_ - 1; }
+
+  int marginTop_ = 0, marginBottom_ = 1000;  // screen rows of the scrolling region
 
   int ansiMode_ = 1;
   int cursorKeyMode_ = 0;

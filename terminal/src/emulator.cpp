@@ -245,7 +245,10 @@ void CTermEmulator::ReceiveChar(int ch) {
       break;
     default: {
       if (Config(termcfg::StripHighBitAt)) ch &= 0x7F;
-      if (wrapPending_) Place(row_ + 1, 0);
+      if (wrapPending_) {
+        Place(row_, 0);
+        LineFeed();
+      }
       WriteCell(ch);
       if (deferWrap_ && col_ >= scrCols_ - 1) {
         // The cursor waits on the last column; the next character wraps.

@@ -100,7 +100,7 @@ class CTermEmulator {
   virtual int DispatchEscape(int final);
 
   // Received bytes with their count: a NUL byte is skipped, the rest shown.
-  void ReceiveBytes(const char* data, size_t n);
+  virtual void ReceiveBytes(const char* data, size_t n);
 
   int CaptureControl(int mode, const char* fileName);
   int PrintCaptureControl(int mode, const char* fileName);
@@ -227,6 +227,23 @@ class CAnsiEmulator : public CTermEmulator {
   int savedAttributes_ = 0;
   // Parameters of any length, 0 counting as 1 (the VT100's reading).
   bool vtParams_ = false;
+  // The foreground a reset of the colours goes back to; -1: TextColorOut.
+  int resetFore_ = -1;
+};
+
+// The chat terminal: received text in one colour, typed text in another.
+class CChatEmulator : public CAnsiEmulator {
+ public:
+  int Create(HWND view, HFONT font, CQTERMSETTINGS* settings, GFSERIAL* port, int rows, int cols, int minRows,
+             int minCols, int reconfigure) override;
+  int GetTerminalType() override { return 4; }
+  void ReceiveString(const char* text) override;
+  void ReceiveBytes(const char* data, size_t n) override;
+  void SendString(const char* text) override;
+  void OnChar(UINT ch, UINT repeat, UINT flags) override;
+
+ private:
+  void Local();
 };
 
 class CVT100Emulator : public CAnsiEmulator {

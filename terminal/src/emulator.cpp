@@ -25,8 +25,9 @@ std::unique_ptr<CTermEmulator> MakeEmulator(int type) {
   switch (type) {
     case 1:
     case 3:
-    case 4:
       return std::make_unique<CAnsiEmulator>();
+    case 4:
+      return std::make_unique<CChatEmulator>();
     case 2:
       return std::make_unique<CVT100Emulator>();
     default:

@@ -24,11 +24,12 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # tools the tests use to make and check sample files
   libtiff-tools netpbm imagemagick poppler-utils tesseract-ocr tesseract-ocr-eng crudini python3 unzip
-  libtiff-tools netpbm imagemagick poppler-utils tesseract-ocr tesseract-ocr-eng
   # an X server and a window manager for the desktop tests
   xvfb openbox xdotool x11-utils
   # a private print scheduler for the printing tests (started by the tests)
   cups cups-client printer-driver-cups-pdf
+  # the terminal's test hosts and the reference emulator of its benchmark
+  vttest lrzsz libvterm-dev
   # fonts for the offscreen platform
   fonts-dejavu-core
 )

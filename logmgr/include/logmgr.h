@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 constexpr int LOG_FOLDERNAMESIZE = 42;  // 41 characters and the terminator
 constexpr int LOG_ROWSIZE = 990;
@@ -206,6 +207,23 @@ class CItemView : public CHGridView {
   afx_msg void OnOpenItem() {}
   afx_msg void OnKillFocus(CWnd* pNewWnd);
   afx_msg void OnPrintItems();
+  afx_msg void OnMail();
+  afx_msg void OnHold();
+  afx_msg void OnCompress();
+  afx_msg void OnUncompress();
+  // The record's documents and fax file into (out of) its zip archive; FALSE
+  // when a step failed or was cancelled.
+  BOOL CompressRecord(LOGRECORDFRAME* record, BOOL remove);
+  BOOL UncompressRecord(LOGRECORDFRAME* record);
+  afx_msg void OnSendNow();
+  afx_msg void OnDeleteItems();
+  // The record numbers of the rows the command acts on, taken before it acts;
+  // with explicitOnly, none without a selection of rows.
+  std::vector<int32_t> SelectedNumbers(bool explicitOnly);
+  // True when a record other than `except` names the file (as fax file or list).
+  bool FileStillNamed(const std::string& file, int32_t except);
+  // Mails the item: its documents and fax file, its data as the text.
+  void MailRecord(LOGRECORDFRAME* record);
   afx_msg void OnPrinterSetup();
   // The rows the item commands act on: the selection, else every row.
   void SelectedRows(long* first, long* last) const;

@@ -3,6 +3,7 @@
 #include "logmgr.h"
 
 #include "foldertree.h"
+#include "infoview.h"
 #include "mapibinding.h"
 #include "zipbinding.h"
 
@@ -80,6 +81,12 @@ std::string LongItem(int item) {
   char text[260] = {};
   profile.GETPROFILE((ESETUPLONGSTRITEMS)item, text, sizeof text);
   return text;
+}
+
+// The details pane shows the record (a zeroed one for none).
+void ShowInDetails(const LOGRECORDFRAME* record) {
+  CMainFrame* f = LogFrame();
+  if (auto* details = f ? dynamic_cast<CInfoView*>(f->GetDetailsPane()) : nullptr) details->ShowRecord(record);
 }
 
 void ShowStatus(UINT id, int pane) {
@@ -596,6 +603,7 @@ void CItemView::ClearFolder() {
   grid->ResetRows(TRUE);
   ShowStatus(IDS_BLANK, 2);
   record.Clear();
+  ShowInDetails(&record);
   Invalidate();
   grid->Refresh(TRUE);
 }
@@ -791,6 +799,7 @@ void CItemView::RefreshRow(long row, LOGRECORDFRAME* rec, BOOL redraw) {
   if (!grid || !grid->GetSafeHwnd()) return;
   grid->SetRowData(row, values);
   if (redraw) grid->Refresh(FALSE);
+  ShowInDetails(&record);
 }
 
 BOOL CItemView::GetCurrentRecord(LOGRECORDFRAME* rec) {
@@ -862,12 +871,17 @@ void CItemView::OnSelChange() {
     LOGRECORDFRAME r;
     r.Clear();
     r.SetRecordNumber(le::GetI32(rowValues, RecordNumberAt));
+    // A table that does not open leaves the details as they are.
     if (table && table->OPEN() == 1) {
-      if (table->GETRECORD(&r) == 1) record = r;
+      if (table->GETRECORD(&r) == 1) {
+        record = r;
+        ShowInDetails(&record);
+      }
       table->CLOSE();
     }
   } else {
     record.Clear();
+    ShowInDetails(&record);
   }
 }
 

@@ -202,9 +202,11 @@ class CItemView : public CHGridView {
 
   afx_msg void SaveLayout();
   afx_msg void OnSortRequest();
+  // Sorts by the column's field, as a header click does.
+  void OnSortRequestFor(int column);
   afx_msg void OnSelChange();
   afx_msg void OnGridPopup();
-  afx_msg void OnOpenItem() {}
+  afx_msg void OnOpenItem();
   afx_msg void OnKillFocus(CWnd* pNewWnd);
   afx_msg void OnPrintItems();
   afx_msg void OnMail();

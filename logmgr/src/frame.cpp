@@ -284,8 +284,10 @@ void CMainFrame::OnHelp() {
 void CMainFrame::OnItemCommand(UINT id) {
   // The folder pane keeps the folder commands and passes the item commands
   // on; until it exists the item pane takes what it handles.
+  // Open goes to the folder tree when it has the focus, else to the items.
   if (id == ID_LOG_OPEN)
-    if (auto* folders = dynamic_cast<CFoldView*>(GetFolderPane())) {
+    if (auto* folders = dynamic_cast<CFoldView*>(GetFolderPane());
+        folders && ::GetFocus() == folders->GetTree()->m_hWnd) {
       folders->OnOpen();
       return;
     }

@@ -8,6 +8,7 @@
 #include "zipbinding.h"
 
 #include "kxmbx1.h"
+#include "pqmessages.h"
 
 #include "kxcmmn1.h"
 #include "kxloc1.h"
@@ -37,6 +38,7 @@ BEGIN_MESSAGE_MAP(CItemView, CHGridView)
   ON_COMMAND(ID_LOG_PRINT, OnPrintItems)
   ON_COMMAND(ID_LOG_MAIL, OnMail)
   ON_COMMAND(ID_LOG_HOLD, OnHold)
+  ON_COMMAND(ID_LOG_OPEN, OnOpenItem)
   ON_COMMAND(ID_LOG_COMPRESS, OnCompress)
   ON_COMMAND(ID_LOG_UNCOMPRESS, OnUncompress)
   ON_COMMAND(ID_LOG_SENDNOW, OnSendNow)
@@ -850,7 +852,12 @@ void CItemView::OnSortRequest() {
   HGSELECTION exact{};
   grid->GetSelStart(&exact);
   if (exact.row != HG_NOROW) return;
-  int column = LOWORD(start);
+  OnSortRequestFor(LOWORD(start));
+}
+
+void CItemView::OnSortRequestFor(int column) {
+  CHGrid* grid = GetGrid();
+  if (!openFolder || !grid) return;
   columnName[0] = 0;
   grid->GetColumnName(grid->MapColumn(column), columnName);
   for (int i = 0; i < FOLDER_COLUMNS; ++i) {
@@ -910,6 +917,35 @@ void CItemView::OnGridPopup() {
   if (!menu.LoadMenu(menuId)) return;
   if (CMenu* sub = menu.GetSubMenu(0))
     sub->TrackPopupMenu(TPM_RIGHTBUTTON | TPM_CENTERALIGN, screen.x, screen.y, this);
+}
+
+void CItemView::OnOpenItem() {
+  CHGrid* grid = GetGrid();
+  if (!grid || !openFolder) return;
+  HGSELECTION start{};
+  grid->GetSelStart(&start);
+  bool modifiers = (::GetKeyState(VK_CONTROL) & 0x8000) || (::GetKeyState(VK_SHIFT) & 0x8000);
+  if (!modifiers && start.row == HG_NOROW) {
+    // On the header row: sort by that column.
+    grid->SetSelStart(0, 0);
+    OnSortRequestFor(start.column);
+    return;
+  }
+  if (grid->GetRowCount() <= 0 || start.row == HG_NOROW) return;
+  uint8_t values[LOG_ROWSIZE];
+  if (!grid->GetRowData(grid->RowOffset(start.row), values)) return;
+  if (table->OPEN() != 1) return;
+  record.Clear();
+  record.SetRecordNumber(le::GetI32(values, RecordNumberAt));
+  if (table->GETRECORD(&record) == 1 && !(record.Flags() & LOGFLAG_READ)) {
+    record.SetOpened(1);
+    record.SetFlags(uint16_t(record.Flags() | LOGFLAG_READ));
+    table->UPDATERECORD(&record);
+  }
+  table->CLOSE();
+  // The main program recounts its new faxes.
+  if (HWND main = ::FindWindow(nullptr, PQ_MAIN_RELAY_TITLE)) ::PostMessage(main, WM_PQ_MAINNOTIFY, 37, 0);
+  RefreshRow(start.row, &record, TRUE);
 }
 
 void CItemView::OnKillFocus(CWnd* pNewWnd) { CHGridView::OnKillFocus(pNewWnd); }

@@ -174,3 +174,21 @@ TEST_F(Commands, AMissingZipLibraryIsSaidAndNothingMoves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Commands, OpeningAnItemMarksItRead) {
+  int32_t n = AddRecord("InBox", [](LOGRECORDFRAME& r) { r.SetType(3), r.SetFlags(LOGFLAG_RECEIVED); });
+  ASSERT_TRUE(Start("/fInBox"));
+  Grid()->SetSelStart(0, 0);
+  Items()->SendMessage(WM_COMMAND, 101, MAKELPARAM(HandleValue(Grid()->m_hWnd), HGN_DBLCLK));
+  LOGRECORDFRAME r = ReadRecord(n);
+  EXPECT_TRUE(r.Flags() & LOGFLAG_READ);
+  EXPECT_EQ(r.Opened(), 1);
+  uint8_t values[LOG_ROWSIZE];
+  ASSERT_TRUE(Grid()->GetRowData(0, values));
+  EXPECT_NE(itemrow::GetText(values, itemrow::StatusAt, itemrow::StatusSize).find(ItemIconText("IDB_READ")),
+            std::string::npos);
+}
+
+}  // namespace

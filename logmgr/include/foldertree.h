@@ -5,6 +5,7 @@
 
 #include "afxwin.h"
 #include "folderbase.h"
+#include "lookfeeldlg.h"
 
 #include <memory>
 
@@ -112,5 +113,23 @@ class CFoldView : public CView {
 
  protected:
   CFolderTreeList tree;
+  DECLARE_MESSAGE_MAP()
+};
+
+// Select Folder: a folder tree of its own; OK gives the chosen folder's
+// name and title.
+class CSelectFolderDlg : public CLookFeelDialog {
+ public:
+  CSelectFolderDlg(CWnd* parent, char* name, char* title);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  afx_msg void OnTreeDblClk() { OnOK(); }
+  afx_msg void OnTreeSelChange();
+  CFolderTreeList* GetTree() { return &tree; }
+
+ protected:
+  CFolderTreeList tree;
+  char* nameOut;
+  char* titleOut;
   DECLARE_MESSAGE_MAP()
 };

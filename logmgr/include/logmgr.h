@@ -211,6 +211,10 @@ class CItemView : public CHGridView {
   afx_msg void OnPrintItems();
   afx_msg void OnMail();
   afx_msg void OnHold();
+  afx_msg void OnMoveItems();
+  afx_msg void OnCopyItems();
+  void MoveItemsTo(const char* target);
+  void CopyItemsTo(const char* target);
   afx_msg void OnCompress();
   afx_msg void OnUncompress();
   // The record's documents and fax file into (out of) its zip archive; FALSE

@@ -5,6 +5,9 @@
 
 #include "kxstp1.h"
 #include "logmgr.h"
+#include "resource.h"
+
+#include <cstdio>
 
 #include <algorithm>
 #include <cstring>
@@ -536,3 +539,34 @@ void CFoldView::OnSize(UINT type, int cx, int cy) {
 void CFoldView::OnTreeDblClk() { tree.OpenSelected(TRUE); }
 void CFoldView::OnTreeSelChange() { tree.OpenSelected(FALSE); }
 void CFoldView::OnOpen() { tree.OpenSelected(TRUE); }
+
+// ---- Select Folder ----------------------------------------------------------------------
+BEGIN_MESSAGE_MAP(CSelectFolderDlg, CLookFeelDialog)
+  ON_LBN_DBLCLK(IDC_SELECT_TREE, OnTreeDblClk)
+  ON_LBN_SELCHANGE(IDC_SELECT_TREE, OnTreeSelChange)
+END_MESSAGE_MAP()
+
+CSelectFolderDlg::CSelectFolderDlg(CWnd* parent, char* name, char* title)
+    : CLookFeelDialog(IDD_SELECTFOLDER, parent, 0x3003), nameOut(name), titleOut(title) {}
+
+BOOL CSelectFolderDlg::OnInitDialog() {
+  CLookFeelDialog::OnInitDialog();
+  if (tree.SubclassDlgItem(IDC_SELECT_TREE, this)) tree.LoadTree(FALSE, FALSE);
+  return TRUE;
+}
+
+void CSelectFolderDlg::OnTreeSelChange() {
+  POINT p{};
+  ::GetCursorPos(&p);
+  tree.ScreenToClient(&p);
+  tree.ToggleAtPoint(CPoint(p));
+}
+
+void CSelectFolderDlg::OnOK() {
+  FolderTreeNode* node = tree.SelectedNode();
+  // Without a chosen folder the dialog stays.
+  if (!node || !node->folder) return;
+  if (nameOut) std::snprintf(nameOut, FOLDER_SECTIONSIZE, "%s", node->folder->GetName());
+  if (titleOut) std::snprintf(titleOut, FOLDER_TITLESIZE, "%s", node->folder->GetTitle());
+  CLookFeelDialog::OnOK();
+}

@@ -38,6 +38,8 @@ BEGIN_MESSAGE_MAP(CItemView, CHGridView)
   ON_COMMAND(ID_LOG_PRINT, OnPrintItems)
   ON_COMMAND(ID_LOG_MAIL, OnMail)
   ON_COMMAND(ID_LOG_HOLD, OnHold)
+  ON_COMMAND(ID_LOG_MOVE, OnMoveItems)
+  ON_COMMAND(ID_LOG_COPY, OnCopyItems)
   ON_COMMAND(ID_LOG_OPEN, OnOpenItem)
   ON_COMMAND(ID_LOG_COMPRESS, OnCompress)
   ON_COMMAND(ID_LOG_UNCOMPRESS, OnUncompress)
@@ -946,6 +948,144 @@ void CItemView::OnOpenItem() {
   // The main program recounts its new faxes.
   if (HWND main = ::FindWindow(nullptr, PQ_MAIN_RELAY_TITLE)) ::PostMessage(main, WM_PQ_MAINNOTIFY, 37, 0);
   RefreshRow(start.row, &record, TRUE);
+}
+
+namespace {
+
+bool Confirm(int item, UINT question) {
+  CQSETUPPROFILE profile;
+  char ask[20] = {};
+  profile.GETPROFILE((ESETUPSHORTSTRITEMS)item, ask, sizeof ask);
+  return !(ask[0] == 'y' || ask[0] == 'Y') || LogApp()->AskQuestion(question) == IDYES;
+}
+
+// A target folder that takes items, else the message and none.
+std::unique_ptr<CFolderBase> Target(const char* name) {
+  auto folder = std::make_unique<CFolderBase>();
+  folder->SetName(name);
+  folder->Read(1);
+  if (!folder->canCopyTo) {
+    LogApp()->ShowMessage(IDS_CANNOTCOPY);
+    return nullptr;
+  }
+  return folder;
+}
+
+// The copy's own files: a new list (with a new zip when the list has one).
+void OwnFiles(LOGRECORDFRAME* r) {
+  std::string old = r->AttachmentList();
+  if (old.empty()) return;
+  char name[256];
+  if (!MAKEPQAFILENAME(name, sizeof name) || !_KXCOPYFILE(old.c_str(), name, nullptr, 0, 0, 1)) return;
+  r->SetAttachmentList(name);
+  CQPQA copy(name);
+  std::string zip = copy.GETZIP();
+  if (zip.empty()) return;
+  std::string newZip = copy.MAKEZIPFILENAME();
+  if (_KXCOPYFILE(zip.c_str(), newZip.c_str(), nullptr, 0, 0, 1)) copy.SETZIP(newZip.c_str());
+}
+
+// The copy's own send record, under a key of its own.
+void OwnSendRecord(LOGRECORDFRAME* r) {
+  std::string key = r->SendKey();
+  if (key.empty()) return;
+  char path[MAX_PATH] = {};
+  MAKEDBFPATH(3, path);
+  SENDDBF send(path, 3);
+  if (send.OPEN() != 1) return;
+  SENDRECORDFRAME s;
+  s.Clear();
+  s.SetKey(key.c_str());
+  bool made = false;
+  if (send.GETRECORD(&s) == 1)
+    for (int i = 0; i < 100 && !made; ++i) {
+      char fresh[12];
+      std::snprintf(fresh, sizeof fresh, "%08lX%02X", (unsigned long)PelquinTime() & 0xFFFFFFFFul, i);
+      s.SetKey(fresh);
+      if (send.CREATERECORD(&s) == 1) {
+        r->SetSendKey(fresh);
+        made = true;
+      }
+    }
+  if (!made) r->SetSendKey("");
+  send.CLOSE();
+}
+
+}  // namespace
+
+void CItemView::MoveItemsTo(const char* targetName) {
+  auto target = Target(targetName);
+  if (!target || !Confirm(70, IDS_MOVEITEMS)) return;
+  std::vector<int32_t> numbers = SelectedNumbers(false);
+  AfxGetApp()->DoWaitCursor(1);
+  if (table->OPEN() == 1) {
+    for (int32_t n : numbers) {
+      LOGRECORDFRAME r;
+      r.Clear();
+      r.SetRecordNumber(n);
+      if (table->GETRECORD(&r) != 1 || r.Folder() == target->GetName()) continue;
+      if (r.Schedule() != LOGSCHED_NONE || (r.Flags() & (LOGFLAG_INPROGRESS | LOGFLAG_SKIP))) continue;
+      r.SetFolder(target->GetName());
+      if (target->compressed) CompressRecord(&r, TRUE);
+      table->UPDATERECORD(&r);
+    }
+    table->CLOSE();
+  }
+  AfxGetApp()->DoWaitCursor(-1);
+  OpenFolder(openFolder);
+}
+
+void CItemView::CopyItemsTo(const char* targetName) {
+  auto target = Target(targetName);
+  if (!target || !Confirm(69, IDS_COPYITEMS)) return;
+  std::vector<int32_t> numbers = SelectedNumbers(false);
+  AfxGetApp()->DoWaitCursor(1);
+  if (table->OPEN() == 1) {
+    for (int32_t n : numbers) {
+      LOGRECORDFRAME r;
+      r.Clear();
+      r.SetRecordNumber(n);
+      if (table->GETRECORD(&r) != 1 || r.Folder() == target->GetName()) continue;
+      r.SetFolder(target->GetName());
+      r.SetFlags(uint16_t(r.Flags() & ~(LOGFLAG_INPROGRESS | LOGFLAG_READ | LOGFLAG_SKIP)));
+      r.SetSchedule(LOGSCHED_NONE);
+      r.SetOpened(0);
+      r.SetSharedKey(std::to_string((long)PelquinTime()).c_str());
+      OwnFiles(&r);
+      OwnSendRecord(&r);
+      if (table->CREATERECORD(&r) != 1) continue;
+      if (target->compressed) CompressRecord(&r, FALSE);
+      table->UPDATERECORD(&r);
+    }
+    table->CLOSE();
+  }
+  AfxGetApp()->DoWaitCursor(-1);
+}
+
+void CItemView::OnMoveItems() {
+  uint8_t values[LOG_ROWSIZE];
+  if (!GetGrid()->GetCurrentRowData(values)) {
+    LogApp()->ShowMessage(IDS_NOITEMS);
+    return;
+  }
+  char name[FOLDER_SECTIONSIZE] = {}, title[FOLDER_TITLESIZE] = {};
+  CSelectFolderDlg dlg(this, name, title);
+  ShowStatus(IDS_MOVING, 0);
+  if (dlg.DoModal() == IDOK) MoveItemsTo(name);
+  ShowStatus(IDS_READY, 0);
+}
+
+void CItemView::OnCopyItems() {
+  uint8_t values[LOG_ROWSIZE];
+  if (!GetGrid()->GetCurrentRowData(values)) {
+    LogApp()->ShowMessage(IDS_NOITEMS);
+    return;
+  }
+  char name[FOLDER_SECTIONSIZE] = {}, title[FOLDER_TITLESIZE] = {};
+  CSelectFolderDlg dlg(this, name, title);
+  ShowStatus(IDS_COPYING, 0);
+  if (dlg.DoModal() == IDOK) CopyItemsTo(name);
+  ShowStatus(IDS_READY, 0);
 }
 
 void CItemView::OnKillFocus(CWnd* pNewWnd) { CHGridView::OnKillFocus(pNewWnd); }

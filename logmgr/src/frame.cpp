@@ -284,13 +284,14 @@ void CMainFrame::OnHelp() {
 void CMainFrame::OnItemCommand(UINT id) {
   // The folder pane keeps the folder commands and passes the item commands
   // on; until it exists the item pane takes what it handles.
-  // Open goes to the folder tree when it has the focus, else to the items.
-  if (id == ID_LOG_OPEN)
-    if (auto* folders = dynamic_cast<CFoldView*>(GetFolderPane());
-        folders && ::GetFocus() == folders->GetTree()->m_hWnd) {
-      folders->OnOpen();
-      return;
-    }
+  auto* folders = dynamic_cast<CFoldView*>(GetFolderPane());
+  // Open and Delete go to the folder tree when it has the focus, else to the items.
+  bool treeFocus = folders && ::GetFocus() == folders->GetTree()->m_hWnd;
+  if (folders && id == ID_LOG_DELETE && treeFocus) {
+    folders->OnDeleteFolder();
+    return;
+  }
+  if (folders && (id != ID_LOG_OPEN || treeFocus) && folders->RunCommand(id)) return;
   CItemView* items = GetItemPane();
   if (!items) return;
   items->SendMessage(WM_COMMAND, id, 0);

@@ -325,6 +325,55 @@ bool CItemView::FileStillNamed(const std::string& file, int32_t except) {
   return false;
 }
 
+BOOL CItemView::CanDeleteFolder(CFolderBase* folder) {
+  if (!folder) {
+    LogApp()->ShowMessage(IDS_SELECTFOLDERTODELETE);
+    return FALSE;
+  }
+  if (!table || table->OPEN() != 1) return FALSE;
+  long count = table->GETCOUNT(folder->GetName(), LOGINDEX_RECORDNUMBER, 0, DATATYPES_ALL);
+  table->CLOSE();
+  CQSETUPPROFILE profile;
+  char ask[20] = {};
+  profile.GETPROFILE((ESETUPSHORTSTRITEMS)68, ask, sizeof ask);
+  bool confirm = ask[0] == 'y' || ask[0] == 'Y';
+  // An empty folder goes unasked unless the user wants every deletion confirmed.
+  if (!confirm && count == 0) return TRUE;
+  return LogApp()->AskQuestion(count ? IDS_FOLDERNOTEMPTYDELETE : IDS_DELETEFOLDER) == IDYES;
+}
+
+void CItemView::DeleteFolderRecords(const char* folder) {
+  if (!table || table->OPEN() != 1) return;
+  std::vector<int32_t> numbers;
+  for (long i = 0;; ++i) {
+    LOGRECORDFRAME r;
+    r.Clear();
+    r.SetFolder(folder);
+    if (table->GETRECORDFROMOFFSET(&r, i, 1, LOGINDEX_RECORDNUMBER) != 1) break;
+    numbers.push_back(r.RecordNumber());
+  }
+  for (int32_t n : numbers) {
+    LOGRECORDFRAME r;
+    r.Clear();
+    r.SetRecordNumber(n);
+    if (table->GETRECORD(&r) != 1 || table->DELETERECORD(&r) != 1) continue;
+    RemoveUnnamedFiles(r);
+  }
+  table->CLOSE();
+  if (openFolder && lstrcmpi(openFolder->GetName(), folder) == 0) ClearFolder();
+}
+
+void CItemView::RemoveUnnamedFiles(const LOGRECORDFRAME& r) {
+  std::string list = r.AttachmentList(), fax = r.FaxFile();
+  if (!list.empty() && !FileStillNamed(list, r.RecordNumber())) {
+    CQPQA pqa(list.c_str());
+    std::string zip = pqa.GETZIP();
+    if (!zip.empty()) std::remove(zip.c_str());
+    std::remove(list.c_str());
+  }
+  if (!fax.empty() && !FileStillNamed(fax, r.RecordNumber())) std::remove(fax.c_str());
+}
+
 void CItemView::OnDeleteItems() {
   if (!openFolder) return;
   if (!openFolder->canDeleteFrom) {
@@ -350,14 +399,7 @@ void CItemView::OnDeleteItems() {
       // A record the line is working on stays.
       if (table->GETRECORD(&r) != 1 || (r.Flags() & LOGFLAG_INPROGRESS)) continue;
       if (table->DELETERECORD(&r) != 1) continue;
-      std::string list = r.AttachmentList(), fax = r.FaxFile();
-      if (!list.empty() && !FileStillNamed(list, n)) {
-        CQPQA pqa(list.c_str());
-        std::string zip = pqa.GETZIP();
-        if (!zip.empty()) std::remove(zip.c_str());
-        std::remove(list.c_str());
-      }
-      if (!fax.empty() && !FileStillNamed(fax, n)) std::remove(fax.c_str());
+      RemoveUnnamedFiles(r);
     }
     table->CLOSE();
   }

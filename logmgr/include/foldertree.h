@@ -124,6 +124,10 @@ class CFoldView : public CView {
   void OnReply();
   void OnForward();
   void OnResend();
+  void OnArchive();
+  void OnOptions();
+  // The mailbox setup library of short item 26 on the folder; 1 when it changed it.
+  int RunMailboxSetup(CFolderBase* folder);
   // The send dialog library of short item 18 on the record; 1 when it stored a job.
   int RunSendDialog(LOGRECORDFRAME* record, int mode);
 

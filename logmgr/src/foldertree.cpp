@@ -651,6 +651,8 @@ BOOL CFoldView::RunCommand(UINT id) {
     case ID_LOG_REPLY: OnReply(); return TRUE;
     case ID_LOG_FORWARD: OnForward(); return TRUE;
     case ID_LOG_RESEND: OnResend(); return TRUE;
+    case ID_LOG_ARCHIVE: OnArchive(); return TRUE;
+    case ID_LOG_OPTIONS: OnOptions(); return TRUE;
     default: return FALSE;
   }
 }
@@ -762,4 +764,39 @@ void CFoldView::OnResend() {
   items->UncompressRecord(&r);
   items->StoreRecord(&r);
   RunSendDialog(&r, 5);
+}
+
+void CFoldView::OnArchive() {
+  CItemView* items = LogFrame() ? LogFrame()->GetItemPane() : nullptr;
+  // The open folder's entry; its first subfolder takes the items.
+  int entry = tree.markEntry >= 0 ? tree.markEntry : tree.IndexOfNode(tree.OpenedNode());
+  FolderTreeNode* node = tree.NodeAt(entry);
+  if (!items || !node || !node->firstChild || !node->firstChild->folder) return;
+  tree.SelectIndex(entry);
+  items->OnArchiveTo(node->firstChild->folder->GetName());
+}
+
+int CFoldView::RunMailboxSetup(CFolderBase* folder) {
+  HINSTANCE lib = nullptr;
+  if (KXLOADLIBRARY(&lib, 26, 1) != 0 || !lib) return 2;
+  using Init = int (*)();
+  using Run = int (*)(HWND, CFolderBase*);
+  auto init = (Init)GetProcAddress(lib, "InitMailBoxSetupDlg");
+  auto run = (Run)GetProcAddress(lib, "DoMailBoxSetupDlgModal");
+  auto done = (Init)GetProcAddress(lib, "DeInitMailBoxSetupDlg");
+  if (!init) {
+    FreeLibrary(lib);
+    return 2;
+  }
+  init();
+  int result = run ? run(m_hWnd, folder) : 2;
+  if (done) done();
+  FreeLibrary(lib);
+  return result;
+}
+
+void CFoldView::OnOptions() {
+  FolderTreeNode* node = tree.SelectedNode();
+  if (!node || !node->folder) return;
+  if (RunMailboxSetup(node->folder) == 1) tree.RefreshSelected();
 }

@@ -1104,6 +1104,17 @@ void CItemView::CopyItemsTo(const char* targetName) {
   AfxGetApp()->DoWaitCursor(-1);
 }
 
+void CItemView::OnArchiveTo(const char* target) {
+  uint8_t values[LOG_ROWSIZE];
+  if (!GetGrid()->GetCurrentRowData(values)) {
+    LogApp()->ShowMessage(IDS_NOITEMS);
+    return;
+  }
+  ShowStatus(IDS_MOVING, 0);
+  MoveItemsTo(target);
+  ShowStatus(IDS_READY, 0);
+}
+
 void CItemView::OnMoveItems() {
   uint8_t values[LOG_ROWSIZE];
   if (!GetGrid()->GetCurrentRowData(values)) {
@@ -1130,4 +1141,15 @@ void CItemView::OnCopyItems() {
   ShowStatus(IDS_READY, 0);
 }
 
-void CItemView::OnKillFocus(CWnd* pNewWnd) { CHGridView::OnKillFocus(pNewWnd); }
+void CItemView::OnKillFocus(CWnd* pNewWnd) {
+  CHGridView::OnKillFocus(pNewWnd);
+  // The open folder's entry keeps a mark while the items have no focus.
+  CMainFrame* frame = LogFrame();
+  if (auto* pane = frame ? dynamic_cast<CFoldView*>(frame->GetFolderPane()) : nullptr) {
+    int sel = pane->GetTree()->GetCurSel();
+    if (sel >= 0) {
+      folderEntry = WORD(sel);
+      pane->GetTree()->DrawMark(sel, FALSE);
+    }
+  }
+}

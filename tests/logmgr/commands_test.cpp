@@ -272,3 +272,21 @@ TEST_F(Commands, MoveTakesFinishedItemsToAFolderThatTakesThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Commands, ArchiveMovesTheItemsIntoTheOpenFoldersFirstSubfolder) {
+  EnsureDefaultFolders();
+  CArchiveFolder old;
+  old.SetTitle("Old");
+  ASSERT_EQ(old.AddChild("InBox"), FOLDER_OK);
+  old.Write();
+  int32_t n = AddRecord("InBox");
+  ASSERT_TRUE(Start("/fInBox"));
+  Grid()->SetSelStart(0, 0);
+  Frame()->SendMessage(WM_COMMAND, ID_LOG_ARCHIVE, 0);
+  EXPECT_EQ(ReadRecord(n).Folder(), "Old");
+  EXPECT_EQ(Grid()->GetRowCount(), 0);
+}
+
+}  // namespace

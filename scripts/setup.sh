@@ -28,6 +28,8 @@ packages=(
   xvfb openbox xdotool x11-utils
   # a private print scheduler for the printing tests (started by the tests)
   cups cups-client printer-driver-cups-pdf
+  # the terminal's test hosts and the reference emulator of its benchmark
+  vttest lrzsz libvterm-dev
   # fonts for the offscreen platform
   fonts-dejavu-core
 )

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CTermView;
 class CMainFrame;
@@ -192,7 +193,11 @@ class CTermView : public CView {
   LOGRECORDFRAME callRecord{};
   // The call was handed over by the main program: its port goes back after.
   bool handedOver = false;
-  std::string pendingOpen_;  // a connection asked for before the program was ready
+  // What came before the program was ready, retried on a timer.
+  std::string pendingOpen_;
+  int pendingHandOver_ = 0;
+  std::vector<int> pendingRequests_;
+  static constexpr UINT kRetryTimer = 502;
 
   DECLARE_MESSAGE_MAP()
 };

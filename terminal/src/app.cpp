@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -48,6 +49,7 @@ CTermView* CTermApp::View() const {
 }
 
 BOOL CTermApp::InitInstance() {
+  PqDescribeSuiteMessages();
   if (HWND running = ::FindWindow(nullptr, PQ_TERMINAL_TITLE)) {
     secondInstance = 1;
     ::SendMessage(running, WM_PQ_ACTIVATE, 0, 0);
@@ -103,7 +105,8 @@ bool CTermApp::CreatePort() {
   // One program holds the device at a time: the main program's line lends it.
   borrowed = false;
   if (::FindWindow(nullptr, PQ_LINE_TITLE)) {
-    if (AskLine(3) != 2) return false;
+    const LRESULT r = AskLine(3);
+    if (r != 2) return false;
     borrowed = true;
   }
   CTermView* view = View();

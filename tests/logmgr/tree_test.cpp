@@ -5,6 +5,8 @@
 
 #include "foldertree.h"
 #include "kxstp1.h"
+#include "logtables.h"
+#include "modalstep.h"
 #include "pqmessages.h"
 #include "resource.h"
 #include "testenv.h"
@@ -96,6 +98,63 @@ TEST_F(Tree, ANestedFolderIsListedUnderItsParent) {
   ::SendMessage(Frame()->GetRelay()->m_hWnd, WM_PQ_OPENFOLDER, 1, (LPARAM) "Customer");
   EXPECT_STREQ(Items()->GetOpenFolder()->GetName(), "Customer");
   EXPECT_EQ(Grid()->GetRowCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// In New Folder: the name, top level, OK.
+void NameTheFolder(const char* name) {
+  HWND dlg = FindWindow(nullptr, "New Folder");
+  SetDlgItemText(dlg, 1000, name);
+  SendMessage(dlg, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(Tree, NewFoldersGetSectionsFromTheirNames) {
+  ASSERT_TRUE(Start("/fInBox"));
+  for (int i = 0; i < 2; ++i) {
+    testenv::ModalStep step([] { NameTheFolder("Customers"); });
+    Frame()->SendMessage(WM_COMMAND, ID_LOG_NEWFOLDER, 0);
+    ASSERT_TRUE(step.ran());
+  }
+  EXPECT_EQ(Key("Folders", "Child7"), "Customer");
+  EXPECT_EQ(Key("Folders", "Child8"), "Custo000");
+  EXPECT_EQ(Key("Custo000", "title"), "Customers");
+  EXPECT_EQ(Key("Custo000", "canRename"), "yes");
+  EXPECT_EQ(Entries().size(), 9u);
+  ASSERT_GE(List()->GetCurSel(), 0);
+  EXPECT_STREQ(List()->SelectedNode()->folder->GetName(), "Custo000") << "the new folder is selected";
+}
+
+TEST_F(Tree, DeletingFolders) {
+  EnsureDefaultFolders();
+  CArchiveFolder mine;
+  mine.SetTitle("Mine");
+  ASSERT_EQ(mine.AddChild(FOLDER_ROOTSECTION), FOLDER_OK);
+  mine.Write();
+  AddRecord("Mine");
+  ASSERT_TRUE(Start("/fInBox"));
+  ::SetFocus(List()->m_hWnd);
+  // A permanent folder stays.
+  List()->SetCurSel(0);
+  PelquinSetMessageBoxAnswer(IDOK);
+  Frame()->SendMessage(WM_COMMAND, ID_LOG_DELETE, 0);
+  std::string text;
+  PelquinLastMessageBox(&text, nullptr, nullptr);
+  EXPECT_EQ(text, "Permanent Folder");
+  EXPECT_EQ(Key("Folders", "Child0"), "InBox");
+  // A folder with items is asked about, then goes with its items.
+  List()->SetCurSel(7);
+  ASSERT_STREQ(List()->NodeAt(7)->text, "Mine");
+  PelquinSetMessageBoxAnswer(IDYES);
+  Frame()->SendMessage(WM_COMMAND, ID_LOG_DELETE, 0);
+  PelquinLastMessageBox(&text, nullptr, nullptr);
+  EXPECT_EQ(text, "Folder not empty. Delete folder.");
+  EXPECT_EQ(Entries().size(), 7u);
+  EXPECT_EQ(Key("Folders", "Child7"), "");
+  EXPECT_TRUE(logtables::Folder(LogPath(), "Mine").empty());
+  PelquinSetMessageBoxAnswer(0);
 }
 
 }  // namespace

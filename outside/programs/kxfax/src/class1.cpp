@@ -324,7 +324,8 @@ void Session::TransmitFrames(int code) {
       const bool final = frame.size() >= 2 && (frame[1] & 0x10);
       const Reply r = AwaitResult(kConnectMs, false);
       if (final || r != Reply::Connect) carrier = false;
-      if (r == Reply::Timeout) {
+      if (r == Reply::Timeout || r == Reply::NoCarrier) {
+        // The modem lost the line under its own carrier.
         Lost();
         return;
       }
@@ -398,7 +399,7 @@ void Session::TransmitData(int code) {
   const int bitRate = std::max(tx_.bitRate, 2400);
   const int ms = int(std::min<size_t>(total * 8 * 1000 / size_t(bitRate), 3600000)) + kConnectMs;
   const Reply done = AwaitResult(ms, false);
-  if (done == Reply::Timeout) {
+  if (done == Reply::Timeout || done == Reply::NoCarrier) {
     Lost();
     return;
   }

@@ -23,7 +23,7 @@ packages=(
   # testing and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # tools the tests use to make and check sample files
-  libtiff-tools netpbm imagemagick poppler-utils tesseract-ocr tesseract-ocr-eng
+  libtiff-tools netpbm imagemagick poppler-utils tesseract-ocr tesseract-ocr-eng crudini
   # fonts for the offscreen platform
   fonts-dejavu-core
 )

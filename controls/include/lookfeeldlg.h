@@ -39,6 +39,10 @@ class CLookFeelDialog : public CDialog {
   static HFONT SetNormalWeightFont(HWND hwnd, HFONT* slot);
   void PlaceWindow(CWnd* pParent, BOOL bRepaint = FALSE);
   WORD GetPlacement() const { return m_nPlacement; }
+  void SetPlacement(WORD placement) { m_nPlacement = placement; }
+  // F1 brings help to the help window while the hook is in (the sheet's
+  // embedded dialog puts it in for the sheet).
+  void HookHelpKey(BOOL on) { on ? InstallHelpHook() : RemoveHelpHook(); }
 
   int MessageBox(UINT nIDText, UINT nIDCaption = 0, UINT nType = MB_OK);
   int MessageBox(LPCSTR lpszText, LPCSTR lpszCaption = nullptr, UINT nType = MB_OK);

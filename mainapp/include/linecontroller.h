@@ -94,7 +94,8 @@ class CLineController : public CWnd {
             CDeskrailView* const* givenPanes = nullptr);
 
   // The fax engine.
-  int StartFaxEngine();
+  // The started program's instance goes to `started` when asked for.
+  int StartFaxEngine(HINSTANCE* started = nullptr);
   bool FindFaxEngine();
   void ShutDownFaxEngine();
   int StartSendJob();
@@ -121,6 +122,8 @@ class CLineController : public CWnd {
 
   // Job end and the General pane.
   void EndJob(int kind);
+  bool WriteJobRecord(bool create);
+  bool EventOfJob(int kind, WPARAM event) const;
   void ShowSummary(int kind);
   long CountCaller(int connected);
   void RefreshNewFaxCounter();
@@ -171,6 +174,9 @@ class CLineController : public CWnd {
   int portAvailable = 0;
   int faxEnabled = 1;
   int busy = 0;
+  // The job the engine runs for this line: 0 none, 1 send, 2 receive.  Fax
+  // events of another kind, or with no job, are not this line's.
+  int jobKind = 0;
   int hostLoaded = 0;
   CHostMode* host = nullptr;
   UINT shareMessage = 0;

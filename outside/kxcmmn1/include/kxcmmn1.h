@@ -27,6 +27,11 @@ std::string JOINPATH(const char* folder, const char* part);
 // not fit.
 char* MAKEPATH(char* out, const char* folder, const char* name);
 
+// Checks of a name the user typed: VALIDATEFILE is non-zero for a readable
+// regular file, VALIDATEPATH for an existing directory.  Links are followed;
+// a null or empty name is neither.
+int VALIDATEFILE(const char* name);
+int VALIDATEPATH(const char* name);
 // The file-name part of a path (after its last '/' or '\\'), pointing into
 // the path.  The flag is accepted for the callers' sake; the answer is the
 // same for every value.
@@ -62,6 +67,15 @@ int ExecProgram(const char* program, const char* arguments, int showCommand, HIN
 // form passes several arguments (a single text always reaches the program as one).
 int ExecSuiteProgram(int longItem, const char* arguments, int showCommand, int flag);
 int ExecSuiteProgram(int longItem, const std::vector<std::string>& arguments, int showCommand, int flag);
+
+// Opens a text file in the user's text editor, from an argument vector: on
+// a desktop (DISPLAY or WAYLAND_DISPLAY set) the desktop's program for the
+// file through xdg-open; otherwise, or when that cannot start, $VISUAL or
+// else $EDITOR (its words are the program and its first arguments; the file
+// is one argument more), in a terminal window (x-terminal-emulator -e) when
+// the program has no terminal of its own but a desktop.  0 when started,
+// else the Windows start error (2: no editor to start).
+int ExecTextEditor(const char* file);
 
 // Waits `ms` milliseconds while the program's messages run; a WM_QUIT ends
 // the wait and is left for the program's own loop.

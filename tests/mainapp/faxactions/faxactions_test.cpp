@@ -96,7 +96,7 @@ TEST_F(FaxActions, AfterACountTheRecordHoldsUntilTheLastFax) {
   }
   auto f = Folder("OutBox")[0];
   EXPECT_EQ(f.Amount(), 1 + 2 + 3);
-  EXPECT_EQ(key.size(), 9u);
+  EXPECT_EQ(key, std::to_string(PelquinTime())) << "the whole decimal time, not its first nine digits";
   char stored[64] = {};
   EXPECT_EQ(std::string(profile.GETPROFILE(kPendingKey, stored, sizeof stored)), key);
   ATTACHMENTFRAME entry;
@@ -200,6 +200,8 @@ TEST_F(FaxActions, SendTimeFollowsTheRuleAcrossMidnightAndMonthEnds) {
       {2, 0, "0830", 2026, 12, 21, 8, 0, 2026, 12, 21, 8, 30},
       {2, 0, "0830", 2026, 6, 30, 23, 59, 2026, 7, 1, 8, 30},
       {2, 0, "2400", 2026, 12, 21, 9, 0, 2026, 12, 21, 9, 0},   // not a time of day: now
+      {2, 0, "0830", 2027, 3, 27, 23, 30, 2027, 3, 28, 8, 30},  // tomorrow has 23 hours
+      {2, 0, "0015", 2026, 10, 24, 0, 30, 2026, 10, 25, 0, 15},  // tomorrow has 25 hours
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.when << "/" << c.interval << " " << c.daily << " at " << c.y << "-"
@@ -223,6 +225,28 @@ TEST_F(FaxActions, SendTimeFollowsTheRuleAcrossMidnightAndMonthEnds) {
     EXPECT_EQ(t.tm_mday, c.ed);
     EXPECT_EQ(t.tm_hour * 60 + t.tm_min, c.eh * 60 + c.emi);
   }
+}
+
+// Each forwarding record has its own key, so that two never share their
+// files, even when both are made within the same ten seconds.
+TEST_F(FaxActions, EveryForwardingRecordHasAKeyOfItsOwn) {
+  profile.SETPROFILE(ENUM_FWDWHEN, 1UL);
+  std::vector<std::string> keys;
+  for (int i = 0; i < 3; ++i) {
+    // The last record was sent: the next fax starts a new one.
+    profile.SETPROFILE(kPendingKey, "");
+    PelquinSetTime(PelquinLocalTime(2026, 12, 21, 10, 14, i * 3));
+    LOGRECORDFRAME r = Received("Acme", 1, FaxFile("k" + std::to_string(i) + ".pqx"));
+    CFaxForwarder forwarder(&r, nullptr);
+    ASSERT_EQ(forwarder.Forward(), 1);
+    keys.push_back(r.SharedKey());
+    LOGDBF table(LogPath().c_str(), 1);
+    ASSERT_EQ(table.OPEN(), 1);
+    EXPECT_EQ(table.GETCOUNT(r.SharedKey().c_str()), 1) << "only the forward holds it before the fax is filed";
+  }
+  EXPECT_NE(keys[0], keys[1]);
+  EXPECT_NE(keys[1], keys[2]);
+  EXPECT_NE(keys[0], keys[2]);
 }
 
 TEST_F(FaxActions, ANewRecordTakesTheCoverPageAndTheNumberAsSet) {

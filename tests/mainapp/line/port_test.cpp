@@ -285,7 +285,8 @@ TEST_F(LinePortTest, ReleasedPortIsUsedByNoHandler) {
 }
 
 TEST_F(LinePortTest, DialForAnotherProgramOnlyOnAnIdleLine) {
-  sim->Expect("ATDT*", {Result("NO CARRIER")});
+  // The speaker "On", volume "Medium" and detection "All" on the factory commands.
+  sim->Expect("ATM2L2X4DT5551234", {Result("NO CARRIER")});
   OpenPort();
   line->busy = 1;
   EXPECT_EQ(line->DialNumber("5551234"), -1);

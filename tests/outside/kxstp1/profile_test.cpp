@@ -189,8 +189,8 @@ TEST_F(SetupProfileTest, FactoryDefaultReadsApartFromTheStoredValue) {
   EXPECT_STREQ(profile.GETPROFILE(ELONG_LOGPROGRAM, buf, sizeof buf), "/opt/elsewhere/kxlog");
 
   // An item without a factory default has none to read, whatever is stored.
-  ASSERT_EQ(profile.SETPROFILE(ENUM_DIALATTEMPTS, 5), 1);
-  EXPECT_EQ(profile.GETPROFILE(ENUM_DIALATTEMPTS, EDEFAULT_FACTORY), 0u);
+  ASSERT_EQ(profile.SETPROFILE(ENUM_FWDAFTERCOUNT, 5), 1);
+  EXPECT_EQ(profile.GETPROFILE(ENUM_FWDAFTERCOUNT, EDEFAULT_FACTORY), 0u);
   EXPECT_STREQ(profile.GETPROFILE(ESHORT_MODEMNAME, buf, sizeof buf, EDEFAULT_FACTORY), "");
 }
 
@@ -296,7 +296,7 @@ TEST_F(SetupProfileTest, MissingItemsReadZeroOrEmpty) {
   unsigned short us = 9;
   int i = 9;
   unsigned long ul = 9;
-  EXPECT_EQ(profile.GETPROFILE(ENUM_RETRYINTERVAL), 0u);
+  EXPECT_EQ(profile.GETPROFILE(ENUM_FWDAFTERCOUNT), 0u);
   EXPECT_EQ(profile.GETPROFILE((ESETUPNUMITEMS)9999, &us), 0u);
   EXPECT_EQ(profile.GETPROFILE((ESETUPNUMITEMS)9999, &i), 0u);
   EXPECT_EQ(profile.GETPROFILE((ESETUPNUMITEMS)9999, &ul), 0u);
@@ -493,5 +493,5 @@ TEST_F(SetupProfileTest, ToolRefusesBadArguments) {
     EXPECT_EQ(testenv::Run(argv), 2) << ::testing::PrintToString(args);
   }
   CQSETUPPROFILE profile;
-  EXPECT_EQ(profile.GETPROFILE(ENUM_DIALATTEMPTS), 0u);
+  EXPECT_EQ(profile.GETPROFILE(ENUM_DIALATTEMPTS), profile.GETPROFILE(ENUM_DIALATTEMPTS, EDEFAULT_FACTORY));
 }

@@ -121,6 +121,14 @@ bool MenuKey(Window* w, int ch);  // Alt+letter, Alt+Space
 int VirtualKeyOf(class QKeyEvent* e);  // 0 for a key with no virtual key
 void SyncMenuBar(Window* w);
 
+// The screen: the real one the windows are on, or a fixed one headless.
+bool HasRealScreen();
+QRect ScreenRect();
+QRect WorkArea(const Window* w);  // where a maximised window goes
+void ScreenChanged();             // the desktop and maximised windows follow
+QRect MaximisedRect(const Window* w);
+void FollowScreens();             // once, when the desktop window is made
+
 // Non-client layout from the style (the default WM_NCCALCSIZE).
 QRect DefaultClientRect(const QRect& window, DWORD style, DWORD exStyle, bool hasMenu);
 int DefaultHitTest(Window* w, QPoint screen);
@@ -139,5 +147,10 @@ extern MSG g_lastMsg;
 void SetKeyDown(int vk, bool down);
 // The character the keyboard gave with the last press of a key (from Qt).
 void NoteKeyChar(int vk, int ch);
+
+// Start-up marks for the benchmarks (startup.cpp).  NoteFirstIdle answers
+// true when the program is to end at its first idle.
+void NoteFirstPaint();
+bool NoteFirstIdle();
 
 }  // namespace pelquin::user

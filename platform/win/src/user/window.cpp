@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QScreen>
 
 #include <algorithm>
 #include <unordered_map>
@@ -77,11 +78,12 @@ Window* Desktop() {
   w->cls->wc.lpfnWndProc = DefWindowProc;
   w->cls->wc.lpszClassName = w->cls->name.c_str();
   w->proc = DefWindowProc;
-  w->rect = QRect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  w->rect = ScreenRect();
   w->client = QRect(QPoint(0, 0), w->rect.size());
   g_desktop = h;
   Window* raw = w.get();
   Windows()[HandleValue(h)] = std::move(w);
+  FollowScreens();
   return raw;
 }
 
@@ -134,6 +136,45 @@ static void Recalc(HWND hwnd, QRect newRect) {
 }
 
 int MenuBarHeight(const Window* w);
+
+// The work area of the window's screen, with a sizing frame outside it.
+QRect MaximisedRect(const Window* w) {
+  QRect area = WorkArea(w);
+  if (!(w->style & WS_THICKFRAME)) return area;
+  int bx = GetSystemMetrics(SM_CXFRAME), by = GetSystemMetrics(SM_CYFRAME);
+  return area.adjusted(-bx, -by, bx, by);
+}
+
+void ScreenChanged() {
+  if (Window* d = Find(g_desktop)) {
+    d->rect = ScreenRect();
+    d->client = QRect(QPoint(0, 0), d->rect.size());
+    d->surface = QImage();
+  }
+  for (HWND t : std::vector<HWND>(g_topLevels))
+    if (Window* w = Find(t); w && (w->style & WS_MAXIMIZE) && !(w->style & WS_MINIMIZE)) {
+      QRect r = MaximisedRect(w);
+      SetWindowPos(t, nullptr, r.x(), r.y(), r.width(), r.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void FollowScreens() {
+  static bool following = false;
+  if (following || !HasRealScreen()) return;
+  following = true;
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  auto watch = [](QScreen* s) {
+    QObject::connect(s, &QScreen::geometryChanged, s, [] { ScreenChanged(); });
+    QObject::connect(s, &QScreen::availableGeometryChanged, s, [] { ScreenChanged(); });
+  };
+  for (QScreen* s : QGuiApplication::screens()) watch(s);
+  QObject::connect(app, &QGuiApplication::screenAdded, app, [watch](QScreen* s) {
+    watch(s);
+    ScreenChanged();
+  });
+  QObject::connect(app, &QGuiApplication::primaryScreenChanged, app, [] { ScreenChanged(); });
+  QObject::connect(app, &QGuiApplication::screenRemoved, app, [] { ScreenChanged(); });
+}
 
 QRect DefaultClientRect(const QRect& win, DWORD style, DWORD exStyle, bool hasMenu) {
   RECT r = {win.left(), win.top(), win.left() + win.width(), win.top() + win.height()};
@@ -217,6 +258,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   if ((style & WS_CHILD) && (!pw || pw->desktop)) return nullptr;  // a child needs a parent
   EnsureApplication();
   Desktop();
+  FollowScreens();
   EnsureListening();
 
   // Default placement for overlapped windows, cascading as Windows does.
@@ -886,12 +928,13 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   QRect target = w->rect;
   if ((w->style ^ before) & (WS_MINIMIZE | WS_MAXIMIZE)) {
     if (w->style & WS_MINIMIZE) {
-      target = QRect(w->rect.topLeft(), QSize(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)));
+      // A top-level window is iconified by the desktop and keeps its size;
+      // a child shrinks to an icon in its parent.
+      if (w->style & WS_CHILD)
+        target = QRect(w->rect.topLeft(), QSize(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)));
     } else if (w->style & WS_MAXIMIZE) {
-      int bx = GetSystemMetrics(SM_CXFRAME), by = GetSystemMetrics(SM_CYFRAME);
-      target = (w->style & WS_CHILD)
-                   ? QRect(QPoint(0, 0), Find(w->parent) ? Find(w->parent)->client.size() : QSize())
-                   : QRect(-bx, -by, GetSystemMetrics(SM_CXSCREEN) + 2 * bx, GetSystemMetrics(SM_CYSCREEN) + 2 * by);
+      target = (w->style & WS_CHILD) ? QRect(QPoint(0, 0), Find(w->parent) ? Find(w->parent)->client.size() : QSize())
+                                     : MaximisedRect(w);
     } else {
       target = w->normal;
     }
@@ -1032,7 +1075,8 @@ HWND SetActiveWindow(HWND hwnd) {
   CallProc(top, WM_NCACTIVATE, TRUE, 0);
   CallProc(top, WM_ACTIVATE, WA_ACTIVE, MAKELPARAM(HandleValue(old), IsIconic(top) ? 1 : 0));
   static const bool canActivate = QGuiApplication::platformName() != "offscreen";
-  if ((w = Find(top)) && w->widget && canActivate) ((QWidget*)w->widget)->activateWindow();
+  if ((w = Find(top)) && w->widget && canActivate && ((QWidget*)w->widget)->isVisible())
+    ((QWidget*)w->widget)->activateWindow();
   return old;
 }
 

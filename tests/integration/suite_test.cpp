@@ -262,6 +262,7 @@ TEST_F(SuiteTest, OutBoxFaxGoesOutThroughTheEngineAndMovesToSent) {
   const std::string letter = "Dear reader,\nhello.\n";
   const std::string doc = testenv::WriteFile(testenv::MakeTempDir("docs") + "/letter.txt", letter);
   const int32_t number = AddOutBoxFax("Reader", {doc});
+  SetShort(71, "PELQUIN 5550000");  // the local station id
   faxsim::FaxSim& machine = UseFaxMachine();
   // The call waits until the test has looked at the Send Fax pane.
   machine.HoldCalls(true);
@@ -286,6 +287,7 @@ TEST_F(SuiteTest, OutBoxFaxGoesOutThroughTheEngineAndMovesToSent) {
   const faxsim::Outcome far_ = machine.Result();
   EXPECT_EQ(0, far_.completion) << far_.Text();
   EXPECT_EQ(2, far_.pages);  // the cover page and the letter
+  EXPECT_EQ("PELQUIN 5550000", far_.remoteId);
   EXPECT_EQ(LOGFLAG_SENT, r.Flags() & (LOGFLAG_SENT | LOGFLAG_FAILED | LOGFLAG_INPROGRESS));
   EXPECT_EQ(2, r.AmountSent());
   EXPECT_EQ(14400, r.ConnectionRate());
@@ -311,29 +313,50 @@ TEST_F(SuiteTest, OutBoxFaxGoesOutThroughTheEngineAndMovesToSent) {
   EXPECT_EQ("14400", Field(Pane(PANE_SEND), 1030));
 }
 
-// A fax machine that refuses every page: the job fails and is tried again.
-TEST_F(SuiteTest, RefusedPagesAreAFailedAttemptThatIsRetried) {
+// Fax calls that go wrong at the far end: each is a failed attempt with the
+// result that says why (never "Sent"), and the retry after the interval
+// goes through.
+TEST_F(SuiteTest, FaxCallsThatFailAreFailedAttemptsAndAreRetried) {
+  const struct {
+    faxsim::Fault fault;
+    int result;
+    int pagesSent;
+  } cases[] = {
+      {faxsim::Fault::HangUpAfterFirstPage, 6010, 1},
+      {faxsim::Fault::RejectPages, 6009, 0},
+      {faxsim::Fault::NoAnswer, 6003, 0},
+      {faxsim::Fault::DataModem, 6001, 0},
+  };
   const std::string doc = testenv::WriteFile(testenv::MakeTempDir("docs") + "/memo.txt", "memo\n");
-  const int32_t number = AddOutBoxFax("Picky Co", {doc}, true);
   faxsim::Options o;
-  o.fault = faxsim::Fault::RejectPages;
-  UseFaxMachine(o);
+  o.receiveFile = testenv::MakeTempDir("far") + "/received.tif";
+  faxsim::FaxSim& machine = UseFaxMachine(o);
   StartHere();
-  ASSERT_TRUE(WaitRecord(number, [](const LOGRECORDFRAME& r) {
-    return r.Attempts() == 1 && !(r.Flags() & LOGFLAG_INPROGRESS);
-  }, 180000));
-  LOGRECORDFRAME r = ReadRecord(number);
-  EXPECT_EQ("OutBox", r.Folder());  // due again after the interval
-  EXPECT_EQ(LOGFLAG_FAILED, r.Flags() & (LOGFLAG_SENT | LOGFLAG_FAILED | LOGFLAG_INPROGRESS));
-  EXPECT_EQ(6009, r.Result());
-  EXPECT_EQ(0, r.AmountSent());
-  // The second attempt, the last of two, is refused too: failed, never sent.
-  PelquinSetTime(kT0 + 61);
-  ASSERT_TRUE(WaitRecord(number, [](const LOGRECORDFRAME& r) { return r.Folder() == "Sent"; }, 180000));
-  r = ReadRecord(number);
-  EXPECT_EQ(2, r.Attempts());
-  EXPECT_EQ(LOGFLAG_FAILED, r.Flags() & (LOGFLAG_SENT | LOGFLAG_FAILED | LOGFLAG_INPROGRESS));
-  EXPECT_EQ(6009, r.Result());
+  long now = kT0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.result);
+    o.fault = c.fault;
+    machine.Configure(o);
+    const int32_t number = AddOutBoxFax("Far Co", {doc});
+    ASSERT_TRUE(WaitRecord(number, [](const LOGRECORDFRAME& r) {
+      return r.Attempts() == 1 && !(r.Flags() & LOGFLAG_INPROGRESS);
+    }, 180000));
+    LOGRECORDFRAME r = ReadRecord(number);
+    EXPECT_EQ("OutBox", r.Folder());
+    EXPECT_EQ(LOGFLAG_FAILED, r.Flags() & (LOGFLAG_SENT | LOGFLAG_FAILED | LOGFLAG_INPROGRESS));
+    EXPECT_EQ(c.result, r.Result());
+    EXPECT_EQ(c.pagesSent, r.AmountSent());
+    // The far end is well again for the retry.
+    o.fault = faxsim::Fault::None;
+    machine.Configure(o);
+    now += 61;
+    PelquinSetTime(now);
+    ASSERT_TRUE(WaitRecord(number, [](const LOGRECORDFRAME& r) { return r.Folder() == "Sent"; }, 180000));
+    r = ReadRecord(number);
+    EXPECT_EQ(2, r.Attempts());
+    EXPECT_EQ(LOGFLAG_SENT, r.Flags() & (LOGFLAG_SENT | LOGFLAG_FAILED | LOGFLAG_INPROGRESS));
+    EXPECT_EQ(2, r.AmountSent());
+  }
 }
 
 TEST_F(SuiteTest, BusyLineIsRetriedAfterTheIntervalUntilTheAttemptsAreUsed) {

@@ -111,16 +111,17 @@ TEST(Class1Session, SendsTwoPagesToTheFarMachine) {
   class1::Session session(line, s);
   const auto start = std::chrono::steady_clock::now();
   const class1::Outcome out = session.Run();
-  // The time a user waits for two pages at 14400 bit/s, line time of the
-  // simulator included (a figure, not a bound).
-  std::printf("two pages in %.1f s\n",
-              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  // The time a user waits for two pages at 14400 bit/s through the
+  // simulator, and the line time a real line would take (figures, not
+  // bounds).
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(0, out.completion);
   EXPECT_EQ(2, out.pagesConfirmed);
   EXPECT_EQ(14400, out.bitRate);
   EXPECT_EQ("FAXSIM 5551234", out.remoteId);
   ASSERT_TRUE(sim.WaitEnded());
   const faxsim::Outcome remote = sim.Result();
+  std::printf("two fine pages at 14400 bit/s: %.1f s here, %.1f s of line time\n", wall, remote.lineSeconds);
   EXPECT_EQ(2, remote.pages);
   EXPECT_EQ("PELQUIN TEST", remote.remoteId);
   std::vector<faxtiff::ReadPage> got;

@@ -34,9 +34,10 @@ class Line {
 };
 
 // The modulations a modem offers, from its answer to AT+FTM=? ("24,48,72,
-// 73,74,96,97,98,121,122,145,146"), as T.30 modem flags; V.27ter when the
-// answer names none.
-int ModemsFromCapabilities(const std::string& reply);
+// 73,74,96,97,98,121,122,145,146") or AT+FTH=?, as T.30 modem flags; when
+// the answer names none, V.27ter (the least any fax modem does) or, without
+// the fallback, none.
+int ModemsFromCapabilities(const std::string& reply, bool fallback = true);
 // The modem flags for the speeds up to maxBitRate.
 int ModemsUpTo(int maxBitRate);
 // The Class 1 modulation code for a T.30 modem type and bit rate (0 for a

@@ -83,6 +83,7 @@ class Engine {
   void RunSend();
   void RunReceive();
   bool StartClass1();
+  std::string Query(const char* command);
   class1::Settings CallSettings(bool calling);
   int SendCall(const std::vector<Document>& docs, int total, const std::string& tiff);
   bool TakePort();
@@ -118,7 +119,8 @@ class Engine {
   std::unique_ptr<GFSERIAL> port_;
   std::unique_ptr<CModemCallHandler> modem_;
   HGLOBAL status_ = nullptr, report_ = nullptr, connection_ = nullptr;
-  int modems_ = 0;  // the modulations the modem offers (T.30 modem flags)
+  int modems_ = 0;      // the modulations the modem offers (T.30 modem flags)
+  int hdlcModems_ = 0;  // those it frames HDLC at, beyond V.21
 };
 
 }  // namespace faxengine

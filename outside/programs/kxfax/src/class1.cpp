@@ -60,7 +60,7 @@ constexpr Modulation kModulations[] = {
 
 }  // namespace
 
-int ModemsFromCapabilities(const std::string& reply) {
+int ModemsFromCapabilities(const std::string& reply, bool fallback) {
   int modems = 0;
   const char* p = reply.c_str();
   while (*p) {
@@ -78,7 +78,7 @@ int ModemsFromCapabilities(const std::string& reply) {
       if (m.type == T30_MODEM_V17) modems |= T30_SUPPORT_V17;
     }
   }
-  return modems ? modems : int(T30_SUPPORT_V27TER);
+  return modems || !fallback ? modems : int(T30_SUPPORT_V27TER);
 }
 
 int ModemsUpTo(int maxBitRate) {

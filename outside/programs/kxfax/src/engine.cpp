@@ -408,16 +408,15 @@ class1::Settings Engine::CallSettings(bool calling) {
   const int top = first == 0 && second == 0 ? 14400 : int(std::max(FAXBAUDSTOUINT(first), FAXBAUDSTOUINT(second)));
   set.modems = class1::ModemsUpTo(top) & modems_;
   if (!set.modems) set.modems = class1::ModemsUpTo(2400);
-  set.ecm = (le::Get16(setup_, lineblk::SetupWord163At) & kSetupEcm) != 0;
+  // Error correction where it is asked for and the modem frames HDLC at the
+  // page speeds.
+  set.ecm = (le::Get16(setup_, lineblk::SetupWord163At) & kSetupEcm) != 0 && (hdlcModems_ & set.modems) != 0;
+  if (set.ecm) set.modems &= hdlcModems_;
   return set;
 }
 
-bool Engine::StartClass1() {
-  // The engine speaks Class 1: the modem modulates, the engine runs T.30.
-  if (le::Get16(setup_, lineblk::SetupFaxClassAt) != 1) return false;
-  modem_->SendCommandLine(kFlags, 3000, "AT+FCLASS=1");
-  // What the modem can send: AT+FTM=? lists its modulations.
-  port_->PUTSTRING("AT+FTM=?", -2);
+std::string Engine::Query(const char* command) {
+  port_->PUTSTRING(command, -2);
   std::string answer;
   const DWORD start = GetTickCount();
   while (answer.find("OK") == std::string::npos && answer.find("ERROR") == std::string::npos &&
@@ -427,7 +426,17 @@ bool Engine::StartClass1() {
     if (n) answer.append(buf, n);
     else PumpFor(10);
   }
-  modems_ = class1::ModemsFromCapabilities(answer);
+  return answer;
+}
+
+bool Engine::StartClass1() {
+  // The engine speaks Class 1: the modem modulates, the engine runs T.30.
+  if (le::Get16(setup_, lineblk::SetupFaxClassAt) != 1) return false;
+  modem_->SendCommandLine(kFlags, 3000, "AT+FCLASS=1");
+  // What the modem can send page data with, and whether it frames HDLC at
+  // those speeds itself, as error correction needs.
+  modems_ = class1::ModemsFromCapabilities(Query("AT+FTM=?"));
+  hdlcModems_ = class1::ModemsFromCapabilities(Query("AT+FTH=?"), false);
   return true;
 }
 

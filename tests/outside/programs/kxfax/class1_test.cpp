@@ -6,6 +6,7 @@
 #include "testenv.h"
 
 #include <gtest/gtest.h>
+#include <spandsp.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -77,6 +78,51 @@ std::vector<faxtiff::CodedPage> TextPages(const std::string& text, bool fine) {
   std::vector<faxtiff::CodedPage> pages;
   for (const auto& b : bits) pages.push_back({xfer::EncodePage(b), b.height, fine});
   return pages;
+}
+
+// A call from the session to the simulator sending `pages`; the far
+// machine's outcome.
+faxsim::Outcome SendTo(faxsim::Options o, const std::vector<faxtiff::CodedPage>& pages, class1::Settings s,
+                       class1::Outcome* out) {
+  const std::string dir = testenv::MakeTempDir("call");
+  o.receiveFile = dir + "/far.tif";
+  faxsim::FaxSim sim(o);
+  EXPECT_TRUE(faxtiff::WritePages(dir + "/send.tif", pages));
+  PtyLine line(sim.SlavePath());
+  EXPECT_NE(std::string::npos, line.Say("AT+FCLASS=1", "OK").find("OK"));
+  EXPECT_NE(std::string::npos, line.Say("ATD5551234", "CONNECT").find("CONNECT"));
+  s.calling = true;
+  s.sendFile = dir + "/send.tif";
+  class1::Session session(line, s);
+  *out = session.Run();
+  EXPECT_TRUE(sim.WaitEnded());
+  return sim.Result();
+}
+
+TEST(Class1Session, TheSpeedsOfTheCallAreTheModemsBoundedByTheSetup) {
+  faxsim::Options o;
+  class1::Settings s;
+  s.modems = class1::ModemsUpTo(9600) & class1::ModemsFromCapabilities("24,48,72,73,74,96,97,98,121,122,145,146");
+  class1::Outcome out;
+  const faxsim::Outcome remote = SendTo(o, TextPages("short\n", false), s, &out);
+  EXPECT_EQ(0, out.completion);
+  EXPECT_EQ(9600, remote.bitRate);
+  EXPECT_EQ(3850, remote.yResolution);
+}
+
+TEST(Class1Tables, ModulationsAndCodes) {
+  EXPECT_EQ(int(T30_SUPPORT_V27TER) | int(T30_SUPPORT_V29), class1::ModemsFromCapabilities("24,48,72,96"));
+  EXPECT_EQ(int(T30_SUPPORT_V27TER), class1::ModemsFromCapabilities("garbage"));
+  // HDLC at V.21 only (AT+FTH=? answering 3): no error correction.
+  EXPECT_EQ(0, class1::ModemsFromCapabilities("\r\n3\r\n\r\nOK", false));
+  EXPECT_EQ(int(T30_SUPPORT_V17), class1::ModemsFromCapabilities("3,145,146", false));
+  EXPECT_EQ(int(T30_SUPPORT_V27TER) | int(T30_SUPPORT_V29) | int(T30_SUPPORT_V17), class1::ModemsUpTo(14400));
+  EXPECT_EQ(int(T30_SUPPORT_V27TER), class1::ModemsUpTo(4800));
+  EXPECT_EQ(146, class1::ModulationCode(T30_MODEM_V17, 14400, true));
+  EXPECT_EQ(145, class1::ModulationCode(T30_MODEM_V17, 14400, false));
+  EXPECT_EQ(96, class1::ModulationCode(T30_MODEM_V29, 9600, false));
+  EXPECT_EQ(24, class1::ModulationCode(T30_MODEM_V27TER, 2400, true));
+  EXPECT_EQ(0, class1::ModulationCode(T30_MODEM_V29, 14400, false));
 }
 
 TEST(Class1Session, SendsTwoPagesToTheFarMachine) {

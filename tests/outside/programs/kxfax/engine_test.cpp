@@ -4,6 +4,7 @@
 // its line) or, for what happens before a call, the command-set modem
 // simulator.
 #include "faxengine.h"
+#include "kxcmmn1.h"
 #include "faxsim.h"
 #include "faxtiff.h"
 #include "imagelib/faxfile.h"
@@ -49,12 +50,13 @@ class EngineTest : public progtest::ProgramTest {
     fill(b.data());
     return KeepBlock(b);
   }
-  LRESULT SetupBlock(int faxClass = 1, int speed = 0) {
+  LRESULT SetupBlock(int faxClass = 1, int speed = 0, uint16_t setupWord = 0) {
     HGLOBAL h = Block(kSetupBlockSize, [&](uint8_t* b) {
       le::Put16(b, lineblk::SetupWindowAt, uint16_t((uintptr_t)line->Window()));
       le::Put16(b, lineblk::SetupFaxClassAt, uint16_t(faxClass));
       le::Put16(b, lineblk::SetupSpeed1At, uint16_t(speed));
       le::Put16(b, lineblk::SetupSpeed2At, uint16_t(speed));
+      le::Put16(b, lineblk::SetupWord163At, setupWord);
     });
     return SendMessage(window, WM_PQ_FAXENGINE, FAXREQ_SETUP, (LPARAM)h);
   }
@@ -182,6 +184,22 @@ TEST_F(EngineTest, CallsThatFailEndWithTheirResult) {
     EXPECT_EQ(c.confirmed, sent);
     ASSERT_TRUE(progtest::WaitFor([&] { return SendMessage(window, WM_PQ_FAXENGINE, FAXREQ_BUSY, 0) == 0; }));
   }
+}
+
+// Error correction asked of a modem that frames HDLC at V.21 only (as the
+// simulator's): the fax goes without it; and the setup's speed bounds the
+// modem's.
+TEST_F(EngineTest, TheSetupBoundsSpeedAndErrorCorrectionToWhatTheModemCan) {
+  const std::string doc = progtest::MakeFaxFile("d.pqx", 1);
+  faxsim::FaxSim& far_ = Machine({});
+  ASSERT_EQ(0, SetupBlock(1, UINTTOFAXBAUDS(9600), 1));
+  ASSERT_EQ(0, SendJob({doc}, "5551234"));
+  ASSERT_TRUE(progtest::WaitFor([&] { return line->Has(kSend, EV_END); }, 120000));
+  EXPECT_EQ(0, ResultOf(kSend));
+  ASSERT_TRUE(far_.WaitEnded());
+  EXPECT_FALSE(far_.Result().ecm);
+  EXPECT_EQ(9600, far_.Result().bitRate);
+  EXPECT_EQ(3, le::Get16(line->Last(kSend, EV_CONNECTED)->block.data(), lineblk::ReportSpeedAt));
 }
 
 TEST_F(EngineTest, AFaxClassTheEngineDoesNotSpeakEndsTheJobClearly) {

@@ -8,6 +8,7 @@
 #include "folderbase.h"
 #include "gridwrap.h"
 #include "kxdbf1.h"
+#include "kxdbf1_print.h"
 #include "statusbars.h"
 #include "tiptoolbar.h"
 
@@ -204,6 +205,11 @@ class CItemView : public CHGridView {
   afx_msg void OnGridPopup();
   afx_msg void OnOpenItem() {}
   afx_msg void OnKillFocus(CWnd* pNewWnd);
+  afx_msg void OnPrintItems();
+  afx_msg void OnPrinterSetup();
+  // The rows the item commands act on: the selection, else every row.
+  void SelectedRows(long* first, long* last) const;
+  PRTLOGDBF* GetPrinter() const { return printer.get(); }
 
   // The sort index of a field in the open folder (0: it cannot be sorted).
   LOGINDEX SortIndexOf(int field) const;
@@ -222,6 +228,8 @@ class CItemView : public CHGridView {
   WORD opening = 0;
   LOGINDEX statusIndex = LOGINDEX_STATUS, timeIndex = LOGINDEX_DATETIMENEWEST, dateIndex = LOGINDEX_DATETIMENEWEST;
   std::string locationPath;
+  std::unique_ptr<PRTLOGDBF> printer;
+  char dialNames[15][81] = {};
   DECLARE_MESSAGE_MAP()
 };
 

@@ -283,5 +283,5 @@ void CMainFrame::OnItemCommand(UINT id) {
   // on; until it exists the item pane takes what it handles.
   CItemView* items = GetItemPane();
   if (!items) return;
-  if (id == ID_LOG_FIELDS || id == ID_LOG_OPEN) items->SendMessage(WM_COMMAND, id, 0);
+  items->SendMessage(WM_COMMAND, id, 0);
 }

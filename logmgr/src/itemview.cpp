@@ -25,6 +25,8 @@ BEGIN_MESSAGE_MAP(CItemView, CHGridView)
   ON_ITEMGRID(36, OnSortRequest)
   ON_ITEMGRID(37, OnGridPopup)
   ON_WM_KILLFOCUS()
+  ON_COMMAND(ID_LOG_PRINT, OnPrintItems)
+  ON_COMMAND(ID_LOG_PRINTERSETUP, OnPrinterSetup)
 END_MESSAGE_MAP()
 
 namespace {
@@ -112,7 +114,68 @@ CItemView::CItemView() {
 
 CItemView::~CItemView() { buffer.Detach(); }
 
-void CItemView::OnInitialUpdate() { CHGridView::OnInitialUpdate(); }
+void CItemView::OnInitialUpdate() {
+  CHGridView::OnInitialUpdate();
+  printer = std::make_unique<PRTLOGDBF>(m_hWnd, AfxGetInstanceHandle(), dialNames);
+}
+
+void CItemView::SelectedRows(long* first, long* last) const {
+  CHGrid* grid = GetGrid();
+  HGSELECTION start{}, end{};
+  grid->GetSelStart(&start);
+  grid->GetSelEnd(&end);
+  if (start.row == HG_NOROW || end.row == HG_NOROW) {
+    *first = 0;
+    *last = grid->GetRowCount() - 1;
+    return;
+  }
+  *first = std::min(start.row, end.row);
+  *last = std::max(start.row, end.row);
+}
+
+void CItemView::OnPrintItems() {
+  CHGrid* grid = GetGrid();
+  if (!openFolder) {
+    LogApp()->ShowMessage(IDS_NOOPENFOLDER);
+    return;
+  }
+  if (!printer || !grid || !table) return;
+  long first = 0, last = -1;
+  SelectedRows(&first, &last);
+  if (last < first) return;
+  printer->SETFOLDER(openFolder->GetName(), openFolder->GetTitle());
+  char name[HG_NAMESIZE];
+  for (int field = 0; field < 20; ++field) {
+    name[0] = 0;
+    // Only the columns the folder shows are printed.
+    bool shown = false;
+    grid->GetColumnName(field, name);
+    for (const FolderColumn& c : openFolder->columns)
+      if (c.name[0] && lstrcmpi(le::GetText(reinterpret_cast<const uint8_t*>(c.name), 0, sizeof c.name).c_str(), name) == 0)
+        shown = true;
+    printer->SETFIELDNAME(field, shown ? name : "");
+  }
+  printer->SETLOGDBFIDX(sortIndex);
+  printer->SETLOGDBF(table.get());
+  CQSETUPPROFILE profile;
+  printer->BEGINPRINT(LoadText(IDS_CAPTION).c_str(), grid->RowOffset(first), last - first + 1,
+                      (int)profile.GETPROFILE((ESETUPNUMITEMS)79));
+  printer->PRINT();
+  printer->ENDPRINT();
+  // The printed rows show their new state.
+  if (table->OPEN() == 1) {
+    record.SetFolder(openFolder->GetName());
+    for (long row = first; row <= last; ++row)
+      if (table->GETRECORDFROMOFFSET(&record, grid->RowOffset(row), 1, sortIndex) == 1)
+        RefreshRow(row, &record, FALSE);
+    table->CLOSE();
+  }
+  grid->Refresh(FALSE);
+}
+
+void CItemView::OnPrinterSetup() {
+  if (printer) printer->SETUPPRINT();
+}
 
 LOGINDEX CItemView::SortIndexOf(int field) const {
   if (field < 0 || field >= 20) return LOGINDEX_RECORDNUMBER;

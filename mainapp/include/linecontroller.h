@@ -177,6 +177,9 @@ class CLineController : public CWnd {
   // The job the engine runs for this line: 0 none, 1 send, 2 receive.  Fax
   // events of another kind, or with no job, are not this line's.
   int jobKind = 0;
+  // The engine gave the port back during a receive job: set it up once
+  // the job has ended (or its data call was hung up).
+  bool portSetUpPending = false;
   int hostLoaded = 0;
   CHostMode* host = nullptr;
   UINT shareMessage = 0;

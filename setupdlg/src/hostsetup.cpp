@@ -41,7 +41,9 @@ BOOL CHostGeneralPage::OnInitDialog() {
 BOOL CHostGeneralPage::OnKillActive() {
   if (CHostSetupSheet* s = HostSheet()) s->m_bPasswordsRequired = (WORD)Checked(1035);
   if (!CSetupPage::OnKillActive()) return FALSE;
-  return CheckPathField(this, 1031, TRUE, FALSE) && CheckFileField(this, 1030, IDS_WELCOMEFILE, TRUE);
+  if (!CheckPathField(this, 1031, TRUE, FALSE)) return FALSE;
+  // No welcome file is no welcome screen; a name given must be a file.
+  return Text(1030).empty() || CheckFileField(this, 1030, IDS_WELCOMEFILE, TRUE);
 }
 
 void CHostGeneralPage::OnOK() {

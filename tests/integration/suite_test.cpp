@@ -622,3 +622,23 @@ TEST_F(SuiteTest, PortLentToAnotherProgramAndTakenBack) {
 }
 
 }  // namespace
+
+// ---- The log manager ----------------------------------------------------------------
+
+TEST_F(SuiteTest, InBoxStartsTheLogManagerAndOutBoxAsksTheRunningOne) {
+  ASSERT_TRUE(main.Start("kxmain"));
+  HWND frame = nullptr;
+  ASSERT_TRUE(progtest::WaitFor([&] {
+    for (const char* title : {"Pelquin", "Pelquin - Send Fax"})
+      if (!frame) frame = FindWindow(nullptr, title);
+    return frame != nullptr;
+  }));
+  PostMessage(frame, WM_PQ_MAINCOMMAND, 4, 0);  // InBox
+  ASSERT_TRUE(progtest::WaitFor([] { return FindWindow(nullptr, "Pelquin Log Manager - InBox") != nullptr; }));
+  HWND relay = FindWindow(nullptr, PQ_LOG_TITLE);
+  ASSERT_NE(relay, nullptr);
+  const int logPid = PelquinWindowProcess(relay);
+  PostMessage(frame, WM_PQ_MAINCOMMAND, 5, 0);  // OutBox
+  ASSERT_TRUE(progtest::WaitFor([] { return FindWindow(nullptr, "Pelquin Log Manager - OutBox") != nullptr; }));
+  EXPECT_EQ(PelquinWindowProcess(FindWindow(nullptr, PQ_LOG_TITLE)), logPid) << "no second log manager";
+}

@@ -262,3 +262,31 @@ TEST_F(ItemPane, OpenFolderMessageOpensOnlyWithWParamOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ItemPane, PrintGoesToTheChosenPrinterAndMarksTheRecords) {
+  if (!testenv::HaveTool("pdfinfo") || !testenv::HaveTool("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  std::vector<int32_t> numbers;
+  for (int i = 0; i < 70; ++i)
+    numbers.push_back(AddRecord("OutBox", [i](LOGRECORDFRAME& r) {
+      r.SetName(("Person" + std::to_string(i) + "x").c_str());
+      r.SetNumber("5551234");
+      r.SetFlags(i % 2 ? LOGFLAG_SENT : 0);
+    }));
+  ASSERT_TRUE(Start("/fOutBox"));
+  std::string pdf = testenv::MakeTempDir("print") + "/items.pdf";
+  PelquinSetPrintDlgAnswer(("PDF:" + pdf).c_str());
+  Frame()->SendMessage(WM_COMMAND, ID_LOG_PRINTERSETUP, 0);
+  EXPECT_EQ(Items()->GetPrinter()->GETDEVICE(), "PDF:" + pdf);
+  Frame()->SendMessage(WM_COMMAND, ID_LOG_PRINT, 0);
+  std::string info, text;
+  ASSERT_EQ(testenv::Run({"pdfinfo", pdf}, &info), 0);
+  EXPECT_EQ(info.find("Pages:          1\n"), std::string::npos) << "70 lines take more than one page";
+  testenv::Run({"pdftotext", "-layout", pdf, "-"}, &text);
+  for (int i = 0; i < 70; ++i) EXPECT_NE(text.find("Person" + std::to_string(i) + "x"), std::string::npos) << i;
+  for (int32_t n : numbers) EXPECT_TRUE(ReadRecord(n).Flags() & LOGFLAG_PRINTED) << n;
+  EXPECT_EQ(logtables::Folder(LogPath(), "OutBox").size(), 70u);
+}
+
+}  // namespace

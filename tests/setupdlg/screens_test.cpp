@@ -303,3 +303,30 @@ TEST_F(ScreensTest, RemoteAccessKeepsThePasswordOnlySealed) {
 }
 
 }  // namespace
+
+namespace {
+using namespace setuptest;
+class ParentTest : public SetupLibTest {};
+
+TEST_F(ParentTest, ThePreferencesSheetIsParentedToTheCallersWindow) {
+  HWND owner = CreateWindow("static", "Caller frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr,
+                            nullptr, nullptr);
+  ASSERT_TRUE(owner);
+  HWND parent = nullptr, page = nullptr;
+  bool spinEdit = false;
+  WORD r = Run(
+      "DoPrefSetupDlgModal", KXSTDG_PREF_TITLE,
+      [&](HWND sheet) {
+        parent = GetParent(sheet);
+        page = Page(sheet);
+        spinEdit = IsWindowVisible(GetDlgItem(Item(page, 756), 101));
+        Press(sheet, IDCANCEL);
+      },
+      owner);
+  EXPECT_EQ(r, 2);
+  EXPECT_EQ(parent, owner);
+  EXPECT_TRUE(page) << "the first page is shown";
+  EXPECT_TRUE(spinEdit) << "a spin shows its edit";
+  DestroyWindow(owner);
+}
+}  // namespace

@@ -145,8 +145,14 @@ void CMainFrame::OnPort() {
   LoadedLibrary library(ESHORT_COMDLL);
   if (!library) return;
   if (auto init = library.Entry<IntFn>("InitSetComDlg")) init();
-  if (auto run = library.Entry<int (*)(HWND, GFSERIAL*)>("DoSetupComDlgModal")) run(m_hWnd, PqLineSerialPort(CurrentLine()));
+  int chosen = 0;
+  if (auto run = library.Entry<int (*)(HWND, GFSERIAL*)>("DoSetupComDlgModal"))
+    chosen = run(m_hWnd, PqLineSerialPort(CurrentLine()));
   if (auto deinit = library.Entry<VoidFn>("DeInitSetComDlg")) deinit();
+  // The line takes the port the user chose at once, unless a call or job
+  // holds the port now (then at the next start).
+  if (chosen == 1)
+    if (CLineController* line = CurrentLine(); line && PqLineReleasePort(line)) PqLineOpenPort(line);
 }
 
 void CMainFrame::SendCommand(const char* entryName, int rapid) {

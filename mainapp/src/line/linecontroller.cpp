@@ -564,6 +564,9 @@ LRESULT CLineController::OnReceiveFaxEvent(WPARAM event, LPARAM lParam) {
         if (CopyForeignBlock(lParam, block, sizeof block)) std::memcpy(connect.data, block, sizeof block);
       }
       pane->SetStatusString(61227);
+      // The engine answered: the call is up on the line.
+      portSetUpPending = false;
+      if (modemHandler) modemHandler->SetCallUp(true);
       HandOverDataCall(0);
       pane->StopClock(kReceiveClock);
       pane->EnableHangup(FALSE);

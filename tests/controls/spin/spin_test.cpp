@@ -57,6 +57,11 @@ TEST_F(SpinTest, TemplateWindowGetsItsObjectAndParts) {
   EXPECT_TRUE(spin->IsSelfDeleting());
   HWND edit = ::GetDlgItem(hwnd, IDC_SPIN_EDIT), bar = ::GetDlgItem(hwnd, IDC_SPIN_SCROLL);
   ASSERT_TRUE(edit && bar);
+  EXPECT_TRUE(GetWindowLong(edit, GWL_STYLE) & WS_VISIBLE);
+  EXPECT_TRUE(GetWindowLong(bar, GWL_STYLE) & WS_VISIBLE);
+  spin->SetIntRange(nullptr, 0, 10, 1, 1);
+  spin->SetTimeDateMode(nullptr, SPIN_TIME);
+  EXPECT_TRUE(GetWindowLong(edit, GWL_STYLE) & WS_VISIBLE) << "setting the mode keeps the edit shown";
   CRect rb, client;
   ::GetClientRect(hwnd, client);
   ::GetWindowRect(bar, rb);

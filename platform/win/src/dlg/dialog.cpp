@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "windows.h"
+#include "internal/focus.h"
 
 namespace {
 
@@ -209,6 +210,29 @@ HWND DefaultButton(HWND dlg) {
   return nullptr;
 }
 
+bool IsPlainPushButton(HWND h) {
+  char cls[16] = "";
+  GetClassName(h, cls, sizeof cls);
+  if (lstrcmpi(cls, "BUTTON") != 0) return false;
+  const UINT t = UINT(GetWindowLong(h, GWL_STYLE)) & BS_TYPEMASK;
+  return t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON;
+}
+
+// A focused push button looks like the default (Return presses it); when
+// the focus leaves the push buttons, the dialog's default gets the look back.
+void FocusMoved(HWND to) {
+  HWND dlg = GetParent(to);
+  Dialog* d = FindDialog(dlg);
+  if (!d) return;
+  HWND def = d->defId ? GetDlgItem(dlg, d->defId) : nullptr;
+  HWND shown = IsPlainPushButton(to) ? to : def;
+  for (HWND k : Children(dlg))
+    if (k != shown && IsPlainPushButton(k) && (GetWindowLong(k, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+      SendMessage(k, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+  if (shown && IsPlainPushButton(shown) && (GetWindowLong(shown, GWL_STYLE) & BS_TYPEMASK) != BS_DEFPUSHBUTTON)
+    SendMessage(shown, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+}
+
 void Command(HWND dlg, int id) {
   HWND item = GetDlgItem(dlg, id);
   if (item && !IsWindowEnabled(item)) return;
@@ -340,6 +364,7 @@ void RegisterDialogClass() {
   done = true;
   PelquinRegisterControlClasses();
   PelquinSetDialogMessageHandler(DialogKeys);
+  pelquin::SetFocusWatcher(FocusMoved);
   WNDCLASS wc{};
   wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_SAVEBITS;
   wc.lpfnWndProc = DialogWndProc;
@@ -371,6 +396,17 @@ LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (HWND b = GetDlgItem(hwnd, int(wp)); b && (SendMessage(b, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON))
         SendMessage(b, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
       return TRUE;
+    }
+    case WM_ERASEBKGND: {
+      // The dialog's face has the colour the dialog answers for itself, as
+      // its controls have theirs: one surface.
+      HDC dc = (HDC)wp;
+      HBRUSH br = dc ? (HBRUSH)SendMessage(hwnd, WM_CTLCOLOR, wp, MAKELPARAM(HandleValue(hwnd), CTLCOLOR_DLG)) : nullptr;
+      if (!br) return DefWindowProc(hwnd, msg, wp, lp);
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      FillRect(dc, &rc, br);
+      return 1;
     }
     case WM_GETFONT:
       return d ? (LRESULT)d->font : 0;
@@ -498,6 +534,14 @@ HWND PelquinCreateDialogIndirect(HINSTANCE inst, const void* data, DWORD size, H
     SetWindowPos(h, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SendMessage(h, WM_SETFONT, (WPARAM)d->font, FALSE);
   }
+  // The template's default push button is the dialog's default, whichever
+  // button looks like it while the focus is on another.
+  if (Dialog* made = FindDialog(dlg); made && !made->defId)
+    for (HWND k : Children(dlg))
+      if (IsPlainPushButton(k) && (GetWindowLong(k, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+        made->defId = WORD(GetDlgCtrlID(k));
+        break;
+      }
   HWND first = GetNextDlgTabItem(dlg, nullptr, FALSE);
   if (SendMessage(dlg, WM_INITDIALOG, (WPARAM)first, param) && first && IsWindow(first)) SetFocus(first);
   if (!IsWindow(dlg)) return nullptr;

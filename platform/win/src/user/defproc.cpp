@@ -50,7 +50,14 @@ COLORREF g_colors[COLOR_ENDCOLORS + 1] = {
 }  // namespace
 
 bool HasRealScreen() {
-  if (g_screenSet || !QGuiApplication::instance()) return false;
+  if (g_screenSet) return false;
+  if (!QGuiApplication::instance()) {
+    // A program asks for the screen before its first window: the screen is
+    // there from the start, headless or not.
+    const char* platform = getenv("QT_QPA_PLATFORM");
+    if (platform && strcmp(platform, "offscreen") == 0) return false;
+    EnsureApplication();
+  }
   static const bool real = QGuiApplication::platformName() != "offscreen";
   return real && QGuiApplication::primaryScreen();
 }

@@ -313,6 +313,7 @@ std::map<UINT, Descriptor>& Descriptors() {
       {WM_GETTEXTLENGTH, {wire::kValue, 0}}, {WM_COMMAND, {wire::kValue, 0}},
       {WM_CLOSE, {wire::kValue, 0}},         {WM_NULL, {wire::kValue, 0}},
       {WM_WININICHANGE, {wire::kText, kMaxText}}, {WM_DEVMODECHANGE, {wire::kText, kMaxText}},
+      {PQ_WM_GETCLASSNAME, {wire::kTextOut, 0}},  {PQ_WM_SAVEIMAGE, {wire::kText, kMaxText}},
   };
   return table;
 }
@@ -350,7 +351,7 @@ bool CarriesPointer(UINT msg, const std::string& cls) {
 bool IsBuiltIn(UINT msg) {
   switch (msg) {
     case WM_SETTEXT: case WM_GETTEXT: case WM_GETTEXTLENGTH: case WM_COMMAND: case WM_CLOSE: case WM_NULL:
-    case WM_WININICHANGE: case WM_DEVMODECHANGE:
+    case WM_WININICHANGE: case WM_DEVMODECHANGE: case PQ_WM_WINDOWQUERY: case PQ_WM_GETCLASSNAME: case PQ_WM_SAVEIMAGE:
       return true;
   }
   return false;
@@ -749,6 +750,11 @@ BOOL PostToTask(int pid, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 bool InInterProgramSend() { return !g_sendStack.empty(); }
 
+bool InInterProgramSendOf(HWND hwnd, UINT msg) {
+  return !g_sendStack.empty() && g_sendStack.back()->request.hwnd == HandleValue(hwnd) &&
+         g_sendStack.back()->request.msg == msg;
+}
+
 void ReplyInterProgram(LRESULT result) {
   if (g_sendStack.empty()) return;
   WriteReply(*g_sendStack.back(), result);
@@ -819,6 +825,25 @@ HWND FindWindow(LPCSTR className, LPCSTR title) {
   if (found.empty()) return nullptr;
   std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.handle < b.handle; });
   return HandleFromValue<HWND>(found.front().handle);
+}
+
+std::vector<HWND> PelquinSessionWindows() {
+  std::vector<HWND> out;
+  for (HWND h : TopLevels()) {
+    Window* w = Find(h);
+    if (w && !w->destroying && !w->text.empty()) out.push_back(h);
+  }
+  std::error_code ec;
+  std::vector<UINT> others;
+  for (auto& de : fs::directory_iterator(WindowsDir(), ec)) {
+    if (de.path().filename().string().find('.') != std::string::npos) continue;
+    Entry e;
+    if (!ReadEntry(de.path(), &e) || e.pid == getpid()) continue;
+    if (ProcessAlive(e.pid) && PelquinHandleOwner(e.handle) == e.pid) others.push_back(e.handle);
+  }
+  std::sort(others.begin(), others.end());
+  for (UINT h : others) out.push_back(HandleFromValue<HWND>(h));
+  return out;
 }
 
 HTASK GetCurrentTask() { return (HTASK)(intptr_t)getpid(); }

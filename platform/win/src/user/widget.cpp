@@ -45,6 +45,15 @@ class WindowWidget : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, 1); }
   void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(e, 2); }
   void mouseMoveEvent(QMouseEvent* e) override { Mouse(e, 3); }
+  bool event(QEvent* e) override {
+    // Keys are the window's, not Qt's: no Qt shortcut (a button's "&U"
+    // mnemonic) takes them before the dialog rules see them.
+    if (e->type() == QEvent::ShortcutOverride) {
+      e->accept();
+      return true;
+    }
+    return QWidget::event(e);
+  }
   void keyPressEvent(QKeyEvent* e) override { Key(e, true); }
   void keyReleaseEvent(QKeyEvent* e) override { Key(e, false); }
   void closeEvent(QCloseEvent* e) override {
@@ -56,7 +65,8 @@ class WindowWidget : public QWidget {
   void resizeEvent(QResizeEvent*) override { FollowQt(); }
   void changeEvent(QEvent* e) override {
     QWidget::changeEvent(e);
-    if (!isWindow() || syncing || !HasDesktop()) return;
+    if (!isWindow() || !HasDesktop()) return;
+    if (syncing) return;
     if (e->type() == QEvent::WindowStateChange) FollowState();
     else if (e->type() == QEvent::ActivationChange) FollowActivation();
   }
@@ -402,8 +412,14 @@ void SyncWidget(Window* w) {
       if (ww->windowHandle() && ww->windowHandle()->transientParent() != want)
         ww->windowHandle()->setTransientParent(want);
     }
-    // Size hints: a window without a sizing frame is fixed.
-    if (!(w->style & WS_MINIMIZE)) {
+    // Windows it owns take its stay-on-top.
+    for (HWND t : TopLevels())
+      if (Window* o = Find(t); o && o->owner == w->hwnd && o->widget && o != w &&
+                               ((QWidget*)o->widget)->windowFlags() != TopLevelFlags(o))
+        SyncWidget(o);
+    // Size hints: a window without a sizing frame is fixed.  (The offscreen
+    // platform has no window manager to tell.)
+    if (!(w->style & WS_MINIMIZE) && HasDesktop()) {
       QSize min = g.size(), max = g.size();
       if ((w->style & WS_THICKFRAME) || (w->style & WS_MAXIMIZE)) {
         min = QSize(std::min(g.width(), GetSystemMetrics(SM_CXMINTRACK)),
@@ -417,18 +433,19 @@ void SyncWidget(Window* w) {
       }
     }
   }
-  if (ww->geometry() != g && !((w->style & WS_MINIMIZE) && !(w->style & WS_CHILD))) ww->setGeometry(g);
-  ww->setEnabled(!(w->style & WS_DISABLED));
-  bool visible = (w->style & WS_VISIBLE) != 0;
   const bool top = !(w->style & WS_CHILD);
   if (top && HasDesktop()) {
-    // Iconified and maximised by the desktop.
-    Qt::WindowStates want = (w->style & WS_MINIMIZE) ? Qt::WindowMinimized
-                            : (w->style & WS_MAXIMIZE) ? Qt::WindowMaximized
-                                                       : Qt::WindowNoState;
-    Qt::WindowStates have = ww->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized);
-    if (have != want) ww->setWindowState((ww->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) | want);
+    // Iconified by the desktop.  A maximised window is placed by us on the
+    // work area: the manager's own maximising would race the program's
+    // restoring with sizes of its own.
+    const Qt::WindowStates st = ww->windowState();
+    Qt::WindowStates want = (w->style & WS_MINIMIZE) ? st | Qt::WindowMinimized : st & ~Qt::WindowMinimized;
+    if (!(w->style & WS_MAXIMIZE)) want &= ~Qt::WindowMaximized;  // the manager maximised it; restored now
+    if (want != st) ww->setWindowState(want);
   }
+  if (ww->geometry() != g && !((w->style & WS_MINIMIZE) && top)) ww->setGeometry(g);
+  ww->setEnabled(!(w->style & WS_DISABLED));
+  bool visible = (w->style & WS_VISIBLE) != 0;
   const bool appearing = ww->isHidden() && visible;
   if (ww->isHidden() == visible) ww->setVisible(visible);
   // The offscreen platform has no stacking of windows to ask for.

@@ -322,8 +322,8 @@ TEST_F(SuiteTest, FaxCallsThatFailAreFailedAttemptsAndAreRetried) {
     int result;
     int pagesSent;
   } cases[] = {
-      {faxsim::Fault::HangUpAfterFirstPage, 6010, 1},
-      {faxsim::Fault::RejectPages, 6009, 0},
+      {faxsim::Fault::HangUpAfterFirstPage, 6021, 1},
+      {faxsim::Fault::RejectPages, 6020, 0},
       {faxsim::Fault::NoAnswer, 6003, 0},
       {faxsim::Fault::DataModem, 6001, 0},
   };

@@ -43,11 +43,11 @@ enum : int {
   RESULT_NOPAGES = 6006,
   RESULT_PORT = 6007,
   RESULT_WRITE = 6008,
-  RESULT_REFUSED = 6009,      // the far end refused a page (RTN, RTP, PIN)
-  RESULT_HANGUP = 6010,       // the call broke off before every page was through
-  RESULT_NOTFAX = 6011,       // what answered is no fax machine
-  RESULT_NEGOTIATION = 6012,  // the two machines found no common way to send
-  RESULT_CLASS = 6013,        // the modem setting names a fax class the engine does not speak
+  RESULT_REFUSED = 6020,      // the far end refused a page (RTN, RTP, PIN)
+  RESULT_HANGUP = 6021,       // the call broke off before every page was through
+  RESULT_NOTFAX = 6022,       // what answered is no fax machine
+  RESULT_NEGOTIATION = 6023,  // the two machines found no common way to send
+  RESULT_CLASS = 6024,        // the modem setting names a fax class the engine does not speak
 };
 
 // The result of a send call from the session's outcome and the pages to go.

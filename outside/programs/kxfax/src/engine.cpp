@@ -364,6 +364,10 @@ void Engine::Finish() {
 }
 
 void Engine::HangUp() {
+  // Page data or a frame that reached a modem already back in command mode
+  // (the far end hung up meanwhile) ends as a line of its own, not as the
+  // start of the hang-up command.
+  port_->PUTSTRING("\r", -1);
   // The engine knows the call is up even where the port cannot see the
   // carrier: DTR low ends it, then the modem's own hang-up command.
   port_->DTR(0);

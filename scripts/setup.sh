@@ -20,6 +20,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libsqlite3-dev libtiff-dev libzip-dev libsodium-dev libcrypt-dev
   libtesseract-dev libleptonica-dev libasound2-dev libcups2-dev
+  qt6-base-dev libsqlite3-dev libtiff-dev libzip-dev libsodium-dev
+  libtesseract-dev libleptonica-dev libasound2-dev libcups2-dev libspandsp-dev
   # testing and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # tools the tests use to make and check sample files

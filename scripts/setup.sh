@@ -18,6 +18,8 @@ esac
 packages=(
   # building
   build-essential cmake ninja-build pkg-config
+  qt6-base-dev libsqlite3-dev libtiff-dev libzip-dev libsodium-dev libcrypt-dev
+  libtesseract-dev libleptonica-dev libasound2-dev libcups2-dev
   qt6-base-dev libsqlite3-dev libtiff-dev libzip-dev libsodium-dev
   libtesseract-dev libleptonica-dev libasound2-dev libcups2-dev libspandsp-dev
   # testing and benchmarks
@@ -28,6 +30,8 @@ packages=(
   xvfb openbox xdotool x11-utils
   # a private print scheduler for the printing tests (started by the tests)
   cups cups-client printer-driver-cups-pdf
+  # the terminal's test hosts and the reference emulator of its benchmark
+  vttest lrzsz libvterm-dev
   # fonts for the offscreen platform
   fonts-dejavu-core
 )

@@ -50,3 +50,17 @@
 #define ID_SCROLLBACK_MAIL 32836
 #define ID_TERM_RECEIVEFILE 32821
 #define ID_TERM_SENDFILE 32820
+
+// The frame's view switches and other commands.
+#define ID_VIEW_TERMTOOLBAR 40003
+#define ID_VIEW_COMMANDBAR 32772
+#define ID_VIEW_TERMSTATUSBAR 40002
+#define ID_VIEW_MONITOR 32798
+#define ID_VIEW_LARGEBUTTONS 32790
+#define ID_TERM_CALLLOG 32826
+
+// Status-bar panes 300-306 and their texts.
+#define ID_PANE_FIRST 300
+#define IDS_TERMTYPE0 120
+#define IDS_PROTOCOL0 700
+#define IDS_OFFLINE 133

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 IMPLEMENT_DYNCREATE(CTermView, CView)
 
@@ -423,7 +424,8 @@ LRESULT CTermView::HandleTermRequest(WPARAM code, LPARAM param) {
   const bool ready = !app || app->ready;
   // Requests that open or reach the connection wait until the program is ready.
   if (!ready && (code == 5 || code == 12 || code == 19)) {
-    PostMessage(WM_PQ_TERMCMD, code, param);
+    pendingRequests_.push_back(int(code));
+    SetTimer(kRetryTimer, 100, nullptr);
     return 1;
   }
   if (code == 13) {
@@ -441,7 +443,7 @@ LRESULT CTermView::HandleTermRequest(WPARAM code, LPARAM param) {
     if (!path[0]) return 0;
     if (!ready) {
       pendingOpen_ = path;
-      PostMessage(WM_PQ_PENDINGOPEN, 0, 0);
+      SetTimer(kRetryTimer, 100, nullptr);
       return 1;
     }
     OpenConnection(path, app ? app->GetPort() : nullptr, 0);
@@ -464,9 +466,10 @@ LRESULT CTermView::HandleTermRequest(WPARAM code, LPARAM param) {
         // A handed-over call ends here: the port goes back to the line.
         if (handedOver && app) {
           handedOver = false;
-          emulator->SetupPortFrom(nullptr);
-          if (emulator->GetPort()) emulator->GetConnection()->SetPort(nullptr);
+          emulator->HangUp();  // ends the port's data connection too
+          emulator->DropPort();
           app->ReleasePort();
+          portCreated = 0;
         }
       }
       return 1;
@@ -491,7 +494,7 @@ LRESULT CTermView::TakeHandOver(int code) {
   if (!app->GetPort()) {
     if (!app->CreatePort()) return 0;
     portCreated = 1;
-    emulator->GetConnection()->SetPort(app->GetPort());
+    emulator->TakePort(app->GetPort());
     SetupPortFrom(settings.RECORD() + termset::StatusAt);
   }
   handedOver = true;
@@ -506,12 +509,21 @@ LRESULT CTermView::TakeHandOver(int code) {
   return 1;
 }
 
-LRESULT CTermView::OnHandOver(WPARAM code, LPARAM) { return TakeHandOver(int(code)); }
+LRESULT CTermView::OnHandOver(WPARAM code, LPARAM) {
+  CTermApp* app = PqTermApp();
+  if (app && !app->ready) {
+    // The program is still opening its connection: try again shortly.
+    pendingHandOver_ = int(code);
+    SetTimer(kRetryTimer, 100, nullptr);
+    return 0;
+  }
+  return TakeHandOver(int(code));
+}
 
 LRESULT CTermView::OnPendingOpen(WPARAM, LPARAM) {
   CTermApp* app = PqTermApp();
   if (app && !app->ready) {
-    PostMessage(WM_PQ_PENDINGOPEN, 0, 0);
+    SetTimer(kRetryTimer, 100, nullptr);
     return 0;
   }
   const std::string path = pendingOpen_;
@@ -535,6 +547,19 @@ void CTermView::OnPaint() {
   else ValidateRect(nullptr);
 }
 void CTermView::OnTimer(UINT id) {
+  if (id == kRetryTimer) {
+    KillTimer(kRetryTimer);
+    if (pendingHandOver_) {
+      const int code = pendingHandOver_;
+      pendingHandOver_ = 0;
+      OnHandOver(WPARAM(code), 0);
+    }
+    if (!pendingOpen_.empty()) OnPendingOpen(0, 0);
+    std::vector<int> requests;
+    requests.swap(pendingRequests_);
+    for (int code : requests) HandleTermRequest(WPARAM(code), 0);
+    return;
+  }
   if (emulator) emulator->OnTimer(id);
 }
 void CTermView::OnSize(UINT type, int cx, int cy) {

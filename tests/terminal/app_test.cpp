@@ -202,4 +202,66 @@ TEST_F(TermProgram, AnsweredCallIsTypeEight) {
   EXPECT_EQ(::SendMessage(relay, WM_PQ_TERMCMD, 7, 0), 0);
 }
 
+TEST_F(TermProgram, PlacementAndViewFlagsComeFromTheProfileAndAreKept) {
+  setupitems::SetShort(49, "10 20 0 300");
+  setupitems::SetShort(48, "");
+  ASSERT_TRUE(Start(""));
+  CMainFrame* frame = app->Frame();
+  ASSERT_NE(frame, nullptr);
+  CRect r;
+  frame->GetWindowRect(&r);
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.top, 20);
+  EXPECT_NE(r.Height(), 300);  // a size is taken only whole
+  EXPECT_FALSE(frame->statusBar.IsWindowVisible());
+  EXPECT_EQ(frame->modemMonitor, nullptr);
+  frame->SendMessage(WM_COMMAND, 40002, 0);  // Status Bar
+  frame->SendMessage(WM_COMMAND, 32798, 0);  // Monitor Lights
+  EXPECT_TRUE(frame->statusBar.IsWindowVisible());
+  EXPECT_NE(frame->modemMonitor, nullptr);
+  frame->DestroyWindow();
+  testenv::PumpMessages();
+  CQSETUPPROFILE p;
+  char text[64] = "";
+  p.GETPROFILE(static_cast<ESETUPSHORTSTRITEMS>(48), text, sizeof text);
+  EXPECT_STREQ(text, "0 0 0 1 1 0");
+  p.GETPROFILE(static_cast<ESETUPSHORTSTRITEMS>(49), text, sizeof text);
+  EXPECT_EQ(std::string(text).rfind("10 20 ", 0), 0u) << text;
+}
+
+TEST_F(TermProgram, StatusPanesShowTheConnection) {
+  testenv::WriteFile(JOINPATH(Suite().c_str(), "TERMCFG.INI"), "[Config]\nConfig0=Default\n[Default]\nType=2\n");
+  setupitems::SetShort(48, "0 0 0 1 1 0");
+  constexpr long kT0 = 1798000000;
+  PelquinSetTime(kT0);
+  sim->Expect("ATM2L2X4DT5551234", {Result("CONNECT 19200"), "Welcome\r\nLOGIN: "}, Action::Connect);
+  std::thread host([this] {
+    if (sim->WaitForReceived("alice\r", 30000)) sim->Send("\r\nPassword: ");
+  });
+  ASSERT_TRUE(Start("WORK.PQC"));
+  host.join();
+  CMainFrame* frame = app->Frame();
+  auto pane = [&](int i) {
+    frame->statusBar.OnUpdateCmdUI(frame, FALSE);
+    CString text;
+    frame->statusBar.GetPaneText(i, text);
+    return std::string(static_cast<const char*>(text));
+  };
+  ASSERT_TRUE(WaitFor([&] { return View()->GetCallStatus() && le::Get16(View()->GetCallStatus(), 0) == 1; }));
+  EXPECT_EQ(pane(2), "VT100");
+  EXPECT_EQ(pane(3), "ASCII");
+  EXPECT_EQ(pane(4), "19200 8-N-1");
+  PelquinSetTime(kT0 + 65);
+  EXPECT_EQ(pane(5), "00:01:05");
+  const std::string png = std::string(std::getenv("PELQUIN_HOME")) + "/pqterm-status.png";
+  ::UpdateWindow(frame->m_hWnd);
+  ASSERT_TRUE(PelquinSaveWindowImage(frame->m_hWnd, png.c_str()));
+  std::printf("terminal window image: %s\n", png.c_str());
+  ASSERT_NE(frame->modemMonitor, nullptr);
+  EXPECT_EQ(frame->modemMonitor->GetLight(KXLIGHT_DATA), KXLIGHT_ON);
+  sim->DropCarrier();
+  ASSERT_TRUE(WaitFor([&] { return pane(5) == "Offline"; }));
+  PelquinUseRealClock();
+}
+
 }  // namespace

@@ -39,6 +39,7 @@ void PqLineOpenPort(CLineController* line) {
   if (line) line->OpenPort();
 }
 
+std::string PqLinePortProblem(CLineController* line) { return line ? line->PortProblem() : std::string(); }
 int PqLineStartSendJob(CLineController* line) { return line ? line->StartSendJob() : LINE_BUSY; }
 int PqLineStartReceiveJob(CLineController* line, int callType) {
   return line ? line->StartReceiveJob(callType) : LINE_BUSY;

@@ -21,6 +21,7 @@
 #include "termapp.h"
 #include "termconn.h"
 #include "termdisplay.h"
+#include "modemcall.h"
 #include "testenv.h"
 #include "win/bytes.h"
 #include "winpump.h"
@@ -261,6 +262,59 @@ TEST_F(TermProgram, StatusPanesShowTheConnection) {
   EXPECT_EQ(frame->modemMonitor->GetLight(KXLIGHT_DATA), KXLIGHT_ON);
   sim->DropCarrier();
   ASSERT_TRUE(WaitFor([&] { return pane(5) == "Offline"; }));
+  PelquinUseRealClock();
+}
+
+// What the dialling window showed while it ran; each look moves the
+// calendar clock on, so that redial waits pass without real waiting.
+std::vector<std::string> g_attemptsSeen;
+std::string g_timeSeen;
+bool g_cancel = false;
+void CALLBACK WatchDialing(HWND, UINT, UINT, DWORD) {
+  HWND dlg = FindWindow(nullptr, "Connecting");
+  if (!dlg) return;
+  char text[64] = "";
+  GetDlgItemText(dlg, 1101, text, sizeof text);
+  if (text[0] && (g_attemptsSeen.empty() || g_attemptsSeen.back() != text)) g_attemptsSeen.push_back(text);
+  GetDlgItemText(dlg, 1102, text, sizeof text);
+  g_timeSeen = text;
+  if (g_cancel && !g_attemptsSeen.empty()) PostMessage(dlg, WM_COMMAND, IDCANCEL, 0);
+  PelquinSetTime(PelquinTime() + 5);
+}
+
+TEST_F(TermProgram, BusyLinesAreRedialledUntilTheAttemptsAreUsed) {
+  setupitems::SetNum(146, 3);
+  setupitems::SetNum(147, 30);
+  PelquinSetTime(1798000000);
+  for (int i = 0; i < 3; ++i) sim->Expect("ATM2L2X4DT5551234", {Result("BUSY")});
+  g_attemptsSeen.clear();
+  g_cancel = false;
+  const UINT timer = SetTimer(nullptr, 0, 20, WatchDialing);
+  ASSERT_TRUE(Start("WORK.PQC"));
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(g_attemptsSeen, (std::vector<std::string>{"1 of 3", "2 of 3", "3 of 3"}));
+  size_t dials = 0;
+  for (const auto& l : sim->Lines()) dials += l == "ATM2L2X4DT5551234";
+  EXPECT_EQ(dials, 3u);
+  EXPECT_EQ(View()->GetSettings()->Get16(termset::LastResultAt), MCR_BUSY);
+  PelquinUseRealClock();
+}
+
+TEST_F(TermProgram, CancelWhileDiallingEndsTheCallAsFailed) {
+  setupitems::SetNum(146, 3);
+  sim->Expect("ATM2L2X4DT5551234", {}, Action::Dialing);  // rings on and on
+  g_attemptsSeen.clear();
+  g_cancel = true;
+  const UINT timer = SetTimer(nullptr, 0, 20, WatchDialing);
+  ASSERT_TRUE(Start("WORK.PQC"));
+  KillTimer(nullptr, timer);
+  g_cancel = false;
+  EXPECT_EQ(View()->GetSettings()->Get16(termset::LastResultAt), MCR_CANCELLED);
+  const auto records = logtables::Folder(LogPath(), "Data");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Result(), 6001);
+  // A ring later finds no dialling window to tell.
+  EXPECT_EQ(View()->GetEmulator()->GetConnection()->GetDialWindow(), nullptr);
   PelquinUseRealClock();
 }
 

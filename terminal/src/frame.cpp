@@ -32,6 +32,14 @@ ON_UPDATE_COMMAND_UI(ID_VIEW_MONITOR, OnUpdateFlag)
 ON_UPDATE_COMMAND_UI(ID_VIEW_LARGEBUTTONS, OnUpdateFlag)
 ON_UPDATE_COMMAND_UI_RANGE(ID_PANE_FIRST + 2, ID_PANE_FIRST + 5, OnUpdatePane)
 ON_COMMAND(ID_TERM_CALLLOG, OnCallLog)
+ON_COMMAND_RANGE(ID_SETUP_TRANSFER, ID_SETUP_TRANSFER, OnSetupScreen)
+ON_COMMAND_RANGE(ID_SETUP_HOST, ID_SETUP_HOST, OnSetupScreen)
+ON_COMMAND_RANGE(ID_SETUP_PREFERENCES, ID_SETUP_PREFERENCES, OnSetupScreen)
+ON_COMMAND_RANGE(ID_SETUP_TERMINAL, ID_SETUP_TERMINAL, OnSetupScreen)
+ON_COMMAND_RANGE(ID_SETUP_CONNECTION, ID_SETUP_CONNECTION, OnSetupScreen)
+ON_COMMAND_RANGE(ID_SETUP_LINE, ID_SETUP_LINE, OnSetupScreen)
+ON_COMMAND_RANGE(ID_SETUP_COMMANDBAR, ID_SETUP_COMMANDBAR, OnSetupScreen)
+ON_COMMAND_RANGE(ID_SETUP_MODEM, ID_SETUP_MODEM, OnSetupScreen)
 END_MESSAGE_MAP()
 
 namespace {
@@ -252,6 +260,71 @@ void CMainFrame::OnCallLog() {
   } else {
     ExecSuiteProgram(ELONG_LOGPROGRAM, "/fData", 5, 1);
   }
+}
+
+// Forms: 0 the window only, 1 the window and a text, 2 the window and the
+// program's port.
+int CMainFrame::RunSetupEntry(const char* name, int form, const char* text) {
+  HINSTANCE library = nullptr;
+  if (KXLOADLIBRARY(&library, ESHORT_SETUPDLL, 1) != 0 || !library) return 1;
+  const auto init = reinterpret_cast<int (*)()>(GetProcAddress(library, "InitSetupDlg"));
+  const auto deinit = reinterpret_cast<void (*)()>(GetProcAddress(library, "DeInitSetupDlg"));
+  const FARPROC entry = GetProcAddress(library, name);
+  int result = 1;
+  if (init && entry && deinit) {
+    if (init()) {
+      CTermApp* app = PqTermApp();
+      switch (form) {
+        case 1: reinterpret_cast<int (*)(HWND, const char*)>(entry)(m_hWnd, text); break;
+        case 2: reinterpret_cast<int (*)(HWND, void*)>(entry)(m_hWnd, app ? app->GetPort() : nullptr); break;
+        default: reinterpret_cast<int (*)(HWND)>(entry)(m_hWnd); break;
+      }
+    }
+    deinit();
+    result = 0;
+  }
+  FreeLibrary(library);
+  return result;
+}
+
+void CMainFrame::OnSetupScreen(UINT id) {
+  CTermApp* app = PqTermApp();
+  CTermView* view = dynamic_cast<CTermView*>(GetActiveView());
+  if (!view || busy) return;
+  std::string text;
+  const char* name = nullptr;
+  int form = 1;
+  switch (id) {
+    case ID_SETUP_TRANSFER: name = "DoXferSetupDlgModal"; form = 0; break;
+    case ID_SETUP_HOST: name = "DoHostSetupDlgModal"; form = 0; break;
+    case ID_SETUP_PREFERENCES: name = "DoPrefSetupDlgModal"; form = 0; break;
+    case ID_SETUP_MODEM: name = "DoComDevSetupDlgModal"; form = 2; break;
+    case ID_SETUP_TERMINAL:
+      name = "DoTermSetupDlgModal";
+      text = view->GetSettings()->Text(termset::ConfigAt, termset::ConfigSize);
+      break;
+    case ID_SETUP_CONNECTION: name = "DoDataConnectSetupDlgModal"; break;
+    case ID_SETUP_LINE: name = "DoConnectPortSetupDlgModal"; break;
+    case ID_SETUP_COMMANDBAR: name = "DoFuncKeySetupDlgModal"; break;
+    default: return;
+  }
+  if (form == 1 && id != ID_SETUP_TERMINAL) text = STRIPFILEPATH(view->GetSettings()->Path().c_str());
+  if (form != 1) {
+    RunSetupEntry(name, form, nullptr);
+    return;
+  }
+  busy = 1;
+  EnableWindow(FALSE);
+  const int r = RunSetupEntry(name, form, text.c_str());
+  EnableWindow(TRUE);
+  busy = 0;
+  if (r != 0) return;  // nothing ran: nothing to refresh
+  // The connection is opened again with what the screen changed.
+  if (app) app->DoWaitCursor(1);
+  view->OpenConnection(view->GetSettings()->Path().c_str(), app ? app->GetPort() : nullptr, 1);
+  view->SetFocus();
+  RefreshConnectionBar();
+  if (app) app->DoWaitCursor(-1);
 }
 
 void CMainFrame::OnClose() {

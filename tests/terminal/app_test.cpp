@@ -318,4 +318,28 @@ TEST_F(TermProgram, CancelWhileDiallingEndsTheCallAsFailed) {
   PelquinUseRealClock();
 }
 
+TEST_F(TermProgram, SetupScreensComeFromTheSetupLibraryByName) {
+  const std::string log = std::string(std::getenv("PELQUIN_HOME")) + "/probe.log";
+  std::remove(log.c_str());
+  setupitems::SetShort(19, "KXTERMSETUPPROBE.DLL");
+  ASSERT_TRUE(Start(""));
+  CMainFrame* frame = app->Frame();
+  ASSERT_EQ(View()->GetEmulator()->GetTerminalType(), 1);
+  frame->SendMessage(WM_COMMAND, 32775, 0);  // Terminal setup
+  frame->SendMessage(WM_COMMAND, 32814, 0);  // File Transfer setup
+  EXPECT_EQ(testenv::ReadFile(log),
+            "InitSetupDlg\nDoTermSetupDlgModal Default\nDeInitSetupDlg\n"
+            "InitSetupDlg\nDoXferSetupDlgModal\nDeInitSetupDlg\n");
+  // The connection was opened again: the changed type took effect.
+  EXPECT_EQ(View()->GetEmulator()->GetTerminalType(), 2);
+  // A missing entry or library: nothing shown, the frame usable.
+  frame->SendMessage(WM_COMMAND, 40001, 0);
+  setupitems::SetShort(19, "NOSUCHLIB.DLL");
+  frame->SendMessage(WM_COMMAND, 32811, 0);
+  EXPECT_TRUE(frame->IsWindowEnabled());
+  EXPECT_EQ(frame->busy, 0);
+  EXPECT_EQ(testenv::ReadFile(log).find("DoHost"), std::string::npos);
+  setupitems::SetShort(19, "KXSTDG1.DLL");
+}
+
 }  // namespace

@@ -102,6 +102,7 @@ class CMainFrame : public CFrameWnd {
   // Runs a setup-library entry by name: 0 when it ran, 1 when the library
   // or an entry was missing (nothing is shown then).
   int RunSetupEntry(const char* name, int form, const char* text);
+  bool StopRunningScript(HWND script);
 
  private:
   bool creating_ = false;

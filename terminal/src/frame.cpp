@@ -2,6 +2,7 @@
 // profile, the status bar with its panes and the modem-monitor lights, the
 // relay window, and closing only once the port is released.
 #include "kxcmmn1.h"
+#include "kxmbx1.h"
 #include "kxstp1.h"
 #include "pqmessages.h"
 #include "termapp.h"
@@ -327,9 +328,26 @@ void CMainFrame::OnSetupScreen(UINT id) {
   if (app) app->DoWaitCursor(-1);
 }
 
+// A script that runs: the user is asked whether to stop it; true on Yes
+// (the script program was told to stop).
+bool CMainFrame::StopRunningScript(HWND script) {
+  if (_KXMESSAGEBOX(m_hWnd, LoadText(IDS_SCRIPTRUNNING), LoadText(IDS_WARNINGCAPTION), 0x24, 0, 1, 0) != IDYES)
+    return false;
+  ::SendMessage(script, WM_PQ_SCRIPTCMD, 4, 0);
+  return true;
+}
+
 void CMainFrame::OnClose() {
   CTermApp* app = PqTermApp();
-  if (busy) return;
+  if (busy || (app && !app->ready)) return;
+  // The script program's window is looked up now, never kept from before.
+  if (HWND script = ::FindWindow(nullptr, PQ_SCRIPT_TITLE)) {
+    if (::SendMessage(script, WM_PQ_SCRIPTCMD, 6, 0) != 0) {
+      if (!StopRunningScript(script)) return;
+    } else {
+      ::SendMessage(script, WM_PQ_SCRIPTCMD, 4, 0);
+    }
+  }
   if (app && !app->ReleasePort()) return;  // the port is still in use
   CFrameWnd::OnClose();
 }
@@ -343,5 +361,32 @@ void CMainFrame::OnDestroy() {
 void CMainFrame::RunScript(const char* path) {
   // A path the script block cannot hold whole is refused, never cut.
   if (!path || !*path || std::strlen(path) > 259) return;
-  ExecSuiteProgram(ELONG_SCRIPTPROGRAM, path, SW_SHOWNORMAL, 1);
+  HWND script = ::FindWindow(nullptr, PQ_SCRIPT_TITLE);
+  if (script) {
+    // A script that runs is not replaced, whatever the user answers.
+    if (::SendMessage(script, WM_PQ_SCRIPTCMD, 6, 0) != 0) {
+      StopRunningScript(script);
+      return;
+    }
+  } else {
+    if (ExecSuiteProgram(ELONG_SCRIPTPROGRAM, nullptr, 8, 1) != 0) return;
+    for (int i = 0; i < 50 && !script; ++i) {
+      KXSLEEP(100);
+      script = ::FindWindow(nullptr, PQ_SCRIPT_TITLE);
+    }
+    if (!script) return;
+    CView* view = GetActiveView();
+    ::SendMessage(script, WM_PQ_SCRIPTCMD, 18, 0);
+    ::SendMessage(script, WM_PQ_SCRIPTCMD, 13, LPARAM(uintptr_t(view ? view->m_hWnd : nullptr) & 0xFFFF));
+    ::SendMessage(script, WM_PQ_SCRIPTCMD, 7, 0);
+  }
+  // Each request has a block of its own, freed once the program copied it.
+  HGLOBAL block = GlobalAlloc(GHND, 260);
+  if (!block) return;
+  if (char* p = static_cast<char*>(GlobalLock(block))) {
+    std::memcpy(p, path, std::strlen(path) + 1);
+    GlobalUnlock(block);
+    ::SendMessage(script, WM_PQ_SCRIPTCMD, 5, LPARAM(uintptr_t(block)));
+  }
+  GlobalFree(block);
 }

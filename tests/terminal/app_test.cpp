@@ -342,4 +342,56 @@ TEST_F(TermProgram, SetupScreensComeFromTheSetupLibraryByName) {
   setupitems::SetShort(19, "KXSTDG1.DLL");
 }
 
+// A stand-in for the script program's window: notes the codes it gets and
+// the path of a script it is given; answers 6 with `g_scriptRunning`.
+std::vector<int> g_scriptCodes;
+std::string g_scriptPath;
+int g_scriptRunning = 0;
+LRESULT CALLBACK ScriptStandIn(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_PQ_SCRIPTCMD) {
+    g_scriptCodes.push_back(int(w));
+    if (w == 5) {
+      char path[260] = "";
+      if (PqCopyBlock(l, path, sizeof path)) g_scriptPath = path;
+    }
+    return w == 6 ? g_scriptRunning : 0;
+  }
+  return DefWindowProc(h, m, w, l);
+}
+void CALLBACK AnswerYes(HWND, UINT, UINT, DWORD) {
+  if (HWND box = FindWindow(nullptr, "Warning")) PostMessage(box, WM_COMMAND, IDYES, 0);
+}
+
+TEST_F(TermProgram, ScriptsGoToTheScriptProgramOneAtATime) {
+  ASSERT_TRUE(Start(""));
+  WNDCLASS wc{};
+  wc.lpfnWndProc = ScriptStandIn;
+  wc.lpszClassName = "TermScriptStandIn";
+  RegisterClass(&wc);
+  HWND script = CreateWindow("TermScriptStandIn", PQ_SCRIPT_TITLE, WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+                             nullptr, nullptr);
+  ASSERT_NE(script, nullptr);
+  CMainFrame* frame = app->Frame();
+  g_scriptCodes.clear();
+  g_scriptRunning = 0;
+  frame->RunScript("/tmp/logon.srp");
+  EXPECT_EQ(g_scriptCodes, (std::vector<int>{6, 5}));
+  EXPECT_EQ(g_scriptPath, "/tmp/logon.srp");
+  // One runs: asked, stopped on Yes, and no new script either way.
+  g_scriptCodes.clear();
+  g_scriptRunning = 1;
+  const UINT timer = SetTimer(nullptr, 0, 20, AnswerYes);
+  frame->RunScript("/tmp/other.srp");
+  EXPECT_EQ(g_scriptCodes, (std::vector<int>{6, 4}));
+  // A path too long for the block is refused, never cut.
+  g_scriptCodes.clear();
+  frame->RunScript(std::string(300, 'a').c_str());
+  EXPECT_TRUE(g_scriptCodes.empty());
+  // Closing with a script running asks; Yes stops it.
+  frame->SendMessage(WM_CLOSE, 0, 0);
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(g_scriptCodes, (std::vector<int>{6, 4}));
+  DestroyWindow(script);
+}
+
 }  // namespace

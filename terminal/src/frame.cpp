@@ -2,6 +2,7 @@
 // profile, the status bar with its panes and the modem-monitor lights, the
 // relay window, and closing only once the port is released.
 #include "kxcmmn1.h"
+#include "kxmbx1.h"
 #include "kxstp1.h"
 #include "pqmessages.h"
 #include "termapp.h"
@@ -32,6 +33,14 @@ ON_UPDATE_COMMAND_UI(ID_VIEW_MONITOR, OnUpdateFlag)
 ON_UPDATE_COMMAND_UI(ID_VIEW_LARGEBUTTONS, OnUpdateFlag)
 ON_UPDATE_COMMAND_UI_RANGE(ID_PANE_FIRST + 2, ID_PANE_FIRST + 5, OnUpdatePane)
 ON_COMMAND(ID_TERM_CALLLOG, OnCallLog)
+ON_COMMAND_RANGE(ID_SETUP_TRANSFER, ID_SETUP_TRANSFER, OnSetupScreen)
+ON_COMMAND_RANGE(ID_SETUP_HOST, ID_SETUP_HOST, OnSetupScreen)
+ON_COMMAND_RANGE(ID_SETUP_PREFERENCES, ID_SETUP_PREFERENCES, OnSetupScreen)
+ON_COMMAND_RANGE(ID_SETUP_TERMINAL, ID_SETUP_TERMINAL, OnSetupScreen)
+ON_COMMAND_RANGE(ID_SETUP_CONNECTION, ID_SETUP_CONNECTION, OnSetupScreen)
+ON_COMMAND_RANGE(ID_SETUP_LINE, ID_SETUP_LINE, OnSetupScreen)
+ON_COMMAND_RANGE(ID_SETUP_COMMANDBAR, ID_SETUP_COMMANDBAR, OnSetupScreen)
+ON_COMMAND_RANGE(ID_SETUP_MODEM, ID_SETUP_MODEM, OnSetupScreen)
 END_MESSAGE_MAP()
 
 namespace {
@@ -254,9 +263,91 @@ void CMainFrame::OnCallLog() {
   }
 }
 
+// Forms: 0 the window only, 1 the window and a text, 2 the window and the
+// program's port.
+int CMainFrame::RunSetupEntry(const char* name, int form, const char* text) {
+  HINSTANCE library = nullptr;
+  if (KXLOADLIBRARY(&library, ESHORT_SETUPDLL, 1) != 0 || !library) return 1;
+  const auto init = reinterpret_cast<int (*)()>(GetProcAddress(library, "InitSetupDlg"));
+  const auto deinit = reinterpret_cast<void (*)()>(GetProcAddress(library, "DeInitSetupDlg"));
+  const FARPROC entry = GetProcAddress(library, name);
+  int result = 1;
+  if (init && entry && deinit) {
+    if (init()) {
+      CTermApp* app = PqTermApp();
+      switch (form) {
+        case 1: reinterpret_cast<int (*)(HWND, const char*)>(entry)(m_hWnd, text); break;
+        case 2: reinterpret_cast<int (*)(HWND, void*)>(entry)(m_hWnd, app ? app->GetPort() : nullptr); break;
+        default: reinterpret_cast<int (*)(HWND)>(entry)(m_hWnd); break;
+      }
+    }
+    deinit();
+    result = 0;
+  }
+  FreeLibrary(library);
+  return result;
+}
+
+void CMainFrame::OnSetupScreen(UINT id) {
+  CTermApp* app = PqTermApp();
+  CTermView* view = dynamic_cast<CTermView*>(GetActiveView());
+  if (!view || busy) return;
+  std::string text;
+  const char* name = nullptr;
+  int form = 1;
+  switch (id) {
+    case ID_SETUP_TRANSFER: name = "DoXferSetupDlgModal"; form = 0; break;
+    case ID_SETUP_HOST: name = "DoHostSetupDlgModal"; form = 0; break;
+    case ID_SETUP_PREFERENCES: name = "DoPrefSetupDlgModal"; form = 0; break;
+    case ID_SETUP_MODEM: name = "DoComDevSetupDlgModal"; form = 2; break;
+    case ID_SETUP_TERMINAL:
+      name = "DoTermSetupDlgModal";
+      text = view->GetSettings()->Text(termset::ConfigAt, termset::ConfigSize);
+      break;
+    case ID_SETUP_CONNECTION: name = "DoDataConnectSetupDlgModal"; break;
+    case ID_SETUP_LINE: name = "DoConnectPortSetupDlgModal"; break;
+    case ID_SETUP_COMMANDBAR: name = "DoFuncKeySetupDlgModal"; break;
+    default: return;
+  }
+  if (form == 1 && id != ID_SETUP_TERMINAL) text = STRIPFILEPATH(view->GetSettings()->Path().c_str());
+  if (form != 1) {
+    RunSetupEntry(name, form, nullptr);
+    return;
+  }
+  busy = 1;
+  EnableWindow(FALSE);
+  const int r = RunSetupEntry(name, form, text.c_str());
+  EnableWindow(TRUE);
+  busy = 0;
+  if (r != 0) return;  // nothing ran: nothing to refresh
+  // The connection is opened again with what the screen changed.
+  if (app) app->DoWaitCursor(1);
+  view->OpenConnection(view->GetSettings()->Path().c_str(), app ? app->GetPort() : nullptr, 1);
+  view->SetFocus();
+  RefreshConnectionBar();
+  if (app) app->DoWaitCursor(-1);
+}
+
+// A script that runs: the user is asked whether to stop it; true on Yes
+// (the script program was told to stop).
+bool CMainFrame::StopRunningScript(HWND script) {
+  if (_KXMESSAGEBOX(m_hWnd, LoadText(IDS_SCRIPTRUNNING), LoadText(IDS_WARNINGCAPTION), 0x24, 0, 1, 0) != IDYES)
+    return false;
+  ::SendMessage(script, WM_PQ_SCRIPTCMD, 4, 0);
+  return true;
+}
+
 void CMainFrame::OnClose() {
   CTermApp* app = PqTermApp();
-  if (busy) return;
+  if (busy || (app && !app->ready)) return;
+  // The script program's window is looked up now, never kept from before.
+  if (HWND script = ::FindWindow(nullptr, PQ_SCRIPT_TITLE)) {
+    if (::SendMessage(script, WM_PQ_SCRIPTCMD, 6, 0) != 0) {
+      if (!StopRunningScript(script)) return;
+    } else {
+      ::SendMessage(script, WM_PQ_SCRIPTCMD, 4, 0);
+    }
+  }
   if (app && !app->ReleasePort()) return;  // the port is still in use
   CFrameWnd::OnClose();
 }
@@ -270,5 +361,32 @@ void CMainFrame::OnDestroy() {
 void CMainFrame::RunScript(const char* path) {
   // A path the script block cannot hold whole is refused, never cut.
   if (!path || !*path || std::strlen(path) > 259) return;
-  ExecSuiteProgram(ELONG_SCRIPTPROGRAM, path, SW_SHOWNORMAL, 1);
+  HWND script = ::FindWindow(nullptr, PQ_SCRIPT_TITLE);
+  if (script) {
+    // A script that runs is not replaced, whatever the user answers.
+    if (::SendMessage(script, WM_PQ_SCRIPTCMD, 6, 0) != 0) {
+      StopRunningScript(script);
+      return;
+    }
+  } else {
+    if (ExecSuiteProgram(ELONG_SCRIPTPROGRAM, nullptr, 8, 1) != 0) return;
+    for (int i = 0; i < 50 && !script; ++i) {
+      KXSLEEP(100);
+      script = ::FindWindow(nullptr, PQ_SCRIPT_TITLE);
+    }
+    if (!script) return;
+    CView* view = GetActiveView();
+    ::SendMessage(script, WM_PQ_SCRIPTCMD, 18, 0);
+    ::SendMessage(script, WM_PQ_SCRIPTCMD, 13, LPARAM(uintptr_t(view ? view->m_hWnd : nullptr) & 0xFFFF));
+    ::SendMessage(script, WM_PQ_SCRIPTCMD, 7, 0);
+  }
+  // Each request has a block of its own, freed once the program copied it.
+  HGLOBAL block = GlobalAlloc(GHND, 260);
+  if (!block) return;
+  if (char* p = static_cast<char*>(GlobalLock(block))) {
+    std::memcpy(p, path, std::strlen(path) + 1);
+    GlobalUnlock(block);
+    ::SendMessage(script, WM_PQ_SCRIPTCMD, 5, LPARAM(uintptr_t(block)));
+  }
+  GlobalFree(block);
 }

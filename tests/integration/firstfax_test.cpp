@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -135,6 +136,31 @@ TEST_F(FirstFaxTest, AFaxCallIsAnsweredAndFiledInTheInBox) {
   EXPECT_EQ(2, r.Amount());
   EXPECT_EQ(9600, r.ConnectionRate());
   EXPECT_TRUE(fs::exists(r.FaxFile())) << r.FaxFile();
+  Close();
+}
+
+}  // namespace
+
+namespace {
+
+int Pqwin(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{testenv::BinDir() + "/pqwin"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return testenv::Run(argv);
+}
+
+// The Host pane's Details button as another program presses it (host event
+// 102 to the line window): Caller Details opens in kxmain, and OK closes it.
+TEST_F(FirstFaxTest, TheHostDetailsEventOpensCallerDetails) {
+  ASSERT_NO_FATAL_FAILURE(StartFirstRun());
+  ASSERT_EQ(0, Pqwin({"post", PQ_LINE_TITLE, std::to_string(WM_PQ_HOSTEVENT), "102", "0"}));
+  auto details = [&] {
+    HWND w = FindWindow(nullptr, "Caller Details");
+    return w && PelquinWindowProcess(w) == main.Pid() ? w : nullptr;
+  };
+  ASSERT_TRUE(progtest::WaitFor([&] { return details() != nullptr; }, 30000)) << "no Caller Details";
+  EXPECT_EQ(0, Pqwin({"click", "Caller Details", "1"}));
+  EXPECT_TRUE(progtest::WaitFor([&] { return details() == nullptr; }, 30000)) << "OK did not close it";
   Close();
 }
 

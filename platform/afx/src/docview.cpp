@@ -244,7 +244,7 @@ BOOL CFrameWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyl
   }
   m_hMenuDefault = menu;
   m_strTitle = lpszWindowName;
-  HWND parent = pParentWnd->GetSafeHwnd();
+  HWND parent = pParentWnd ? pParentWnd->GetSafeHwnd() : nullptr;
   int cx = rect.right - rect.left, cy = rect.bottom - rect.top;
   if (rect.left == CW_USEDEFAULT) cx = cy = CW_USEDEFAULT;
   if (!CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, cx, cy, parent, menu,

@@ -1,7 +1,8 @@
 // A fax call over a Class 1 fax modem: the T.30 procedure runs here (on the
 // T.30 state machine of the DSP library) and the modem only modulates, on
 // the host's commands: +FTH/+FRH for HDLC control frames, +FTM/+FRM for page
-// data, +FTS silences, every DLE of the data doubled and DLE ETX ending it.
+// data (and for error correction's frames, which the session frames itself),
+// +FTS silences, every DLE of the data doubled and DLE ETX ending it.
 // The session starts once the modem has said CONNECT to the dial (it then
 // receives the answering machine's frames) or to the answer (it then sends
 // frames).
@@ -34,10 +35,9 @@ class Line {
 };
 
 // The modulations a modem offers, from its answer to AT+FTM=? ("24,48,72,
-// 73,74,96,97,98,121,122,145,146") or AT+FTH=?, as T.30 modem flags; when
-// the answer names none, V.27ter (the least any fax modem does) or, without
-// the fallback, none.
-int ModemsFromCapabilities(const std::string& reply, bool fallback = true);
+// 73,74,96,97,98,121,122,145,146"), as T.30 modem flags; V.27ter (the least
+// any fax modem does) when the answer names none.
+int ModemsFromCapabilities(const std::string& reply);
 // The modem flags for the speeds up to maxBitRate.
 int ModemsUpTo(int maxBitRate);
 // The Class 1 modulation code for a T.30 modem type and bit rate (0 for a
@@ -110,6 +110,8 @@ class Session {
   void Receive();
   bool ReceiveFrames(int code);
   bool ReceiveData(int code);
+  void TransmitFramedData(int code);
+  bool ReceiveFramedData(int code);
   void Abort();
   void Lost();
   void StepComplete();
@@ -130,6 +132,7 @@ class Session {
   std::vector<std::string> lastLines_;  // the lines of the last command's answer
   Outcome outcome_;
   int errors_ = 0;
+  bool framedUnderflow_ = false;
 };
 
 }  // namespace class1

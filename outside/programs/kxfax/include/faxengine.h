@@ -119,8 +119,7 @@ class Engine {
   std::unique_ptr<GFSERIAL> port_;
   std::unique_ptr<CModemCallHandler> modem_;
   HGLOBAL status_ = nullptr, report_ = nullptr, connection_ = nullptr;
-  int modems_ = 0;      // the modulations the modem offers (T.30 modem flags)
-  int hdlcModems_ = 0;  // those it frames HDLC at, beyond V.21
+  int modems_ = 0;  // the modulations the modem offers (T.30 modem flags)
 };
 
 }  // namespace faxengine

@@ -60,7 +60,7 @@ constexpr Modulation kModulations[] = {
 
 }  // namespace
 
-int ModemsFromCapabilities(const std::string& reply, bool fallback) {
+int ModemsFromCapabilities(const std::string& reply) {
   int modems = 0;
   const char* p = reply.c_str();
   while (*p) {
@@ -78,7 +78,7 @@ int ModemsFromCapabilities(const std::string& reply, bool fallback) {
       if (m.type == T30_MODEM_V17) modems |= T30_SUPPORT_V17;
     }
   }
-  return modems || !fallback ? modems : int(T30_SUPPORT_V27TER);
+  return modems ? modems : int(T30_SUPPORT_V27TER);
 }
 
 int ModemsUpTo(int maxBitRate) {
@@ -290,6 +290,10 @@ void Session::Transmit() {
 }
 
 void Session::TransmitFrames(int code) {
+  if (code != 3) {
+    TransmitFramedData(code);
+    return;
+  }
   const unsigned seq = tx_.seq;
   if (connectedTx_ && code == 3) {
     connectedTx_ = false;
@@ -406,6 +410,119 @@ void Session::TransmitData(int code) {
   if (!ended_ && tx_.seq == seq) StepComplete();
 }
 
+// Error correction's frames at the page speed: most Class 1 modems frame
+// HDLC at V.21 only, so the engine frames them itself (flags, bit stuffing,
+// the check sequence) and the modem carries the bits as page data.
+void Session::TransmitFramedData(int code) {
+  const unsigned seq = tx_.seq;
+  Command("AT+FTS=8", kCommandMs, false);
+  if (Command("AT+FTM=" + std::to_string(code), kConnectMs, false) != Reply::Connect) {
+    if (!ended_) StepComplete();
+    return;
+  }
+  hdlc_tx_state_t* hdlc = hdlc_tx_init(nullptr, false, 2, false, [](void* user) {
+    static_cast<Session*>(user)->framedUnderflow_ = true;
+  }, this);
+  // 200 ms of flags before the first frame.
+  hdlc_tx_flags(hdlc, std::max(tx_.bitRate, 2400) / (8 * 5));
+  std::string out;
+  size_t total = 0;
+  bool ok = true;
+  // The bits up to the end of what the framer holds (flags when idle).
+  auto drain = [&](size_t most) {
+    framedUnderflow_ = false;
+    for (size_t n = 0; !framedUnderflow_ && n < most; ++n) {
+      int b = 0;
+      for (int i = 0; i < 8; ++i) b |= (hdlc_tx_get_bit(hdlc) & 1) << i;
+      if (char(b) == kDle) out += kDle;
+      out += char(b);
+    }
+    if (out.size() >= kWritePiece) {
+      total += out.size();
+      ok = ok && line_.Write(out.data(), out.size());
+      out.clear();
+    }
+  };
+  drain(kMaxFrame * 4);
+  uint32_t waitFrom = line_.NowMs();
+  while (ok && !ended_ && tx_.seq == seq) {
+    if (!frames_.empty()) {
+      const std::vector<uint8_t> frame = std::move(frames_.front());
+      frames_.pop_front();
+      hdlc_tx_frame(hdlc, frame.data(), frame.size());
+      drain(kMaxFrame * 4);
+      waitFrom = line_.NowMs();
+      StepComplete();
+    } else if (framesEnded_) {
+      framesEnded_ = false;
+      break;
+    } else if (int(line_.NowMs() - waitFrom) > kFrameGapMs) {
+      break;
+    } else {
+      // Flags keep the carrier while the engine makes the next frame.
+      drain(1);
+      Pump(0);
+    }
+  }
+  hdlc_tx_flags(hdlc, 2);
+  drain(4);
+  hdlc_tx_free(hdlc);
+  out += kDle;
+  out += kEtx;
+  total += out.size();
+  if (!ok || !line_.Write(out.data(), out.size())) {
+    Lost();
+    return;
+  }
+  const int ms = int(std::min<size_t>(total * 8 * 1000 / size_t(std::max(tx_.bitRate, 2400)), 3600000)) + kConnectMs;
+  const Reply done = AwaitResult(ms, false);
+  if (done == Reply::Timeout || done == Reply::NoCarrier) {
+    Lost();
+    return;
+  }
+  if (!ended_ && tx_.seq == seq) StepComplete();
+}
+
+bool Session::ReceiveFramedData(int code) {
+  const Reply r = Command("AT+FRM=" + std::to_string(code), kCarrierMs, true);
+  if (r == Reply::FcError) return ReceiveFrames(3);
+  if (r != Reply::Connect) {
+    if (r == Reply::NoCarrier || r == Reply::Error) Pump(20);
+    return false;
+  }
+  hdlc_rx_state_t* hdlc = hdlc_rx_init(nullptr, false, true, 5, t30_hdlc_accept, t30_);
+  hdlc_rx_set_max_frame_len(hdlc, kMaxFrame);
+  t30_hdlc_accept(t30_, nullptr, SIG_STATUS_CARRIER_UP, true);
+  bool dle = false;
+  for (;;) {
+    const int c = ReadByte(kDataGapMs);
+    if (c < 0) {
+      if (!outcome_.callLost) Abort();
+      break;
+    }
+    int bytes[2] = {c, -1};
+    if (dle) {
+      dle = false;
+      if (c == kEtx) {
+        AwaitResult(kCommandMs, false);
+        break;
+      }
+      if (c == kSub) bytes[1] = kDle;
+      else if (c != kDle) continue;
+      bytes[0] = kDle;
+    } else if (c == kDle) {
+      dle = true;
+      continue;
+    }
+    for (int b : bytes)
+      if (b >= 0)
+        for (int i = 0; i < 8; ++i) hdlc_rx_put_bit(hdlc, (b >> i) & 1);
+  }
+  hdlc_rx_free(hdlc);
+  t30_hdlc_accept(t30_, nullptr, SIG_STATUS_CARRIER_DOWN, true);
+  return true;
+}
+
 void Session::Receive() {
   const Request r = rx_;
   if (r.type == T30_MODEM_V21) ReceiveFrames(3);
@@ -419,6 +536,7 @@ void Session::Receive() {
 }
 
 bool Session::ReceiveFrames(int code) {
+  if (code != 3) return ReceiveFramedData(code);
   if (connectedRx_ && code == 3) {
     connectedRx_ = false;
   } else {

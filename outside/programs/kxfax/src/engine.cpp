@@ -364,6 +364,10 @@ void Engine::Finish() {
 }
 
 void Engine::HangUp() {
+  // Page data or a frame that reached a modem already back in command mode
+  // (the far end hung up meanwhile) ends as a line of its own, not as the
+  // start of the hang-up command.
+  port_->PUTSTRING("\r", -1);
   // The engine knows the call is up even where the port cannot see the
   // carrier: DTR low ends it, then the modem's own hang-up command.
   port_->DTR(0);
@@ -408,10 +412,9 @@ class1::Settings Engine::CallSettings(bool calling) {
   const int top = first == 0 && second == 0 ? 14400 : int(std::max(FAXBAUDSTOUINT(first), FAXBAUDSTOUINT(second)));
   set.modems = class1::ModemsUpTo(top) & modems_;
   if (!set.modems) set.modems = class1::ModemsUpTo(2400);
-  // Error correction where it is asked for and the modem frames HDLC at the
-  // page speeds.
-  set.ecm = (le::Get16(setup_, lineblk::SetupWord163At) & kSetupEcm) != 0 && (hdlcModems_ & set.modems) != 0;
-  if (set.ecm) set.modems &= hdlcModems_;
+  // Error correction where it is asked for (and the far end can): its
+  // frames go as page data, framed here, so any Class 1 modem carries them.
+  set.ecm = (le::Get16(setup_, lineblk::SetupWord163At) & kSetupEcm) != 0;
   return set;
 }
 
@@ -433,10 +436,8 @@ bool Engine::StartClass1() {
   // The engine speaks Class 1: the modem modulates, the engine runs T.30.
   if (le::Get16(setup_, lineblk::SetupFaxClassAt) != 1) return false;
   modem_->SendCommandLine(kFlags, 3000, "AT+FCLASS=1");
-  // What the modem can send page data with, and whether it frames HDLC at
-  // those speeds itself, as error correction needs.
+  // What the modem can send page data with.
   modems_ = class1::ModemsFromCapabilities(Query("AT+FTM=?"));
-  hdlcModems_ = class1::ModemsFromCapabilities(Query("AT+FTH=?"), false);
   return true;
 }
 

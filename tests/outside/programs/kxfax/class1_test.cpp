@@ -99,6 +99,25 @@ faxsim::Outcome SendTo(faxsim::Options o, const std::vector<faxtiff::CodedPage>&
   return sim.Result();
 }
 
+// Error correction's frames go as page data, framed by the engine: the
+// simulator's modem frames HDLC at V.21 only, as most Class 1 modems.
+TEST(Class1Session, ErrorCorrectionWhereBothEndsCan) {
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "Corrected line " + std::to_string(i) + ".\n";
+  faxsim::Options o;
+  o.ecm = true;
+  class1::Settings s;
+  s.modems = class1::ModemsUpTo(14400);
+  s.ecm = true;
+  class1::Outcome out;
+  const faxsim::Outcome remote = SendTo(o, TextPages(text, false), s, &out);
+  EXPECT_EQ(0, out.completion);
+  EXPECT_EQ(1, out.pagesConfirmed);
+  EXPECT_TRUE(out.ecm);
+  EXPECT_TRUE(remote.ecm) << remote.Text();
+  EXPECT_EQ(1, remote.pages);
+}
+
 TEST(Class1Session, TheSpeedsOfTheCallAreTheModemsBoundedByTheSetup) {
   faxsim::Options o;
   class1::Settings s;
@@ -113,9 +132,7 @@ TEST(Class1Session, TheSpeedsOfTheCallAreTheModemsBoundedByTheSetup) {
 TEST(Class1Tables, ModulationsAndCodes) {
   EXPECT_EQ(int(T30_SUPPORT_V27TER) | int(T30_SUPPORT_V29), class1::ModemsFromCapabilities("24,48,72,96"));
   EXPECT_EQ(int(T30_SUPPORT_V27TER), class1::ModemsFromCapabilities("garbage"));
-  // HDLC at V.21 only (AT+FTH=? answering 3): no error correction.
-  EXPECT_EQ(0, class1::ModemsFromCapabilities("\r\n3\r\n\r\nOK", false));
-  EXPECT_EQ(int(T30_SUPPORT_V17), class1::ModemsFromCapabilities("3,145,146", false));
+  EXPECT_EQ(int(T30_SUPPORT_V17) | int(T30_SUPPORT_V27TER), class1::ModemsFromCapabilities("\r\n24,145,146\r\nOK"));
   EXPECT_EQ(int(T30_SUPPORT_V27TER) | int(T30_SUPPORT_V29) | int(T30_SUPPORT_V17), class1::ModemsUpTo(14400));
   EXPECT_EQ(int(T30_SUPPORT_V27TER), class1::ModemsUpTo(4800));
   EXPECT_EQ(146, class1::ModulationCode(T30_MODEM_V17, 14400, true));

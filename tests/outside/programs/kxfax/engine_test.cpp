@@ -186,18 +186,20 @@ TEST_F(EngineTest, CallsThatFailEndWithTheirResult) {
   }
 }
 
-// Error correction asked of a modem that frames HDLC at V.21 only (as the
-// simulator's): the fax goes without it; and the setup's speed bounds the
-// modem's.
-TEST_F(EngineTest, TheSetupBoundsSpeedAndErrorCorrectionToWhatTheModemCan) {
+// The setup asks for error correction (bit 0 of the word at offset 20) and
+// bounds the speed: the fax goes corrected at 9600 where the far end can,
+// and without correction where it cannot.
+TEST_F(EngineTest, TheSetupAsksForErrorCorrectionAndBoundsTheSpeed) {
   const std::string doc = progtest::MakeFaxFile("d.pqx", 1);
-  faxsim::FaxSim& far_ = Machine({});
+  faxsim::Options o;
+  o.ecm = true;
+  faxsim::FaxSim& far_ = Machine(o);
   ASSERT_EQ(0, SetupBlock(1, UINTTOFAXBAUDS(9600), 1));
   ASSERT_EQ(0, SendJob({doc}, "5551234"));
   ASSERT_TRUE(progtest::WaitFor([&] { return line->Has(kSend, EV_END); }, 120000));
   EXPECT_EQ(0, ResultOf(kSend));
   ASSERT_TRUE(far_.WaitEnded());
-  EXPECT_FALSE(far_.Result().ecm);
+  EXPECT_TRUE(far_.Result().ecm) << far_.Result().Text();
   EXPECT_EQ(9600, far_.Result().bitRate);
   EXPECT_EQ(3, le::Get16(line->Last(kSend, EV_CONNECTED)->block.data(), lineblk::ReportSpeedAt));
 }
@@ -218,9 +220,10 @@ TEST_F(EngineTest, ReceivesAFaxFromAFaxMachineAndFilesIt) {
     o.ident = "SENDER 5557777";
     o.sendFile = SenderTiff(fine, &sent);
     o.maxBitRate = 9600;
+    o.ecm = fine;  // the fine fax comes corrected
     faxsim::FaxSim& far_ = Machine(o);
     const size_t before = line->All().size();
-    ASSERT_EQ(0, SetupBlock());
+    ASSERT_EQ(0, SetupBlock(1, 0, 1));
     far_.Ring();
     ASSERT_EQ(0, ReceiveJob(1));
     ASSERT_TRUE(progtest::WaitFor([&] {
@@ -229,6 +232,8 @@ TEST_F(EngineTest, ReceivesAFaxFromAFaxMachineAndFilesIt) {
                          [](const progtest::Recorded& r) { return r.msg == kRecv && r.wParam == EV_END; });
     }, 120000));
     EXPECT_EQ(0, ResultOf(kRecv));
+    ASSERT_TRUE(far_.WaitEnded());
+    EXPECT_EQ(fine, far_.Result().ecm) << far_.Result().Text();
     const progtest::Recorded* report = line->Last(kRecv, EV_CONNECTED);
     ASSERT_NE(nullptr, report);
     EXPECT_EQ("SENDER 5557777", le::GetText(report->block.data(), lineblk::ReportStationAt, lineblk::ReportStationSize));

@@ -337,6 +337,8 @@ TEST_F(SessionTest, ListBoxMessagesCarryTheirTextsToAListBoxOnly) {
   ASSERT_TRUE(list);
   static LPARAM seen;
   seen = 0;
+  // Another window takes the number only as this program described it.
+  PelquinDescribeMessage(LB_ADDSTRING, PELQUIN_LPARAM_VALUE, 0);
   Handlers()[LB_ADDSTRING] = [](HWND, WPARAM, LPARAM l, bool*) -> LRESULT {
     seen = l;
     return 1;

@@ -5,6 +5,7 @@
 #include "user_test_util.h"
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -16,6 +17,8 @@
 #include <unistd.h>
 
 #include "testenv.h"
+
+#include <QCoreApplication>
 
 using namespace usertest;
 
@@ -63,6 +66,20 @@ class Peer {
       Step();
     }
   }
+  // Runs step (instead of pumping) until the peer wrote a line.
+  std::string ReadLineWhile(const std::function<void()>& step) {
+    for (;;) {
+      auto nl = out_.find('\n', taken_);
+      if (nl != std::string::npos) {
+        std::string line = out_.substr(taken_, nl - taken_);
+        taken_ = nl + 1;
+        return line;
+      }
+      if (eof_) return {};
+      step();
+      Read();
+    }
+  }
   // Pumps until the peer ends; its exit code.
   int Wait() {
     while (!eof_) Step();
@@ -90,6 +107,9 @@ class Peer {
  private:
   void Step() {
     Pump();
+    Read();
+  }
+  void Read() {
     pollfd p = {fd_, POLLIN, 0};
     poll(&p, 1, 5);  // a short wait for output; messages are pumped between
     char buf[4096];
@@ -415,6 +435,31 @@ TEST_F(SessionTest, TheClipboardIsSharedByTheSession) {
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT)) << d.name;
     EXPECT_EQ(ClipText(), "(none)") << d.name;
   }
+}
+
+// Flooded with connections, posts and unread requests, the program keeps a
+// bounded queue and still answers a fresh request at once.
+TEST_F(SessionTest, AFloodingProgramCannotStallOrSwampAnother) {
+  Peer b({"flood"});
+  // Only socket input is taken meanwhile: posts stay queued, as in a busy program.
+  auto take = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
+  std::map<std::string, std::string> v;
+  for (std::string line; (line = b.ReadLineWhile(take)) != "done" && !line.empty();)
+    v[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+  EXPECT_LE(std::stoi(v["held"]), 8);
+  EXPECT_EQ(v["posted"], "30000");
+  EXPECT_EQ(v["cutoff"], "1");  // the deaf connection was dropped, not served for ever
+  while (!b.ReadLineWhile(take).empty()) {
+  }
+  ASSERT_EQ(b.Wait(), 0);
+  MSG m;
+  size_t queued = 0;
+  while (PeekMessage(&m, a_, peer::kSeq, peer::kSeq, PM_REMOVE | 0x8000)) ++queued;
+  EXPECT_GT(queued, 0u);
+  EXPECT_LE(queued, 2000u);  // one program's share of the queue
+  Peer c({"send"});
+  ASSERT_EQ(c.Wait(), 0);
+  EXPECT_EQ(c.Values()["length"], "14");
 }
 
 TEST_F(SessionTest, DescriptorsAreCheckedWhenEntered) {

@@ -97,7 +97,12 @@ BOOL CMainApp::InitInstance() {
   INITLOOKFEEL();
   SetDialogBkColor(::GetSysColor(COLOR_BTNFACE), ::GetSysColor(COLOR_BTNTEXT));
 
-  if (profile->GETPROFILE((ESETUPNUMITEMS)0) != 0) {
+  const bool firstRun = profile->GETPROFILE((ESETUPNUMITEMS)0) != 0;
+  if (const char* problem = PqSetupProfileProblem()) {
+    _KXMESSAGEBOX(nullptr, problem, LoadText(IDS_MAINTITLE), 0x30, 0, 1, 0);
+    ::EnableWindow(::GetDesktopWindow(), TRUE);
+  }
+  if (firstRun) {
     FirstRun();
   } else {
     splash = new CSplashWnd;

@@ -1093,8 +1093,12 @@ UINT RegisterWindowMessage(LPCSTR name) {
     result = highest + 1;
     char entry[300];
     int len = snprintf(entry, sizeof entry, "%04X %s\n", result, n.c_str());
+    // After a last line without its end (a writer cut short), a line end
+    // first, or the new entry would run into it.
+    std::string line = (!text.empty() && text.back() != '\n') ? "\n" : "";
+    line.append(entry, (size_t)len);
     lseek(fd, 0, SEEK_END);
-    if (write(fd, entry, (size_t)len) != len) result = 0;
+    if (write(fd, line.data(), line.size()) != (ssize_t)line.size()) result = 0;
   }
   flock(fd, LOCK_UN);
   close(fd);

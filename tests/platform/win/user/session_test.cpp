@@ -462,6 +462,16 @@ TEST_F(SessionTest, AFloodingProgramCannotStallOrSwampAnother) {
   EXPECT_EQ(c.Values()["length"], "14");
 }
 
+// A messages file whose last line lost its end (a writer cut short) still
+// gives each name its own number.
+TEST_F(SessionTest, RegisteredMessagesAfterALastLineWithoutItsEnd) {
+  const std::string file = std::string(PelquinSessionDir()) + "/messages";
+  testenv::WriteFile(file, "C100 PelquinCutShortOne");
+  UINT second = RegisterWindowMessage("PelquinCutShortTwo");
+  EXPECT_EQ(second, 0xC101u);
+  EXPECT_EQ(testenv::ReadFile(file), "C100 PelquinCutShortOne\nC101 PelquinCutShortTwo\n");
+}
+
 TEST_F(SessionTest, DescriptorsAreCheckedWhenEntered) {
   struct Case {
     UINT msg;
@@ -473,6 +483,8 @@ TEST_F(SessionTest, DescriptorsAreCheckedWhenEntered) {
       {WM_USER + 102, PELQUIN_LPARAM_BLOCK, 260, TRUE},  {WM_USER + 103, PELQUIN_LPARAM_BLOCK, 1u << 21, FALSE},
       {WM_USER + 104, 9, 0, FALSE},                      {WM_SETTEXT, PELQUIN_LPARAM_VALUE, 0, FALSE},
       {WM_USER + 105, PELQUIN_LPARAM_TEXT, 64, TRUE},
+      {0x0362, PELQUIN_LPARAM_VALUE, 0, FALSE},  // the class library's: never from another program
+      {WM_NCCALCSIZE, PELQUIN_LPARAM_VALUE, 0, FALSE},
   };
   for (auto c : cases) {
     EXPECT_EQ(PelquinDescribeMessage(c.msg, c.kind, c.size), c.ok) << c.msg;

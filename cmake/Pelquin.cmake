@@ -67,3 +67,16 @@ function(pelquin_resources target script)
     VERBATIM)
   target_sources(${target} PRIVATE ${out})
 endfunction()
+
+# pelquin_fuzz_target(<name> SOURCES <files...> LINKS <libs...>)
+# A libFuzzer target of a fuzzing build (clang, -DPELQUIN_FUZZ=ON), one of
+# those the pelquin_fuzz target builds; it lands in the build's fuzz/ folder.
+function(pelquin_fuzz_target name)
+  cmake_parse_arguments(P "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${P_SOURCES})
+  target_compile_options(${name} PRIVATE ${PELQUIN_WARNINGS} -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${P_LINKS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  add_dependencies(pelquin_fuzz ${name})
+endfunction()

@@ -72,10 +72,10 @@ if [ "$mode" = fuzz ]; then
     [ -x "$target" ] || continue
     name=$(basename "$target")
     corpus="$build/fuzz-corpus/$name"
-    mkdir -p "$corpus"
+    mkdir -p "$corpus" "$build/fuzz-artifacts"
     echo "Fuzzing $name for ${fuzz_seconds}s"
-    if ! (cd "$build" && "$OLDPWD/$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=1 \
-          "$OLDPWD/$corpus" > "fuzz-$name.log" 2>&1); then
+    if ! "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=20 -print_final_stats=1 \
+         -artifact_prefix="$build/fuzz-artifacts/$name-" "$corpus" > "$build/fuzz-$name.log" 2>&1; then
       echo "$name found a fault:" >&2
       tail -40 "$build/fuzz-$name.log" >&2
       status=1

@@ -156,7 +156,9 @@ BOOL CFormView::Create(LPCSTR, LPCSTR, DWORD dwStyle, const RECT& rect, CWnd* pP
     ::SetParent(h, AfxGetSafeHwnd(pParentWnd));
   }
   SetDlgCtrlID((int)nID);
-  MoveWindow(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, FALSE);
+  int cx, cy;
+  AfxCreateSize(rect, &cx, &cy);
+  MoveWindow(rect.left, rect.top, cx, cy, FALSE);
   if (pContext && pContext->m_pCurrentDoc) pContext->m_pCurrentDoc->AddView(this);
   if (dwStyle & WS_VISIBLE) ShowWindow(SW_SHOWNOACTIVATE);
   return TRUE;

@@ -231,7 +231,8 @@ TEST_F(Profile, NamesWithBlanksAtTheEndsReadBackAndZerosStayOutOfLists) {
   std::string text = testenv::ReadFile(file_);
   EXPECT_EQ(text.find("[Padded]"), text.rfind("[Padded]")) << text;
 
-  testenv::WriteFile(file_, std::string("[A\0B]\nK=1\n[C]\nX\0Y=2\nZ=3\n", 26));
+  const char zeros[] = "[A\0B]\nK=1\n[C]\nX\0Y=2\nZ=3\n";
+  testenv::WriteFile(file_, std::string(zeros, sizeof zeros - 1));
   char list[64];
   GetPrivateProfileString(nullptr, nullptr, "", list, sizeof list, file_.c_str());
   EXPECT_EQ(kt::ZeroList(list), (std::vector<std::string>{"C"}));

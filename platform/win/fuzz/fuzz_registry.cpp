@@ -1,0 +1,52 @@
+// The registration database: the input is reg.dat; every key enumerated
+// opens and its value reads within the caller's buffer.
+#include "windows.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string ConfigFolder() {
+  static std::string dir = [] {
+    char tmpl[] = "/tmp/pelquin-fuzz-reg-XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    std::string home = d ? d : "/tmp";
+    setenv("PELQUIN_HOME", home.c_str(), 1);
+    mkdir((home + "/config").c_str(), 0700);
+    return home + "/config";
+  }();
+  return dir;
+}
+
+void Walk(HKEY key, int depth) {
+  char name[64];
+  for (DWORD i = 0; i < 32 && RegEnumKey(key, i, name, sizeof name) == ERROR_SUCCESS; ++i) {
+    char value[16];
+    LONG size = sizeof value;
+    RegQueryValue(key, name, value, &size);
+    if (size < 1 || size > (LONG)sizeof value) __builtin_trap();
+    HKEY sub;
+    if (depth < 4 && RegOpenKey(key, name, &sub) == ERROR_SUCCESS) {
+      Walk(sub, depth + 1);
+      RegCloseKey(sub);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string file = ConfigFolder() + "/reg.dat";
+  if (FILE* f = std::fopen(file.c_str(), "wb")) {
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  }
+  Walk(HKEY_CLASSES_ROOT, 0);
+  return 0;
+}

@@ -156,9 +156,9 @@ BOOL CFormView::Create(LPCSTR, LPCSTR, DWORD dwStyle, const RECT& rect, CWnd* pP
     ::SetParent(h, AfxGetSafeHwnd(pParentWnd));
   }
   SetDlgCtrlID((int)nID);
-  int cx, cy;
-  AfxCreateSize(rect, &cx, &cy);
-  MoveWindow(rect.left, rect.top, cx, cy, FALSE);
+  // A default rectangle leaves the view empty until its frame lays it out.
+  if (rect.left == CW_USEDEFAULT) MoveWindow(0, 0, 0, 0, FALSE);
+  else MoveWindow(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, FALSE);
   if (pContext && pContext->m_pCurrentDoc) pContext->m_pCurrentDoc->AddView(this);
   if (dwStyle & WS_VISIBLE) ShowWindow(SW_SHOWNOACTIVATE);
   return TRUE;

@@ -14,7 +14,9 @@ namespace {
 
 std::string Folder() {
   static std::string dir = [] {
-    char tmpl[] = "/tmp/pelquin-fuzz-ini-XXXXXX";
+    // On tmpfs where there is one: the writes sync their files.
+    char tmpl[64];
+    std::snprintf(tmpl, sizeof tmpl, "%s/pelquin-fuzz-ini-XXXXXX", access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
     const char* d = mkdtemp(tmpl);
     return std::string(d ? d : "/tmp");
   }();

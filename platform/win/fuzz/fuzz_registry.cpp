@@ -14,7 +14,9 @@ namespace {
 
 std::string ConfigFolder() {
   static std::string dir = [] {
-    char tmpl[] = "/tmp/pelquin-fuzz-reg-XXXXXX";
+    // On tmpfs where there is one: the writes sync their files.
+    char tmpl[64];
+    std::snprintf(tmpl, sizeof tmpl, "%s/pelquin-fuzz-reg-XXXXXX", access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
     const char* d = mkdtemp(tmpl);
     std::string home = d ? d : "/tmp";
     setenv("PELQUIN_HOME", home.c_str(), 1);

@@ -14,7 +14,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string dir = [] {
-    char tmpl[] = "/tmp/pelquin-fuzz-rc-XXXXXX";
+    // On tmpfs where there is one: the writes sync their files.
+    char tmpl[64];
+    std::snprintf(tmpl, sizeof tmpl, "%s/pelquin-fuzz-rc-XXXXXX", access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
     const char* d = mkdtemp(tmpl);
     return std::string(d ? d : "/tmp");
   }();

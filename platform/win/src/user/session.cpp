@@ -11,10 +11,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -1005,6 +1007,83 @@ BOOL PelquinDescribeMessage(UINT msg, int kind, DWORD size) {
   return TRUE;
 }
 
+namespace {
+
+// The entries of the session's window folder as last read: an entry file is
+// read again only when it changed, and the folder only when it changed (or
+// changed so lately that the clock of its stamp could hide a second change).
+struct EntryCache {
+  std::string dir;
+  timespec dirStamp{};
+  bool listed = false;
+  struct Item {
+    ino_t ino;
+    timespec stamp;
+    off_t size;
+    Entry entry;
+    bool usable;  // a valid entry of another program whose handle is its own
+  };
+  std::map<std::string, Item> items;
+};
+
+bool SameStamp(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// The live entries of other programs.
+std::vector<Entry> ForeignEntries() {
+  static EntryCache cache;
+  const std::string dir = WindowsDir();
+  struct stat ds;
+  if (stat(dir.c_str(), &ds) != 0) return {};
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  const bool settled = ds.st_mtim.tv_sec + 1 < now.tv_sec;
+  if (cache.dir != dir || !cache.listed || !SameStamp(cache.dirStamp, ds.st_mtim) || !settled) {
+    std::map<std::string, EntryCache::Item> items;
+    if (DIR* d = opendir(dir.c_str())) {
+      while (dirent* de = readdir(d)) {
+        std::string name = de->d_name;
+        if (name.find('.') != std::string::npos) continue;  // a file being written, or . and ..
+        struct stat st;
+        if (fstatat(dirfd(d), de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        auto old = cache.dir == dir ? cache.items.find(name) : cache.items.end();
+        if (old != cache.items.end() && old->second.ino == st.st_ino && old->second.size == st.st_size &&
+            SameStamp(old->second.stamp, st.st_mtim)) {
+          items.emplace(name, old->second);
+          continue;
+        }
+        EntryCache::Item item{st.st_ino, st.st_mtim, st.st_size, Entry{}, false};
+        item.usable = ReadEntry(fs::path(dir) / name, &item.entry) && item.entry.pid != getpid();
+        // An entry of a program whose handle went elsewhere goes.
+        if (item.usable && PelquinHandleOwner(item.entry.handle) != item.entry.pid) {
+          unlinkat(dirfd(d), de->d_name, 0);
+          continue;
+        }
+        items.emplace(name, item);
+      }
+      closedir(d);
+    }
+    cache.dir = dir;
+    cache.dirStamp = ds.st_mtim;
+    cache.listed = settled;
+    cache.items = std::move(items);
+  }
+  std::vector<Entry> out;
+  for (auto it = cache.items.begin(); it != cache.items.end();) {
+    const EntryCache::Item& item = it->second;
+    if (item.usable && !ProcessAlive(item.entry.pid)) {
+      // An entry of a program that has ended goes.
+      unlink((dir + "/" + it->first).c_str());
+      it = cache.items.erase(it);
+      continue;
+    }
+    if (item.usable) out.push_back(item.entry);
+    ++it;
+  }
+  return out;
+}
+
+}  // namespace
+
 HWND FindWindow(LPCSTR className, LPCSTR title) {
   std::string cls = className && !IS_INTRESOURCE(className) ? className : "";
   auto matches = [&](const std::string& c, const std::string& t) {
@@ -1016,21 +1095,9 @@ HWND FindWindow(LPCSTR className, LPCSTR title) {
     Window* w = Find(h);
     if (w && !w->destroying && matches(w->cls->name, w->text)) return h;
   }
-  std::error_code ec;
   std::vector<Entry> found;
-  for (auto& de : fs::directory_iterator(WindowsDir(), ec)) {
-    std::string name = de.path().filename().string();
-    if (name.find('.') != std::string::npos) continue;  // a file being written
-    Entry e;
-    if (!ReadEntry(de.path(), &e)) continue;
-    if (e.pid == getpid()) continue;
-    // An entry of a program that has ended, or whose handle went elsewhere, goes.
-    if (!ProcessAlive(e.pid) || PelquinHandleOwner(e.handle) != e.pid) {
-      fs::remove(de.path(), ec);
-      continue;
-    }
+  for (const Entry& e : ForeignEntries())
     if (matches(e.cls, e.title)) found.push_back(e);
-  }
   if (found.empty()) return nullptr;
   std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.handle < b.handle; });
   return HandleFromValue<HWND>(found.front().handle);

@@ -38,11 +38,15 @@ packages=(
   # building
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libsqlite3-dev libtiff-dev libzip-dev libsodium-dev
-  libtesseract-dev libleptonica-dev libasound2-dev
+  libtesseract-dev libleptonica-dev libasound2-dev libcups2-dev
   # testing and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # tools the tests use to make and check sample files
-  libtiff-tools netpbm imagemagick poppler-utils tesseract-ocr tesseract-ocr-eng
+  libtiff-tools netpbm imagemagick poppler-utils tesseract-ocr tesseract-ocr-eng crudini python3 unzip
+  # an X server and a window manager for the desktop tests
+  xvfb openbox xdotool x11-utils
+  # a private print scheduler for the printing tests (started by the tests)
+  cups cups-client printer-driver-cups-pdf
   # fonts for the offscreen platform
   fonts-dejavu-core
 )

@@ -96,7 +96,8 @@ class CLineController : public CWnd {
   void ForgetPane(const CDeskrailView* pane);
 
   // The fax engine.
-  int StartFaxEngine();
+  // The started program's instance goes to `started` when asked for.
+  int StartFaxEngine(HINSTANCE* started = nullptr);
   bool FindFaxEngine();
   void ShutDownFaxEngine();
   int StartSendJob();
@@ -123,6 +124,8 @@ class CLineController : public CWnd {
 
   // Job end and the General pane.
   void EndJob(int kind);
+  bool WriteJobRecord(bool create);
+  bool EventOfJob(int kind, WPARAM event) const;
   void ShowSummary(int kind);
   long CountCaller(int connected);
   void RefreshNewFaxCounter();
@@ -173,6 +176,12 @@ class CLineController : public CWnd {
   int portAvailable = 0;
   int faxEnabled = 1;
   int busy = 0;
+  // The job the engine runs for this line: 0 none, 1 send, 2 receive.  Fax
+  // events of another kind, or with no job, are not this line's.
+  int jobKind = 0;
+  // The engine gave the port back during a receive job: set it up once
+  // the job has ended (or its data call was hung up).
+  bool portSetUpPending = false;
   int hostLoaded = 0;
   CHostMode* host = nullptr;
   UINT shareMessage = 0;

@@ -17,6 +17,7 @@
 #include "modemsim.h"
 #include "pqmessages.h"
 #include "programs_fixture.h"
+#include "suitehelpers.h"
 #include "testenv.h"
 #include "imagelib/faxfile.h"
 #include "win/bytes.h"
@@ -39,6 +40,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using suite::Folder;
+using suite::KillDescendants;
+using suite::ReadRecord;
 using modemsim::Action;
 using modemsim::Result;
 using progtest::SetLong;
@@ -47,62 +51,6 @@ using progtest::SetShort;
 
 constexpr long kT0 = 1798000000;  // December 2026
 const char kDialLine[] = "ATM2L2X4DT5551234";
-
-// The programs this test started and the ones they started in turn (the
-// main program starts the fax engine), by process id.
-std::vector<int> Descendants() {
-  std::map<int, int> parent;
-  for (const auto& e : fs::directory_iterator("/proc")) {
-    const std::string name = e.path().filename();
-    if (name.empty() || !std::isdigit((unsigned char)name[0])) continue;
-    std::ifstream stat(e.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    char state;
-    int ppid = 0;
-    rest >> state >> ppid;
-    parent[std::stoi(name)] = ppid;
-  }
-  std::vector<int> out;
-  std::set<int> mine = {getpid()};
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (const auto& [pid, ppid] : parent)
-      if (mine.count(ppid) && !mine.count(pid)) {
-        mine.insert(pid);
-        out.push_back(pid);
-        grew = true;
-      }
-  }
-  return out;
-}
-
-void KillDescendants() {
-  for (int pid : Descendants()) kill(pid, SIGKILL);
-  while (waitpid(-1, nullptr, WNOHANG) > 0) {
-  }
-}
-
-LOGRECORDFRAME ReadRecord(int32_t number) {
-  char path[MAX_PATH];
-  MAKEDBFPATH(2, path);
-  LOGDBF table(path, 1);
-  LOGRECORDFRAME r;
-  r.Clear();
-  r.SetRecordNumber(number);
-  if (table.OPEN() != 1 || table.GETRECORD(&r) != 1) r.Clear();
-  return r;
-}
-
-// The records of a folder, oldest first.
-std::vector<LOGRECORDFRAME> Folder(const char* folder) {
-  char path[MAX_PATH];
-  MAKEDBFPATH(2, path);
-  return logtables::Folder(path, folder);
-}
 
 // An OutBox fax due now: its documents in an attachment list, its send
 // record found by the key.
@@ -533,3 +481,23 @@ TEST_F(SuiteTest, PortLentToAnotherProgramAndTakenBack) {
 }
 
 }  // namespace
+
+// ---- The log manager ----------------------------------------------------------------
+
+TEST_F(SuiteTest, InBoxStartsTheLogManagerAndOutBoxAsksTheRunningOne) {
+  ASSERT_TRUE(main.Start("kxmain"));
+  HWND frame = nullptr;
+  ASSERT_TRUE(progtest::WaitFor([&] {
+    for (const char* title : {"Pelquin", "Pelquin - Send Fax"})
+      if (!frame) frame = FindWindow(nullptr, title);
+    return frame != nullptr;
+  }));
+  PostMessage(frame, WM_PQ_MAINCOMMAND, 4, 0);  // InBox
+  ASSERT_TRUE(progtest::WaitFor([] { return FindWindow(nullptr, "Pelquin Log Manager - InBox") != nullptr; }));
+  HWND relay = FindWindow(nullptr, PQ_LOG_TITLE);
+  ASSERT_NE(relay, nullptr);
+  const int logPid = PelquinWindowProcess(relay);
+  PostMessage(frame, WM_PQ_MAINCOMMAND, 5, 0);  // OutBox
+  ASSERT_TRUE(progtest::WaitFor([] { return FindWindow(nullptr, "Pelquin Log Manager - OutBox") != nullptr; }));
+  EXPECT_EQ(PelquinWindowProcess(FindWindow(nullptr, PQ_LOG_TITLE)), logPid) << "no second log manager";
+}

@@ -129,7 +129,7 @@ wire::Frame RandomRequest(std::mt19937_64& rng, uint32_t hwnd, uint32_t msg) {
   f.wParam = (pick & 1) ? rng() : rng() % 0x10000;
   f.lParam = (pick & 2) ? (int64_t)rng() : (int64_t)(rng() % 0x10000);
   if ((pick & 0x1C) == 0) {
-    f.kind = (uint8_t)(1 + rng() % wire::kClass);
+    f.kind = (uint8_t)(1 + rng() % wire::kListTextOut);
     f.data.resize(rng() % 80);
     for (auto& c : f.data) c = (char)rng();
     if (!f.data.empty() && (pick & 0x20)) f.data.back() = 0;

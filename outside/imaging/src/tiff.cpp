@@ -118,11 +118,20 @@ int ReadBilevel(TIFF* tif, MemFile& f, int width, int height, bool blackIsOne, b
     if (r < 0 || f.complaints != before) {
       row = prev;  // a damaged row repeats the one before it
     } else if (blackIsOne) {
-      for (size_t i = 0; i < need; ++i) row[i] = uint8_t(~row[i]);
+      // By words, then the bytes left.
+      size_t i = 0;
+      for (; i + 8 <= need; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, row.data() + i, 8);
+        w = ~w;
+        std::memcpy(row.data() + i, &w, 8);
+      }
+      for (; i < need; ++i) row[i] = uint8_t(~row[i]);
     }
     for (int k = 0; k < (doubleRows ? 2 : 1); ++k)
       if (int rc = sink.Row(out++, row.data()); rc < 0) return rc;
-    prev = row;
+    // The row read becomes the one before; the next read fills the other.
+    std::swap(row, prev);
   }
   return 0;
 }

@@ -25,6 +25,7 @@ constexpr ResultText kResults[] = {
     {6006, "No fax pages received"},
     {6007, "Serial port not available"},
     {6008, "Received fax could not be stored"},
+    {6009, "Fax record could not be written"},
     {7002, "Fax is not enabled on this line"},
     {7009, "Modem is in use"},
 };

@@ -89,8 +89,7 @@ int CQMODEMMONITOR::SETLIGHTPOS(int kind, const short* positions, int count) {
   return 1;
 }
 
-void CQMODEMMONITOR::Lamps(int* x, int* light, int* n) const {
-  *n = 0;
+int CQMODEMMONITOR::CallLamps(int* x, int* light) const {
   const int* calls = kind_ == 1 ? kMainCallLights : kTerminalCallLights;
   int callCount = kind_ == 1 ? (int)(sizeof kMainCallLights / sizeof(int))
                              : (int)(sizeof kTerminalCallLights / sizeof(int));
@@ -103,16 +102,33 @@ void CQMODEMMONITOR::Lamps(int* x, int* light, int* n) const {
     if (i > 0 && pos <= prev) pos = prev + step;
     if (i > 0) step = pos - prev;
     prev = pos;
-    x[*n] = pos;
-    light[*n] = calls[i];
-    ++*n;
+    x[i] = pos;
+    light[i] = calls[i];
   }
+  return callCount;
+}
+
+void CQMODEMMONITOR::Lamps(int* x, int* light, int* n) const {
+  *n = CallLamps(x, light);
   int lines = shown_ < KXMONITOR_LINELAMPS ? shown_ : KXMONITOR_LINELAMPS;
+  const int shift = LineShift();
   for (int i = 0; i < lines; ++i) {
-    x[*n] = positions_[1 + i];
+    x[*n] = positions_[1 + i] + shift;
     light[*n] = kLineLights[i];
     ++*n;
   }
+}
+
+// A call lamp placed one step on (it has no position of its own) may come
+// closer to the first line lamp than their labels need: the line lamps move
+// on by what is missing.
+int CQMODEMMONITOR::LineShift() const {
+  int x[KXLIGHT_COUNT], light[KXLIGHT_COUNT];
+  const int count = CallLamps(x, light);
+  const int last = count > 0 ? x[count - 1] : -1, first = positions_[1];
+  const int room = KXMONITOR_CELL + 2;
+  if (shown_ <= 0 || last < 0 || first <= last || first - last >= room) return 0;
+  return room - (first - last);
 }
 
 SIZE CQMODEMMONITOR::WindowSize() const {
@@ -123,7 +139,7 @@ SIZE CQMODEMMONITOR::WindowSize() const {
   for (int i = 0; i < n; ++i)
     if (x[i] + KXMONITOR_CELL > right) right = x[i] + KXMONITOR_CELL;
   // The position after the last line lamp ends the row of lamps.
-  if (positions_[1 + lines] > right) right = positions_[1 + lines];
+  if (positions_[1 + lines] + LineShift() > right) right = positions_[1 + lines] + LineShift();
   // A margin of one cell after the lamps: the main frame centres the
   // window with half its width.
   SIZE s = {right + KXMONITOR_CELL, KXMONITOR_HEIGHT};

@@ -1048,6 +1048,9 @@ class CWinApp : public CCmdTarget {
   CDocument* OpenDocumentFile(LPCSTR lpszFileName);
   // The printer chosen last (empty: none chosen yet).
   CString GetPrinterDeviceName() const;
+  // The last Print Setup's printer and device mode (the application owns them).
+  HGLOBAL GetPrinterDevNames() const { return m_hDevNames; }
+  HGLOBAL GetPrinterDevMode() const { return m_hDevMode; }
   afx_msg void OnAppExit();
   void SetDialogBkColor(COLORREF clrCtlBk = RGB(192, 192, 192), COLORREF clrCtlText = RGB(0, 0, 0));
   COLORREF m_dialogBkColor = RGB(192, 192, 192);

@@ -2,6 +2,7 @@
 // the drawing objects.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -386,6 +387,15 @@ LPCSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackgrou
   char name[96];
   std::snprintf(name, sizeof name, "Afx:%x:%x:%x:%x", nClassStyle, HandleValue(hCursor), HandleValue(hbrBackground),
                 HandleValue(hIcon));
+  // A library with a class library of its own (loaded into a program that
+  // has one too) gets classes of its own: a window of the program's class
+  // would reach the program's copy, which does not know the library's
+  // objects.
+  WNDCLASS found;
+  if ((::GetClassInfo(AfxGetInstanceHandle(), name, &found) || ::GetClassInfo(nullptr, name, &found)) &&
+      found.lpfnWndProc != AfxWndProc)
+    std::snprintf(name + std::strlen(name), sizeof name - std::strlen(name), ":%lx",
+                  (unsigned long)(uintptr_t)&AfxWndProc);
   auto it = names.insert(name).first;
   if (!IsRegistered(it->c_str())) {
     WNDCLASS wc{};

@@ -57,7 +57,7 @@ TEST_F(Lights, MainProgramLampsShowTheirStatesWhereTheyAreDrawn) {
   EXPECT_EQ(GetParent(w), bar);
   RECT wr;
   GetWindowRect(w, &wr);
-  EXPECT_EQ(wr.right - wr.left, 228);  // the frame centres it at half its width less 114
+  EXPECT_EQ(wr.right - wr.left, 233);  // the frame centres it at half its width
   EXPECT_EQ(wr.bottom - wr.top, KXMONITOR_HEIGHT);
 
   struct Case {
@@ -70,14 +70,15 @@ TEST_F(Lights, MainProgramLampsShowTheirStatesWhereTheyAreDrawn) {
       {KXLIGHT_AUTOANSWER, 27, KXLIGHT_OFF, KXMONITOR_CALLOFF},
       {KXLIGHT_FAX, 49, KXLIGHT_ON, KXMONITOR_CALLON},
       {KXLIGHT_HOST, 71, KXLIGHT_OFF, KXMONITOR_CALLOFF},  // no position of its own: one step on
-      {KXLIGHT_DTR, 84, KXLIGHT_ON, KXMONITOR_LINEON},
-      {KXLIGHT_RTS, 100, KXLIGHT_OFF, KXMONITOR_LINEOFF},
-      {KXLIGHT_CTS, 116, KXLIGHT_ON, KXMONITOR_LINEON},
-      {KXLIGHT_DSR, 132, KXLIGHT_OFF, KXMONITOR_LINEOFF},
-      {KXLIGHT_CD, 148, KXLIGHT_ON, KXMONITOR_LINEON},
-      {KXLIGHT_RI, 164, KXLIGHT_OFF, KXMONITOR_LINEOFF},
-      {KXLIGHT_TX, 180, KXLIGHT_ON, KXMONITOR_LINEON},
-      {KXLIGHT_RX, 196, KXLIGHT_OFF, KXMONITOR_LINEOFF},
+      // The line lamps move on so "HS" and "TR" do not touch.
+      {KXLIGHT_DTR, 89, KXLIGHT_ON, KXMONITOR_LINEON},
+      {KXLIGHT_RTS, 105, KXLIGHT_OFF, KXMONITOR_LINEOFF},
+      {KXLIGHT_CTS, 121, KXLIGHT_ON, KXMONITOR_LINEON},
+      {KXLIGHT_DSR, 137, KXLIGHT_OFF, KXMONITOR_LINEOFF},
+      {KXLIGHT_CD, 153, KXLIGHT_ON, KXMONITOR_LINEON},
+      {KXLIGHT_RI, 169, KXLIGHT_OFF, KXMONITOR_LINEOFF},
+      {KXLIGHT_TX, 185, KXLIGHT_ON, KXMONITOR_LINEON},
+      {KXLIGHT_RX, 201, KXLIGHT_OFF, KXMONITOR_LINEOFF},
   };
   for (const Case& c : cases) monitor.SetLight(c.light, c.state);
   QImage img = Picture("states");

@@ -16,7 +16,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTextBlock>
 
 #include <cstring>
@@ -70,6 +74,11 @@ class InputFilter : public QObject {
       case QEvent::KeyRelease:
         // Keys come as window messages through the queue, never around it.
         return true;
+      case QEvent::WindowActivate:
+        // A line edit never has Qt's focus (the window's focus is ours), and
+        // Qt drops the selection of an unfocused one when its window is
+        // activated: the selection is the control's.
+        return qobject_cast<QLineEdit*>(o) != nullptr;
       default:
         (void)o;
         return false;
@@ -95,7 +104,10 @@ void Notify(HWND hwnd, UINT code) {
   SendMessage(parent, WM_COMMAND, (WPARAM)(WORD)GetWindowWord(hwnd, GWW_ID), MAKELPARAM(HandleValue(hwnd), code));
 }
 
-void Refresh(HWND hwnd) { InvalidateRect(hwnd, nullptr, FALSE); }
+void Refresh(HWND hwnd) {
+  InvalidateRect(hwnd, nullptr, FALSE);
+  if (Control* c = Find(hwnd); c && c->focusMark) c->focusMark->update();
+}
 
 QWidget* Widget(HWND hwnd) {
   Control* c = Find(hwnd);
@@ -131,10 +143,88 @@ void Detach(HWND hwnd) {
   Controls().erase(it);
 }
 
+// Check boxes, radio buttons and group boxes show their parent through.
+bool IsSeeThroughButton(const Control* c) {
+  if (c->kind != Kind::Button) return false;
+  const UINT t = c->style & BS_TYPEMASK;
+  return t != BS_PUSHBUTTON && t != BS_DEFPUSHBUTTON && t != BS_OWNERDRAW;
+}
+
+LRESULT ClientWithoutScrollBars(HWND hwnd, LPARAM lp) {
+  if (!lp) return 0;
+  RECT& r = reinterpret_cast<NCCALCSIZE_PARAMS*>(lp)->rgrc[0];
+  if (GetWindowLong(hwnd, GWL_STYLE) & WS_BORDER) InflateRect(&r, -1, -1);
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return 0;
+}
+
+namespace {
+
+// The dotted rectangle of the control with the keyboard focus, where
+// Windows draws it: round a button's text, inside a push button and in a
+// drop-down list's selection field.  A see-through widget over the
+// control's own, so it shows over what Qt draws, live and in the picture.
+class FocusMark : public QWidget {
+ public:
+  FocusMark(HWND hwnd, QWidget* over) : QWidget(over), hwnd_(hwnd) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(over->rect());
+    over->installEventFilter(this);
+    show();
+    raise();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return false;
+  }
+  void paintEvent(QPaintEvent*) override {
+    if (GetFocus() != hwnd_ || !parentWidget()->isEnabled()) return;
+    QRect r = Where(parentWidget());
+    if (r.width() < 3 || r.height() < 3) return;
+    QPainter p(this);
+    p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+  }
+
+ private:
+  static QRect Where(QWidget* w) {
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+      if (qobject_cast<QPushButton*>(b)) return b->rect().adjusted(4, 4, -4, -4);
+      QStyleOptionButton opt;
+      opt.initFrom(b);
+      opt.text = b->text();
+      opt.rect = b->rect();
+      return b->style()->subElementRect(
+          qobject_cast<QRadioButton*>(b) ? QStyle::SE_RadioButtonFocusRect : QStyle::SE_CheckBoxFocusRect, &opt, b);
+    }
+    if (auto* cb = qobject_cast<QComboBox*>(w)) {
+      if (cb->isEditable()) return QRect();  // the edit shows its caret
+      QStyleOptionComboBox opt;
+      opt.initFrom(cb);
+      opt.rect = cb->rect();
+      return cb->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, cb).adjusted(0, 1, 0, -1);
+    }
+    return QRect();
+  }
+  HWND hwnd_;
+};
+
+}  // namespace
+
+void ShowFocusMark(Control* c) {
+  if (c && c->widget && !c->focusMark) c->focusMark = new FocusMark(c->hwnd, c->widget);
+}
+
 // What every control does with the messages they share; true when handled.
 bool Common(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
   Control* c = Find(hwnd);
   if (!c) return false;
+  if ((msg == WM_SETFOCUS || msg == WM_KILLFOCUS) && c->focusMark) Refresh(hwnd);
   switch (msg) {
     case WM_SIZE:
       if (c->widget) c->widget->setGeometry(0, 0, LOWORD(lp), HIWORD(lp));
@@ -165,7 +255,19 @@ bool Common(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
       HWND parent = GetParent(hwnd);
       if (parent && c->widget && c->ctlColor >= 0) {
         HBRUSH br = (HBRUSH)SendMessage(parent, WM_CTLCOLOR, (WPARAM)dc, MAKELPARAM(HandleValue(hwnd), c->ctlColor));
-        if (br) {
+        if (!br && !c->ctlColorAnswered && (c->ctlColor == CTLCOLOR_STATIC || IsSeeThroughButton(c)))
+          // Unanswered, a label or a check box stands on its parent's face.
+          br = HandleFromValue<HBRUSH>(UINT(GetClassLong(parent, GCW_HBRBACKGROUND)));
+        else if (br)
+          c->ctlColorAnswered = true;
+        if (br && HandleValue(br) <= COLOR_ENDCOLORS + 1) {
+          QPalette pal = c->widget->palette();
+          COLORREF sys = GetSysColor(int(HandleValue(br)) - 1);
+          pal.setColor(QPalette::Window, QColor(GetRValue(sys), GetGValue(sys), GetBValue(sys)));
+          if (IsSeeThroughButton(c)) pal.setColor(QPalette::Button, pal.color(QPalette::Window));
+          c->widget->setPalette(pal);
+          c->widget->setAutoFillBackground(true);
+        } else if (br) {
           LOGBRUSH lb{};
           if (GetObject(br, sizeof lb, &lb) && lb.lbStyle == BS_SOLID) {
             QPalette pal = c->widget->palette();
@@ -174,6 +276,7 @@ bool Common(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
             QColor fg(GetRValue(t), GetGValue(t), GetBValue(t));
             pal.setColor(QPalette::Window, bg);
             pal.setColor(QPalette::Base, bg);
+            if (IsSeeThroughButton(c)) pal.setColor(QPalette::Button, bg);
             pal.setColor(QPalette::WindowText, fg);
             pal.setColor(QPalette::Text, fg);
             c->widget->setPalette(pal);
@@ -293,6 +396,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setAutoExclusive(false);
       Control* c = Attach(hwnd, Kind::Button, w);
       c->ctlColor = CTLCOLOR_BTN;
+      if (t != BS_GROUPBOX && t != BS_OWNERDRAW) ShowFocusMark(c);
       if (t == BS_GROUPBOX) w->setAttribute(Qt::WA_TransparentForMouseEvents);
       return 0;
     }
@@ -335,7 +439,8 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case BM_SETSTYLE: {
       Control* c = Find(hwnd);
       if (!c) return 0;
-      c->style = (c->style & ~BS_TYPEMASK) | (wp & BS_TYPEMASK);
+      // The window's own style now (it may have been disabled or hidden since).
+      c->style = (DWORD(GetWindowLong(hwnd, GWL_STYLE)) & ~BS_TYPEMASK) | (wp & BS_TYPEMASK);
       SetWindowLong(hwnd, GWL_STYLE, LONG(c->style));
       if (auto* pb = qobject_cast<QPushButton*>(c->widget.data())) pb->setDefault((wp & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
       if (LOWORD(lp)) Refresh(hwnd);

@@ -11,7 +11,7 @@
 
 namespace pelquin::ctl {
 
-enum class Kind { Button, Edit, Static, ListBox, ComboBox, ScrollBar };
+enum class Kind { Button, Edit, Static, ListBox, ComboBox, ScrollBar, Hosted };
 
 struct Control {
   HWND hwnd = nullptr;
@@ -20,6 +20,7 @@ struct Control {
   DWORD style = 0;
   HFONT font = nullptr;
   int ctlColor = -1;  // the CTLCOLOR_ kind asked of the parent when painting, -1 none
+  bool ctlColorAnswered = false;  // the parent chose the colours once
   bool quiet = false;  // changes made by the procedure itself send no notifications
   // buttons
   int check = 0;
@@ -35,6 +36,8 @@ struct Control {
   // list and combo boxes
   int itemHeight = 0;
   int horizontalExtent = 0;
+  int dropHeight = 0;
+  QPointer<QWidget> focusMark;  // the focus rectangle over the widget  // a drop-down combo box: the height asked for, its list's
 };
 
 Control* Find(HWND hwnd);
@@ -42,6 +45,11 @@ Control* Attach(HWND hwnd, Kind kind, QWidget* w);
 void Notify(HWND hwnd, UINT code);
 void Refresh(HWND hwnd);
 bool Common(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
+// The client area of a control whose Qt widget brings its own scroll bars:
+// inside the border only, with no scroll bars of the window's frame.
+LRESULT ClientWithoutScrollBars(HWND hwnd, LPARAM lp);
+// The dotted focus rectangle over a button's or combo box's widget.
+void ShowFocusMark(Control* c);
 
 LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM);

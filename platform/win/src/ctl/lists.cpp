@@ -2,6 +2,7 @@
 // items' user role; owner-drawn items measured with WM_MEASUREITEM and drawn
 // by the owner with WM_DRAWITEM into the window's image.
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -126,6 +127,8 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto valid = [&](WPARAM i) { return w && int(i) >= 0 && int(i) < count; };
   bool multi = c && (c->style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL));
   switch (msg) {
+    case WM_NCCALCSIZE:
+      return ClientWithoutScrollBars(hwnd, lp);
     case WM_CREATE: {
       QWidget* parent = WindowWidget(hwnd);
       if (!parent) return -1;
@@ -370,6 +373,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       cb->setInsertPolicy(QComboBox::NoInsert);
       Control* nc = Attach(hwnd, Kind::ComboBox, cb);
       nc->ctlColor = CTLCOLOR_EDIT;
+      ShowFocusMark(nc);
       if (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
         // The owner's drawing of the chosen item shows through the widget.
         cb->setStyleSheet("QComboBox { background: transparent; border: none; }");
@@ -385,11 +389,28 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
           Notify(hwnd, CBN_EDITCHANGE);
         });
       }
-      // The combo's own height is its edit's; the window keeps the drop-down height.
+      // A drop-down combo box is as high as its selection field; the height
+      // asked for is its list's, which drops over the dialog when open.
       RECT rc{};
       GetClientRect(hwnd, &rc);
       cb->setGeometry(0, 0, rc.right, std::min<int>(rc.bottom, cb->sizeHint().height()));
+      if (kind != CBS_SIMPLE) {
+        nc->dropHeight = rc.bottom;
+        SetWindowPos(hwnd, nullptr, 0, 0, rc.right, cb->sizeHint().height(),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+      }
       return 0;
+    }
+    case WM_NCCALCSIZE:
+      return ClientWithoutScrollBars(hwnd, lp);
+    case WM_WINDOWPOSCHANGING: {
+      auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
+      if (c && w && pos && !(pos->flags & SWP_NOSIZE) && (c->style & 3) != CBS_SIMPLE) {
+        const int closed = w->sizeHint().height();
+        if (pos->cy != closed) c->dropHeight = pos->cy;
+        pos->cy = closed;
+      }
+      return DefWindowProc(hwnd, msg, wp, lp);
     }
     case WM_SIZE:
       if (w) w->setGeometry(0, 0, LOWORD(lp), std::min<int>(HIWORD(lp), w->sizeHint().height()));
@@ -482,11 +503,25 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (!w || !w->lineEdit()) return CB_ERR;
       w->lineEdit()->setSelection(SHORT(LOWORD(lp)), SHORT(HIWORD(lp)) - SHORT(LOWORD(lp)));
       return TRUE;
-    case CB_SHOWDROPDOWN:
-      // Offscreen there is no one to look at a list; keep the state only.
-      if (c) c->pushed = wp != 0;
+    case CB_SHOWDROPDOWN: {
+      if (!c || bool(wp) == c->pushed) return TRUE;
+      c->pushed = wp != 0;
       Notify(hwnd, wp ? CBN_DROPDOWN : CBN_CLOSEUP);
+      // Offscreen there is no one to look at a list; keep the state only.
+      static const bool shown = QGuiApplication::platformName() != "offscreen";
+      if (shown && w && (c->style & 3) != CBS_SIMPLE) {
+        if (wp) w->showPopup();
+        else w->hidePopup();
+      }
       return TRUE;
+    }
+    case WM_SYSKEYDOWN:
+      // Alt+Down and Alt+Up open and close the list, as F4 does.
+      if (c && (wp == VK_DOWN || wp == VK_UP)) {
+        SendMessage(hwnd, CB_SHOWDROPDOWN, !c->pushed, 0);
+        return 0;
+      }
+      break;
     case CB_GETDROPPEDSTATE:
       return c && c->pushed;
     case CB_SETITEMHEIGHT:
@@ -498,7 +533,11 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case CB_GETEXTENDEDUI:
       return CB_OKAY;
     case CB_GETDROPPEDCONTROLRECT:
-      if (lp) GetWindowRect(hwnd, reinterpret_cast<RECT*>(lp));
+      if (lp) {
+        auto* r = reinterpret_cast<RECT*>(lp);
+        GetWindowRect(hwnd, r);
+        if (c && c->dropHeight > r->bottom - r->top) r->bottom = r->top + c->dropHeight;
+      }
       return CB_OKAY;
     case WM_SETTEXT:
       DefWindowProc(hwnd, msg, wp, lp);
@@ -544,9 +583,13 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_KEYDOWN: {
+      if (c && wp == VK_F4) {
+        SendMessage(hwnd, CB_SHOWDROPDOWN, !c->pushed, 0);
+        return 0;
+      }
       if (!w || count == 0) return 0;
       int cur = w->currentIndex();
-      int to = wp == VK_UP ? cur - 1 : wp == VK_DOWN ? cur + 1 : -2;
+      int to = wp == VK_UP ? cur - 1 : wp == VK_DOWN ? cur + 1 : wp == VK_HOME ? 0 : wp == VK_END ? count - 1 : -2;
       if (to == -2) return 0;
       to = std::clamp(to, 0, count - 1);
       if (to != cur) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "windows.h"
+#include "internal/focus.h"
 
 namespace {
 
@@ -209,6 +210,36 @@ HWND DefaultButton(HWND dlg) {
   return nullptr;
 }
 
+bool IsPlainPushButton(HWND h) {
+  char cls[16] = "";
+  GetClassName(h, cls, sizeof cls);
+  if (lstrcmpi(cls, "BUTTON") != 0) return false;
+  const UINT t = UINT(GetWindowLong(h, GWL_STYLE)) & BS_TYPEMASK;
+  return t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON;
+}
+
+// A focused push button looks like the default (Return presses it); when
+// the focus leaves the push buttons, the dialog's default gets the look back.
+void FocusMoved(HWND to) {
+  HWND dlg = GetParent(to);
+  Dialog* d = FindDialog(dlg);
+  if (!d) return;
+  HWND def = d->defId ? GetDlgItem(dlg, d->defId) : nullptr;
+  HWND shown = IsPlainPushButton(to) ? to : def;
+  for (HWND k : Children(dlg))
+    if (k != shown && IsPlainPushButton(k) && (GetWindowLong(k, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+      SendMessage(k, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+  if (shown && IsPlainPushButton(shown) && (GetWindowLong(shown, GWL_STYLE) & BS_TYPEMASK) != BS_DEFPUSHBUTTON)
+    SendMessage(shown, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+}
+
+// The dialog manager's focus: an edit reached so has all its text selected.
+void FocusItem(HWND to) {
+  SetFocus(to);
+  if (GetFocus() == to && (SendMessage(to, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
+    SendMessage(to, EM_SETSEL, 0, MAKELPARAM(0, -1));
+}
+
 void Command(HWND dlg, int id) {
   HWND item = GetDlgItem(dlg, id);
   if (item && !IsWindowEnabled(item)) return;
@@ -258,12 +289,7 @@ BOOL DialogKeys(HWND dlg, LPMSG msg) {
     switch (msg->wParam) {
       case VK_TAB:
         if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) break;
-        if (HWND next = GetNextDlgTabItem(dlg, msg->hwnd, GetKeyState(VK_SHIFT) < 0)) {
-          SetFocus(next);
-          // An edit reached by Tab has all its text selected.
-          if (SendMessage(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
-            SendMessage(next, EM_SETSEL, 0, MAKELPARAM(0, -1));
-        }
+        if (HWND next = GetNextDlgTabItem(dlg, msg->hwnd, GetKeyState(VK_SHIFT) < 0)) FocusItem(next);
         return TRUE;
       case VK_RETURN: {
         if (code & DLGC_WANTALLKEYS) break;
@@ -340,6 +366,7 @@ void RegisterDialogClass() {
   done = true;
   PelquinRegisterControlClasses();
   PelquinSetDialogMessageHandler(DialogKeys);
+  pelquin::SetFocusWatcher(FocusMoved);
   WNDCLASS wc{};
   wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_SAVEBITS;
   wc.lpfnWndProc = DialogWndProc;
@@ -372,6 +399,17 @@ LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         SendMessage(b, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
       return TRUE;
     }
+    case WM_ERASEBKGND: {
+      // The dialog's face has the colour the dialog answers for itself, as
+      // its controls have theirs: one surface.
+      HDC dc = (HDC)wp;
+      HBRUSH br = dc ? (HBRUSH)SendMessage(hwnd, WM_CTLCOLOR, wp, MAKELPARAM(HandleValue(hwnd), CTLCOLOR_DLG)) : nullptr;
+      if (!br) return DefWindowProc(hwnd, msg, wp, lp);
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      FillRect(dc, &rc, br);
+      return 1;
+    }
     case WM_GETFONT:
       return d ? (LRESULT)d->font : 0;
     case WM_SETFOCUS: {
@@ -381,7 +419,7 @@ LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_NEXTDLGCTL: {
       HWND to = LOWORD(lp) ? (HWND)wp : GetNextDlgTabItem(hwnd, GetFocus(), wp != 0);
-      if (to) SetFocus(to);
+      if (to) FocusItem(to);
       return 0;
     }
     case WM_NCDESTROY: {
@@ -498,8 +536,16 @@ HWND PelquinCreateDialogIndirect(HINSTANCE inst, const void* data, DWORD size, H
     SetWindowPos(h, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SendMessage(h, WM_SETFONT, (WPARAM)d->font, FALSE);
   }
+  // The template's default push button is the dialog's default, whichever
+  // button looks like it while the focus is on another.
+  if (Dialog* made = FindDialog(dlg); made && !made->defId)
+    for (HWND k : Children(dlg))
+      if (IsPlainPushButton(k) && (GetWindowLong(k, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+        made->defId = WORD(GetDlgCtrlID(k));
+        break;
+      }
   HWND first = GetNextDlgTabItem(dlg, nullptr, FALSE);
-  if (SendMessage(dlg, WM_INITDIALOG, (WPARAM)first, param) && first && IsWindow(first)) SetFocus(first);
+  if (SendMessage(dlg, WM_INITDIALOG, (WPARAM)first, param) && first && IsWindow(first)) FocusItem(first);
   if (!IsWindow(dlg)) return nullptr;
   if (t.style & WS_VISIBLE) ShowWindow(dlg, SW_SHOWNORMAL);
   return dlg;

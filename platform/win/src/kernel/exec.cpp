@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "kernel/kernel_internal.h"
 
@@ -35,18 +36,20 @@ std::map<UINT, Child>& Children() {
   return *m;
 }
 
-// Reaps every started program that has ended (called with g_m held), so no
-// zombie outlives the next call.
-void ReapEnded() {
-  for (auto& [h, c] : Children()) {
-    if (c.ended) continue;
+// Each started program has a thread that waits for its end, so an ended
+// program is reaped at once instead of staying a zombie.
+void WatchChild(UINT h, pid_t pid) {
+  std::thread([h, pid] {
     int status;
-    pid_t r = waitpid(c.pid, &status, WNOHANG);
-    if (r == c.pid || (r < 0 && errno == ECHILD)) {
-      c.ended = true;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::lock_guard<std::mutex> g(g_m);
+    auto it = Children().find(h);
+    if (it != Children().end() && it->second.pid == pid && !it->second.ended) {
+      it->second.ended = true;
       PelquinFreeHandle(h);
     }
-  }
+  }).detach();
 }
 
 bool IsFile(const std::string& path, struct stat* st) { return stat(path.c_str(), st) == 0 && S_ISREG(st->st_mode); }
@@ -130,7 +133,6 @@ UINT WinExecArgv(const std::vector<std::string>& argv, UINT show) {
   if (access(path.c_str(), X_OK) != 0) return 5;
 
   std::lock_guard<std::mutex> g(g_m);
-  ReapEnded();
   UINT h = PelquinAllocHandle('P');
   if (!h) return 8;
 
@@ -153,6 +155,7 @@ UINT WinExecArgv(const std::vector<std::string>& argv, UINT show) {
     return SpawnError(err);
   }
   Children()[h] = Child{pid, false};
+  WatchChild(h, pid);
   return h;
 }
 
@@ -194,10 +197,7 @@ int GetModuleUsage(HINSTANCE module) {
   {
     std::lock_guard<std::mutex> g(g_m);
     auto it = Children().find(h);
-    if (it != Children().end()) {
-      ReapEnded();
-      return it->second.ended ? 0 : 1;
-    }
+    if (it != Children().end()) return it->second.ended ? 0 : 1;
   }
   if (module && module == PelquinCurrentInstance()) return 1;
   return ModuleUsage(h);
@@ -208,10 +208,7 @@ int PelquinInstancePid(HINSTANCE instance) {
   {
     std::lock_guard<std::mutex> g(g_m);
     auto it = Children().find(h);
-    if (it != Children().end()) {
-      ReapEnded();
-      return it->second.ended ? 0 : int(it->second.pid);
-    }
+    if (it != Children().end()) return it->second.ended ? 0 : int(it->second.pid);
   }
   return instance && instance == PelquinCurrentInstance() ? int(getpid()) : 0;
 }

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPixmap>
 #include <QWindow>
 
@@ -16,7 +18,10 @@ namespace pelquin::user {
 POINT g_cursor = {0, 0};
 
 namespace {
+// The headless platform has no real screen: it keeps a fixed one, as does a
+// size a test sets.
 int g_screenX = 1024, g_screenY = 768;
+bool g_screenSet = false;
 BYTE g_keys[256];  // bit 0x80 down, bit 0x01 toggled
 
 COLORREF g_colors[COLOR_ENDCOLORS + 1] = {
@@ -43,6 +48,32 @@ COLORREF g_colors[COLOR_ENDCOLORS + 1] = {
     RGB(255, 255, 255),  // button highlight
 };
 }  // namespace
+
+bool HasRealScreen() {
+  if (g_screenSet) return false;
+  if (!QGuiApplication::instance()) {
+    // A program asks for the screen before its first window: the screen is
+    // there from the start, headless or not.
+    const char* platform = getenv("QT_QPA_PLATFORM");
+    if (platform && strcmp(platform, "offscreen") == 0) return false;
+    EnsureApplication();
+  }
+  static const bool real = QGuiApplication::platformName() != "offscreen";
+  return real && QGuiApplication::primaryScreen();
+}
+
+QRect ScreenRect() {
+  if (HasRealScreen()) return QGuiApplication::primaryScreen()->geometry();
+  return QRect(0, 0, g_screenX, g_screenY);
+}
+
+QRect WorkArea(const Window* w) {
+  if (!HasRealScreen()) return ScreenRect();
+  QScreen* s = nullptr;
+  if (w) s = QGuiApplication::screenAt(w->rect.center());
+  if (!s) s = QGuiApplication::primaryScreen();
+  return s->availableGeometry();
+}
 
 void SetKeyDown(int vk, bool down) {
   if (vk < 0 || vk > 255) return;
@@ -173,8 +204,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
         case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); return 0;
-        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
-        case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); return 0;
+        case SC_MINIMIZE:
+          if (w->style & WS_MINIMIZEBOX) ShowWindow(hwnd, SW_MINIMIZE);
+          return 0;
+        case SC_MAXIMIZE:
+          // A fixed window is never maximised.
+          if (w->style & WS_MAXIMIZEBOX) ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+          return 0;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
         case SC_MOVE:
           if (w->widget && ((QWidget*)w->widget)->windowHandle()) ((QWidget*)w->widget)->windowHandle()->startSystemMove();
@@ -248,8 +284,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 int GetSystemMetrics(int index) {
   switch (index) {
-    case SM_CXSCREEN: return g_screenX;
-    case SM_CYSCREEN: return g_screenY;
+    case SM_CXSCREEN: return ScreenRect().width();
+    case SM_CYSCREEN: return ScreenRect().height();
     case SM_CXVSCROLL: return 17;
     case SM_CYHSCROLL: return 17;
     case SM_CYCAPTION: return 20;
@@ -264,8 +300,8 @@ int GetSystemMetrics(int index) {
     case SM_CXCURSOR: return 32;
     case SM_CYCURSOR: return 32;
     case SM_CYMENU: return 18;
-    case SM_CXFULLSCREEN: return g_screenX;
-    case SM_CYFULLSCREEN: return g_screenY - 20;
+    case SM_CXFULLSCREEN: return WorkArea(nullptr).width();
+    case SM_CYFULLSCREEN: return WorkArea(nullptr).height() - 20;
     case SM_MOUSEPRESENT: return 1;
     case SM_CYVSCROLL: return 17;
     case SM_CXHSCROLL: return 17;
@@ -289,10 +325,8 @@ void PelquinSetScreenSize(int cx, int cy) {
   if (cx <= 0 || cy <= 0) return;
   g_screenX = cx;
   g_screenY = cy;
-  if (Window* d = Desktop()) {
-    d->rect = QRect(0, 0, cx, cy);
-    d->client = QRect(0, 0, cx, cy);
-  }
+  g_screenSet = true;
+  ScreenChanged();
 }
 
 COLORREF GetSysColor(int index) {
@@ -314,7 +348,8 @@ BOOL GetCursorPos(LPPOINT pt) {
 }
 
 BOOL SetCursorPos(int x, int y) {
-  g_cursor = {std::clamp(x, 0, g_screenX - 1), std::clamp(y, 0, g_screenY - 1)};
+  const QRect s = ScreenRect();
+  g_cursor = {std::clamp(x, s.left(), s.right()), std::clamp(y, s.top(), s.bottom())};
   return TRUE;
 }
 

@@ -438,7 +438,11 @@ int PelquinRunMessageLoop(PelquinIdleHandler idle, void* idleContext, PelquinPre
     MSG m;
     // Idle time while nothing is queued.
     while (idling && idle && !PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE)) {
-      if (!idle(g_idleCount++, idleContext)) idling = false;
+      if (!idle(g_idleCount++, idleContext)) {
+        idling = false;
+        // The program's own loop has nothing left to do for the first time.
+        if (!stop && pelquin::user::NoteFirstIdle()) return 0;
+      }
       if (stop && *stop) return 0;
     }
     if (!GetMessage(&m, nullptr, 0, 0)) {

@@ -433,6 +433,9 @@ const std::map<UINT, Descriptor>& StandardMessages() {
       {WM_UNDO, kPlain},           {WM_KEYDOWN, kPlain},       {WM_KEYUP, kPlain},
       {WM_CHAR, kPlain},           {WM_DEADCHAR, kPlain},      {WM_SYSKEYDOWN, kPlain},
       {WM_SYSKEYUP, kPlain},       {WM_SYSCHAR, kPlain},       {WM_SYSDEADCHAR, kPlain},
+      {WM_NEXTDLGCTL, kPlain},  // a window handle or a direction: found, not followed
+      // The platform's own, answered before any window procedure.
+      {PQ_WM_WINDOWQUERY, kPlain}, {PQ_WM_GETCLASSNAME, {wire::kTextOut, 0}}, {PQ_WM_SAVEIMAGE, kInText},
   };
   return table;
 }
@@ -496,7 +499,7 @@ bool IsSystemMessage(UINT msg) {
     case WM_KILLFOCUS: case WM_ENABLE: case WM_SETREDRAW: case WM_PAINT: case WM_QUIT: case WM_QUERYOPEN:
     case WM_ERASEBKGND: case WM_SHOWWINDOW: case WM_CTLCOLOR: case WM_SETCURSOR: case WM_MOUSEACTIVATE:
     case WM_CHILDACTIVATE: case WM_QUEUESYNC: case WM_GETMINMAXINFO: case WM_PAINTICON: case WM_ICONERASEBKGND:
-    case WM_NEXTDLGCTL: case WM_SPOOLERSTATUS: case WM_DRAWITEM: case WM_MEASUREITEM: case WM_DELETEITEM:
+    case WM_SPOOLERSTATUS: case WM_DRAWITEM: case WM_MEASUREITEM: case WM_DELETEITEM:
     case WM_VKEYTOITEM: case WM_CHARTOITEM: case WM_SETFONT: case WM_QUERYDRAGICON: case WM_COMPAREITEM:
     case WM_COMPACTING: case WM_COMMNOTIFY: case WM_WINDOWPOSCHANGING: case WM_WINDOWPOSCHANGED: case WM_POWER:
     case WM_INITDIALOG: case WM_TIMER: case WM_HSCROLL: case WM_VSCROLL: case WM_INITMENU: case WM_INITMENUPOPUP:
@@ -653,7 +656,7 @@ bool UnpackLParam(const wire::Frame& f, const Window* w, std::shared_ptr<std::ve
   return false;
 }
 
-void WriteReply(SendContext& ctx, LRESULT result, const std::string& data = std::string()) {
+void WriteReply(SendContext& ctx, LRESULT result) {
   if (ctx.replied) return;
   ctx.replied = true;
   wire::Frame r;
@@ -663,7 +666,6 @@ void WriteReply(SendContext& ctx, LRESULT result, const std::string& data = std:
   r.msg = ctx.request.msg;
   r.lParam = result;
   r.pid = (uint32_t)getpid();
-  r.data = data;
   if (ctx.outBuffer && !ctx.outBuffer->empty()) {
     auto& b = *ctx.outBuffer;
     b.back() = 0;  // whatever the procedure wrote, the text ends inside the buffer
@@ -710,11 +712,6 @@ void HandleRequest(const std::shared_ptr<Conn>& c, const wire::Frame& f) {
   SendContext ctx;
   ctx.conn = c;
   ctx.request = f;
-  if (f.kind == wire::kClass) {
-    // The sender asks what a window is before a control message.
-    if (f.type == wire::kSend) WriteReply(ctx, ok && w ? 1 : 0, ok && w ? Lower(w->cls->name).substr(0, 255) : "");
-    return;
-  }
   std::shared_ptr<std::vector<char>> payload;
   LPARAM lParam = 0;
   if (ok) ok = UnpackLParam(f, w, &payload, &lParam);
@@ -822,10 +819,10 @@ wire::Frame Request(uint8_t type, HWND hwnd, UINT msg, WPARAM wParam) {
 // The class of another program's window, asked of it, for the messages
 // whose meaning depends on it.
 std::string ForeignClass(int pid, HWND hwnd) {
-  wire::Frame f = Request(wire::kSend, hwnd, WM_NULL, 0), r;
-  f.kind = wire::kClass;
-  if (!Transact(pid, f, &r) || r.lParam != 1 || r.data.size() > 255) return {};
-  return r.data;
+  wire::Frame f = Request(wire::kSend, hwnd, PQ_WM_GETCLASSNAME, 256), r;
+  f.kind = wire::kTextOut;
+  if (!Transact(pid, f, &r) || r.lParam <= 0 || r.data.empty() || r.data.back() != 0) return {};
+  return Lower(std::string(r.data.data(), strnlen(r.data.data(), r.data.size())));
 }
 
 }  // namespace
@@ -966,6 +963,11 @@ BOOL PostToTask(int pid, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 bool InInterProgramSend() { return !g_sendStack.empty(); }
 
+bool InInterProgramSendOf(HWND hwnd, UINT msg) {
+  return !g_sendStack.empty() && g_sendStack.back()->request.hwnd == HandleValue(hwnd) &&
+         g_sendStack.back()->request.msg == msg;
+}
+
 void ReplyInterProgram(LRESULT result) {
   if (g_sendStack.empty()) return;
   WriteReply(*g_sendStack.back(), result);
@@ -1101,6 +1103,19 @@ HWND FindWindow(LPCSTR className, LPCSTR title) {
   if (found.empty()) return nullptr;
   std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.handle < b.handle; });
   return HandleFromValue<HWND>(found.front().handle);
+}
+
+std::vector<HWND> PelquinSessionWindows() {
+  std::vector<HWND> out;
+  for (HWND h : TopLevels()) {
+    Window* w = Find(h);
+    if (w && !w->destroying && !w->text.empty()) out.push_back(h);
+  }
+  std::vector<UINT> others;
+  for (const Entry& e : ForeignEntries()) others.push_back(e.handle);
+  std::sort(others.begin(), others.end());
+  for (UINT h : others) out.push_back(HandleFromValue<HWND>(h));
+  return out;
 }
 
 HTASK GetCurrentTask() { return (HTASK)(intptr_t)getpid(); }

@@ -94,10 +94,21 @@ void PublishWindow(Window* w);    // writes or rewrites the entry of a titled to
 void UnpublishWindow(Window* w);
 void EnsureListening();
 bool IsForeignWindow(HWND hwnd);  // a window of another live program of the session
+// The tree of another program's window, asked of that program (its
+// platform answers, never the window's procedure): GetDlgItem, GetWindow,
+// GetParent, styles, id, visibility and enabling on a foreign handle.
+enum WindowQuery : int {
+  WQ_DLGITEM = 1, WQ_WINDOW = 2, WQ_PARENT = 3, WQ_STYLE = 4, WQ_EXSTYLE = 5, WQ_ID = 6, WQ_VISIBLE = 7,
+  WQ_ENABLED = 8,
+};
+LRESULT AskForeignWindow(HWND hwnd, int query, LPARAM arg);
+LRESULT AnswerWindowQuery(HWND hwnd, WPARAM query, LPARAM arg);
 LRESULT SendToProgram(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool* ok);
 BOOL PostToProgram(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL PostToTask(int pid, UINT msg, WPARAM wParam, LPARAM lParam);
 bool InInterProgramSend();
+// Whether the message being answered is msg to hwnd from another program.
+bool InInterProgramSendOf(HWND hwnd, UINT msg);
 void ReplyInterProgram(LRESULT result);
 
 // Showing.
@@ -119,6 +130,14 @@ bool MenuKey(Window* w, int ch);  // Alt+letter, Alt+Space
 int VirtualKeyOf(class QKeyEvent* e);  // 0 for a key with no virtual key
 void SyncMenuBar(Window* w);
 
+// The screen: the real one the windows are on, or a fixed one headless.
+bool HasRealScreen();
+QRect ScreenRect();
+QRect WorkArea(const Window* w);  // where a maximised window goes
+void ScreenChanged();             // the desktop and maximised windows follow
+QRect MaximisedRect(const Window* w);
+void FollowScreens();             // once, when the desktop window is made
+
 // Non-client layout from the style (the default WM_NCCALCSIZE).
 QRect DefaultClientRect(const QRect& window, DWORD style, DWORD exStyle, bool hasMenu);
 int DefaultHitTest(Window* w, QPoint screen);
@@ -137,5 +156,10 @@ extern MSG g_lastMsg;
 void SetKeyDown(int vk, bool down);
 // The character the keyboard gave with the last press of a key (from Qt).
 void NoteKeyChar(int vk, int ch);
+
+// Start-up marks for the benchmarks (startup.cpp).  NoteFirstIdle answers
+// true when the program is to end at its first idle.
+void NoteFirstPaint();
+bool NoteFirstIdle();
 
 }  // namespace pelquin::user

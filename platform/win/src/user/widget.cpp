@@ -4,7 +4,9 @@
 #include "internal/surface.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,6 +18,10 @@ namespace pelquin::user {
 void PaintCaret(HWND hwnd, QPainter& p);
 
 int VirtualKeyOf(QKeyEvent* e);
+
+// A real desktop (not the offscreen platform), which stacks, iconifies and
+// activates windows.
+bool HasDesktop();
 
 class WindowWidget : public QWidget {
  public:
@@ -33,11 +39,21 @@ class WindowWidget : public QWidget {
     QPainter p(this);
     if (!w->surface.isNull()) p.drawImage(e->rect(), w->surface, e->rect());
     PaintCaret(hwnd_, p);
+    if (isWindow()) NoteFirstPaint();
   }
   void mousePressEvent(QMouseEvent* e) override { Mouse(e, 0); }
   void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, 1); }
   void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(e, 2); }
   void mouseMoveEvent(QMouseEvent* e) override { Mouse(e, 3); }
+  bool event(QEvent* e) override {
+    // Keys are the window's, not Qt's: no Qt shortcut (a button's "&U"
+    // mnemonic) takes them before the dialog rules see them.
+    if (e->type() == QEvent::ShortcutOverride) {
+      e->accept();
+      return true;
+    }
+    return QWidget::event(e);
+  }
   void keyPressEvent(QKeyEvent* e) override { Key(e, true); }
   void keyReleaseEvent(QKeyEvent* e) override { Key(e, false); }
   void closeEvent(QCloseEvent* e) override {
@@ -47,15 +63,93 @@ class WindowWidget : public QWidget {
   }
   void moveEvent(QMoveEvent*) override { FollowQt(); }
   void resizeEvent(QResizeEvent*) override { FollowQt(); }
+  void changeEvent(QEvent* e) override {
+    QWidget::changeEvent(e);
+    if (!isWindow() || !HasDesktop()) return;
+    if (syncing) return;
+    if (e->type() == QEvent::WindowStateChange) FollowState();
+    else if (e->type() == QEvent::ActivationChange) FollowActivation();
+  }
 
  private:
   // A top-level window moved or sized outside us (by the window manager).
   void FollowQt() {
     Window* w = Find(hwnd_);
-    if (!w || !isWindow() || syncing) return;
+    if (!w || !isWindow() || syncing || !isVisible() || (w->style & WS_MINIMIZE)) return;
     QRect g = geometry();
-    if (g != w->rect && isVisible())
-      SetWindowPos(hwnd_, nullptr, g.x(), g.y(), g.width(), g.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    if (g == w->rect) return;
+    if (!(w->style & WS_THICKFRAME) && !(w->style & WS_MAXIMIZE) && g.size() != w->rect.size()) {
+      // A fixed window keeps its size.
+      g.setSize(w->rect.size());
+      syncing = true;
+      setGeometry(g);
+      syncing = false;
+    }
+    SetWindowPos(hwnd_, nullptr, g.x(), g.y(), g.width(), g.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  // The desktop iconified, maximised or restored the window.
+  void FollowState() {
+    Window* w = Find(hwnd_);
+    if (!w) return;
+    const Qt::WindowStates st = windowState();
+    const bool minimised = st & Qt::WindowMinimized, maximised = st & Qt::WindowMaximized;
+    if (minimised != bool(w->style & WS_MINIMIZE)) {
+      if (minimised) {
+        if (!(w->style & WS_MAXIMIZE)) w->normal = w->rect;
+        w->style |= WS_MINIMIZE;
+        CallProc(hwnd_, WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(w->client.width(), w->client.height()));
+      } else {
+        w->style &= ~WS_MINIMIZE;
+        CallProc(hwnd_, WM_SIZE, (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                 MAKELPARAM(w->client.width(), w->client.height()));
+        if (!(w = Find(hwnd_))) return;
+        w->ncPaint = true;
+        InvalidateRect(hwnd_, nullptr, TRUE);
+      }
+      if (!(w = Find(hwnd_))) return;
+    }
+    if (minimised || maximised == bool(w->style & WS_MAXIMIZE)) return;
+    if (maximised && !(w->style & WS_MAXIMIZEBOX)) {
+      // No maximise box: no maximising.
+      syncing = true;
+      setWindowState(st & ~Qt::WindowMaximized);
+      syncing = false;
+      return;
+    }
+    if (maximised) {
+      w->normal = w->rect;
+      w->style |= WS_MAXIMIZE;
+    } else {
+      w->style &= ~WS_MAXIMIZE;
+    }
+    w->ncPaint = true;
+    WakeLoop();
+  }
+
+  // Another program took the focus, or the user came back to one of ours.
+  void FollowActivation() {
+    Window* w = Find(hwnd_);
+    if (!w) return;
+    if (isActiveWindow()) {
+      HWND to = hwnd_;
+      if (w->style & WS_DISABLED) {
+        // An owner under a modal window hands over to it, as on Windows.
+        HWND popup = GetLastActivePopup(hwnd_);
+        if (!popup || popup == hwnd_ || !IsWindowEnabled(popup)) return;
+        to = popup;
+      }
+      if (to != GetActiveWindow()) {
+        SetActiveWindow(to);
+      } else if (to != hwnd_) {
+        Window* p = Find(to);
+        if (p && p->widget) ((QWidget*)p->widget)->activateWindow();
+      } else {
+        CallProc(to, WM_NCACTIVATE, TRUE, 0);
+      }
+    } else if (!QApplication::activeWindow() && hwnd_ == GetActiveWindow()) {
+      CallProc(hwnd_, WM_NCACTIVATE, FALSE, 0);
+    }
   }
 
   static WPARAM Buttons(Qt::MouseButtons b, Qt::KeyboardModifiers m) {
@@ -228,6 +322,26 @@ class WindowWidget : public QWidget {
 
 int VirtualKeyOf(QKeyEvent* e) { return WindowWidget::VirtualKeyFor(e); }
 
+// What the window manager is told about a top-level window: no frame of its
+// own (the window draws its caption and buttons; button hints would bring
+// the manager's frame back); an owned window is a dialog, the kind the
+// manager keeps above the window it is transient for; and whether it stays
+// on top, which an owned window takes from its owner.
+Qt::WindowFlags TopLevelFlags(const Window* w) {
+  Qt::WindowFlags f = (Find(w->owner) ? Qt::Dialog : Qt::Window) | Qt::FramelessWindowHint;
+  for (const Window* o = w; o; o = Find(o->owner))
+    if (o->exStyle & WS_EX_TOPMOST) {
+      f |= Qt::WindowStaysOnTopHint;
+      break;
+    }
+  return f;
+}
+
+bool HasDesktop() {
+  static const bool real = QGuiApplication::platformName() != "offscreen";
+  return real;
+}
+
 void CreateWidget(Window* w) {
   if (!w || w->desktop || w->widget) return;
   EnsureApplication();
@@ -237,7 +351,7 @@ void CreateWidget(Window* w) {
     if (!pw) return;
     w->widget = new WindowWidget(w->hwnd, pw, Qt::Widget);
   } else {
-    w->widget = new WindowWidget(w->hwnd, nullptr, Qt::Window | Qt::FramelessWindowHint);
+    w->widget = new WindowWidget(w->hwnd, nullptr, TopLevelFlags(w));
   }
   ((QWidget*)w->widget)->hide();
   // Children made before this widget (after SetParent) come along.
@@ -280,17 +394,66 @@ void SyncWidget(Window* w) {
       }
     }
   } else {
+    const Qt::WindowFlags flags = TopLevelFlags(w);
+    if (ww->windowFlags() != flags) ww->setWindowFlags(flags);
     if (ww->windowTitle() != QString::fromLocal8Bit(w->text.c_str()))
       ww->setWindowTitle(QString::fromLocal8Bit(w->text.c_str()));
-    ww->setWindowFlag(Qt::WindowStaysOnTopHint, (w->exStyle & WS_EX_TOPMOST) != 0);
+    // An owned window is transient for its owner, so the desktop keeps it
+    // above the owner and raises them together.
+    Window* o = Find(w->owner);
+    QWidget* ow = o && o->widget ? (QWidget*)o->widget : nullptr;
+    if (ow || ww->windowHandle()) {
+      QWindow* want = nullptr;
+      if (ow) {
+        ow->winId();
+        want = ow->windowHandle();
+      }
+      ww->winId();
+      if (ww->windowHandle() && ww->windowHandle()->transientParent() != want)
+        ww->windowHandle()->setTransientParent(want);
+    }
+    // Windows it owns take its stay-on-top.
+    for (HWND t : TopLevels())
+      if (Window* o = Find(t); o && o->owner == w->hwnd && o->widget && o != w &&
+                               ((QWidget*)o->widget)->windowFlags() != TopLevelFlags(o))
+        SyncWidget(o);
+    // Size hints: a window without a sizing frame is fixed.  (The offscreen
+    // platform has no window manager to tell.)
+    if (!(w->style & WS_MINIMIZE) && HasDesktop()) {
+      QSize min = g.size(), max = g.size();
+      if ((w->style & WS_THICKFRAME) || (w->style & WS_MAXIMIZE)) {
+        min = QSize(std::min(g.width(), GetSystemMetrics(SM_CXMINTRACK)),
+                    std::min(g.height(), GetSystemMetrics(SM_CYMINTRACK)));
+        max = QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      }
+      if (ww->minimumSize() != min || ww->maximumSize() != max) {
+        ww->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        ww->setMinimumSize(min);
+        ww->setMaximumSize(max);
+      }
+    }
   }
-  if (ww->geometry() != g) ww->setGeometry(g);
+  const bool top = !(w->style & WS_CHILD);
+  if (top && HasDesktop()) {
+    // Iconified by the desktop.  A maximised window is placed by us on the
+    // work area: the manager's own maximising would race the program's
+    // restoring with sizes of its own.
+    const Qt::WindowStates st = ww->windowState();
+    Qt::WindowStates want = (w->style & WS_MINIMIZE) ? st | Qt::WindowMinimized : st & ~Qt::WindowMinimized;
+    if (!(w->style & WS_MAXIMIZE)) want &= ~Qt::WindowMaximized;  // the manager maximised it; restored now
+    if (want != st) ww->setWindowState(want);
+  }
+  if (ww->geometry() != g && !((w->style & WS_MINIMIZE) && top)) ww->setGeometry(g);
   ww->setEnabled(!(w->style & WS_DISABLED));
   bool visible = (w->style & WS_VISIBLE) != 0;
+  const bool appearing = ww->isHidden() && visible;
   if (ww->isHidden() == visible) ww->setVisible(visible);
   // The offscreen platform has no stacking of windows to ask for.
-  static const bool canStack = QGuiApplication::platformName() != "offscreen";
-  if (!(w->style & WS_CHILD) && visible && canStack) ww->raise();
+  if (top && visible && HasDesktop()) {
+    ww->raise();
+    // Without a window manager no one else gives a new window the focus.
+    if (appearing && w->hwnd == GetActiveWindow()) ww->activateWindow();
+  }
   ww->syncing = false;
 }
 

@@ -1,11 +1,14 @@
 // The window tree: creation and destruction with the messages Windows sends,
 // window words and longs, parent, owner and z-order, and the text.
 #include "user_internal.h"
+#include "internal/focus.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QScreen>
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 
 namespace pelquin::user {
@@ -77,11 +80,12 @@ Window* Desktop() {
   w->cls->wc.lpfnWndProc = DefWindowProc;
   w->cls->wc.lpszClassName = w->cls->name.c_str();
   w->proc = DefWindowProc;
-  w->rect = QRect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  w->rect = ScreenRect();
   w->client = QRect(QPoint(0, 0), w->rect.size());
   g_desktop = h;
   Window* raw = w.get();
   Windows()[HandleValue(h)] = std::move(w);
+  FollowScreens();
   return raw;
 }
 
@@ -110,7 +114,40 @@ QPoint ClientOriginOnScreen(const Window* w) {
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
   if (!w || !w->proc) return 0;
+  // Questions about the tree are the platform's to answer.
+  if (msg == PQ_WM_WINDOWQUERY) return AnswerWindowQuery(hwnd, wParam, lParam);
+  if (msg == PQ_WM_GETCLASSNAME) return GetClassName(hwnd, (LPSTR)lParam, (int)wParam);
+  if (msg == PQ_WM_SAVEIMAGE) {
+    std::string path = lParam ? (const char*)lParam : "";
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0 && PelquinSaveWindowImage(hwnd, path.c_str());
+  }
   return w->proc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT AskForeignWindow(HWND hwnd, int query, LPARAM arg) {
+  return IsForeignWindow(hwnd) ? SendMessage(hwnd, PQ_WM_WINDOWQUERY, (WPARAM)query, arg) : 0;
+}
+
+LRESULT AnswerWindowQuery(HWND hwnd, WPARAM query, LPARAM arg) {
+  Window* w = Find(hwnd);
+  if (!w) return 0;
+  switch ((int)query) {
+    case WQ_DLGITEM: return HandleValue(GetDlgItem(hwnd, (int)arg));
+    case WQ_WINDOW: return HandleValue(GetWindow(hwnd, (UINT)arg));
+    case WQ_PARENT: return HandleValue(GetParent(hwnd));
+    case WQ_STYLE: return (LONG)w->style;
+    case WQ_EXSTYLE: return (LONG)w->exStyle;
+    case WQ_ID: return w->id;
+    case WQ_VISIBLE: return IsWindowVisible(hwnd);
+    case WQ_ENABLED: return IsWindowEnabled(hwnd);
+  }
+  return 0;
+}
+
+// A handle another program answered with: one of its own windows, or none.
+static HWND ForeignHandle(LRESULT value) {
+  HWND h = HandleFromValue<HWND>((UINT)value);
+  return value > 0 && value <= 0xFFFF && IsForeignWindow(h) ? h : nullptr;
 }
 
 // Window rectangle and client area as WM_NCCALCSIZE gives them.
@@ -134,6 +171,45 @@ static void Recalc(HWND hwnd, QRect newRect) {
 }
 
 int MenuBarHeight(const Window* w);
+
+// The work area of the window's screen, with a sizing frame outside it.
+QRect MaximisedRect(const Window* w) {
+  QRect area = WorkArea(w);
+  if (!(w->style & WS_THICKFRAME)) return area;
+  int bx = GetSystemMetrics(SM_CXFRAME), by = GetSystemMetrics(SM_CYFRAME);
+  return area.adjusted(-bx, -by, bx, by);
+}
+
+void ScreenChanged() {
+  if (Window* d = Find(g_desktop)) {
+    d->rect = ScreenRect();
+    d->client = QRect(QPoint(0, 0), d->rect.size());
+    d->surface = QImage();
+  }
+  for (HWND t : std::vector<HWND>(g_topLevels))
+    if (Window* w = Find(t); w && (w->style & WS_MAXIMIZE) && !(w->style & WS_MINIMIZE)) {
+      QRect r = MaximisedRect(w);
+      SetWindowPos(t, nullptr, r.x(), r.y(), r.width(), r.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void FollowScreens() {
+  static bool following = false;
+  if (following || !HasRealScreen()) return;
+  following = true;
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  auto watch = [](QScreen* s) {
+    QObject::connect(s, &QScreen::geometryChanged, s, [] { ScreenChanged(); });
+    QObject::connect(s, &QScreen::availableGeometryChanged, s, [] { ScreenChanged(); });
+  };
+  for (QScreen* s : QGuiApplication::screens()) watch(s);
+  QObject::connect(app, &QGuiApplication::screenAdded, app, [watch](QScreen* s) {
+    watch(s);
+    ScreenChanged();
+  });
+  QObject::connect(app, &QGuiApplication::primaryScreenChanged, app, [] { ScreenChanged(); });
+  QObject::connect(app, &QGuiApplication::screenRemoved, app, [] { ScreenChanged(); });
+}
 
 QRect DefaultClientRect(const QRect& win, DWORD style, DWORD exStyle, bool hasMenu) {
   RECT r = {win.left(), win.top(), win.left() + win.width(), win.top() + win.height()};
@@ -217,6 +293,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   if ((style & WS_CHILD) && (!pw || pw->desktop)) return nullptr;  // a child needs a parent
   EnsureApplication();
   Desktop();
+  FollowScreens();
   EnsureListening();
 
   // Default placement for overlapped windows, cascading as Windows does.
@@ -403,7 +480,7 @@ static bool ExtraRange(Window* w, int index, int size) {
 
 WORD GetWindowWord(HWND hwnd, int index) {
   Window* w = Find(hwnd);
-  if (!w) return 0;
+  if (!w) return index == GWW_ID ? (WORD)AskForeignWindow(hwnd, WQ_ID, 0) : 0;
   switch (index) {
     case GWW_ID: return w->id;
     case GWW_HINSTANCE: return (WORD)HandleValue(w->instance);
@@ -432,7 +509,13 @@ WORD SetWindowWord(HWND hwnd, int index, WORD value) {
 
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
   Window* w = Find(hwnd);
-  if (!w) return 0;
+  if (!w) {
+    // Of another program's window only what another program may know.
+    if (index == GWL_STYLE) return (LONG)AskForeignWindow(hwnd, WQ_STYLE, 0);
+    if (index == GWL_EXSTYLE) return (LONG)AskForeignWindow(hwnd, WQ_EXSTYLE, 0);
+    if (index == GWL_ID) return (LONG)AskForeignWindow(hwnd, WQ_ID, 0);
+    return 0;
+  }
   switch (index) {
     case GWL_WNDPROC: return (LONG_PTR)w->proc;
     case GWL_STYLE: return (LONG)w->style;
@@ -499,7 +582,7 @@ WNDPROC SubclassWindow(HWND hwnd, WNDPROC proc) {
 
 HWND GetDlgItem(HWND dialog, int id) {
   Window* w = Find(dialog);
-  if (!w) return nullptr;
+  if (!w) return ForeignHandle(AskForeignWindow(dialog, WQ_DLGITEM, id));
   for (HWND c : w->children)
     if (Window* cw = Find(c); cw && cw->id == (WORD)id) return c;
   return nullptr;
@@ -507,6 +590,7 @@ HWND GetDlgItem(HWND dialog, int id) {
 
 int GetDlgCtrlID(HWND hwnd) {
   Window* w = Find(hwnd);
+  if (!w) return (int)AskForeignWindow(hwnd, WQ_ID, 0);
   return w && (w->style & WS_CHILD) ? w->id : 0;
 }
 
@@ -528,7 +612,7 @@ BOOL SetWindowText(HWND hwnd, LPCSTR text) {
 
 HWND GetParent(HWND hwnd) {
   Window* w = Find(hwnd);
-  if (!w) return nullptr;
+  if (!w) return ForeignHandle(AskForeignWindow(hwnd, WQ_PARENT, 0));
   if (w->style & WS_CHILD) return w->parent;
   return w->owner;
 }
@@ -567,7 +651,7 @@ static std::vector<HWND>* SiblingList(Window* w) {
 
 HWND GetWindow(HWND hwnd, UINT cmd) {
   Window* w = Find(hwnd);
-  if (!w) return nullptr;
+  if (!w) return ForeignHandle(AskForeignWindow(hwnd, WQ_WINDOW, (LPARAM)cmd));
   if (cmd == GW_CHILD) {
     if (w->desktop) return g_topLevels.empty() ? nullptr : g_topLevels.front();
     return w->children.empty() ? nullptr : w->children.front();
@@ -884,12 +968,13 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   QRect target = w->rect;
   if ((w->style ^ before) & (WS_MINIMIZE | WS_MAXIMIZE)) {
     if (w->style & WS_MINIMIZE) {
-      target = QRect(w->rect.topLeft(), QSize(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)));
+      // A top-level window is iconified by the desktop and keeps its size;
+      // a child shrinks to an icon in its parent.
+      if (w->style & WS_CHILD)
+        target = QRect(w->rect.topLeft(), QSize(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)));
     } else if (w->style & WS_MAXIMIZE) {
-      int bx = GetSystemMetrics(SM_CXFRAME), by = GetSystemMetrics(SM_CYFRAME);
-      target = (w->style & WS_CHILD)
-                   ? QRect(QPoint(0, 0), Find(w->parent) ? Find(w->parent)->client.size() : QSize())
-                   : QRect(-bx, -by, GetSystemMetrics(SM_CXSCREEN) + 2 * bx, GetSystemMetrics(SM_CYSCREEN) + 2 * by);
+      target = (w->style & WS_CHILD) ? QRect(QPoint(0, 0), Find(w->parent) ? Find(w->parent)->client.size() : QSize())
+                                     : MaximisedRect(w);
     } else {
       target = w->normal;
     }
@@ -944,6 +1029,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
 
 BOOL IsWindowVisible(HWND hwnd) {
   Window* w = Find(hwnd);
+  if (!w) return (BOOL)AskForeignWindow(hwnd, WQ_VISIBLE, 0);
   while (w) {
     if (!(w->style & WS_VISIBLE)) return FALSE;
     if (!(w->style & WS_CHILD)) return TRUE;
@@ -954,6 +1040,7 @@ BOOL IsWindowVisible(HWND hwnd) {
 
 BOOL IsWindowEnabled(HWND hwnd) {
   Window* w = Find(hwnd);
+  if (!w) return (BOOL)AskForeignWindow(hwnd, WQ_ENABLED, 0);
   return w && !(w->style & WS_DISABLED);
 }
 
@@ -970,6 +1057,12 @@ BOOL IsZoomed(HWND hwnd) {
 // ---- Focus, capture, activation --------------------------------------------
 
 HWND GetFocus() { return Find(g_focus) ? g_focus : nullptr; }
+
+namespace {
+pelquin::FocusWatcher g_focusWatcher = nullptr;
+}
+
+void pelquin::SetFocusWatcher(FocusWatcher watcher) { g_focusWatcher = watcher; }
 
 HWND SetFocus(HWND hwnd) {
   HWND old = GetFocus();
@@ -992,6 +1085,7 @@ HWND SetFocus(HWND hwnd) {
   if (hwnd && g_focus == hwnd && Find(hwnd)) {
     CallProc(hwnd, WM_SETFOCUS, (WPARAM)old, 0);
     if (Window* w = Find(hwnd); w && w->widget) ((QWidget*)w->widget)->setFocus(Qt::OtherFocusReason);
+    if (g_focusWatcher && g_focus == hwnd && Find(hwnd)) g_focusWatcher(hwnd);
   }
   return previous;
 }
@@ -1030,7 +1124,8 @@ HWND SetActiveWindow(HWND hwnd) {
   CallProc(top, WM_NCACTIVATE, TRUE, 0);
   CallProc(top, WM_ACTIVATE, WA_ACTIVE, MAKELPARAM(HandleValue(old), IsIconic(top) ? 1 : 0));
   static const bool canActivate = QGuiApplication::platformName() != "offscreen";
-  if ((w = Find(top)) && w->widget && canActivate) ((QWidget*)w->widget)->activateWindow();
+  if ((w = Find(top)) && w->widget && canActivate && ((QWidget*)w->widget)->isVisible())
+    ((QWidget*)w->widget)->activateWindow();
   return old;
 }
 

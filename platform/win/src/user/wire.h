@@ -19,8 +19,7 @@ static_assert(kOffDataLen + 4 == kHeader, "header fields fill the header");
 
 enum Type : uint8_t { kPost = 1, kSend = 2, kReply = 3 };
 // How lParam travels.
-enum Kind : uint8_t { kValue = 0, kGlobal = 1, kText = 2, kBlock = 3, kTextOut = 4, kListTextOut = 5,
-                     kClass = 6 /* asks the window's class: the answer's data */ };
+enum Kind : uint8_t { kValue = 0, kGlobal = 1, kText = 2, kBlock = 3, kTextOut = 4, kListTextOut = 5 };
 
 inline void Put32(std::string& b, size_t off, uint32_t v) { le::Put32(b.data(), off, v); }
 inline void Put64(std::string& b, size_t off, uint64_t v) { le::Put64(b.data(), off, v); }
@@ -72,7 +71,7 @@ inline Parse Decode(std::string& buf, Frame* f, size_t maxData) {
   uint32_t dataLen = Get32(buf, kOffDataLen);
   if (dataLen > maxData || length != kHeader + dataLen) return Parse::kBad;
   uint8_t type = (uint8_t)buf[kOffType];
-  if (type < kPost || type > kReply || (uint8_t)buf[kOffKind] > kClass) return Parse::kBad;
+  if (type < kPost || type > kReply || (uint8_t)buf[kOffKind] > kListTextOut) return Parse::kBad;
   if (buf.size() < length) return Parse::kNeedMore;
   f->type = type;
   f->kind = (uint8_t)buf[kOffKind];

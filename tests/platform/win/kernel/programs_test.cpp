@@ -175,6 +175,23 @@ TEST(Programs, UsageIsOneWhileRunningThenZero) {
   EXPECT_NE(access(("/proc/" + std::to_string(pid)).c_str(), F_OK), 0);
 }
 
+// An ended program is reaped without anyone asking after it.
+TEST(Programs, EndedProgramIsReapedWithoutBeingAsked) {
+  std::string stop = testenv::MakeTempDir("reap") + "/stop";
+  UINT h = WinExecArgv({kt::ChildProgram(), "wait", stop}, SW_SHOW);
+  ASSERT_GE(h, 32u);
+  int pid = PelquinInstancePid(HandleFromValue<HINSTANCE>(h));
+  ASSERT_GT(pid, 0);
+  testenv::WriteFile(stop, "");
+  const std::string proc = "/proc/" + std::to_string(pid);
+  bool gone = false;
+  for (int i = 0; i < 3000 && !gone; ++i) {
+    gone = access(proc.c_str(), F_OK) != 0;
+    if (!gone) usleep(10000);
+  }
+  EXPECT_TRUE(gone) << "the ended program stays a zombie";
+}
+
 // The started program's own instance handle is the one its starter got.
 TEST(Programs, ChildKnowsItsInstanceHandle) {
   std::string out = testenv::MakeTempDir("self") + "/self.txt";

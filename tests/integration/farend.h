@@ -1,0 +1,34 @@
+// The far end of the line for the tests that run the suite end to end: the
+// fax machine that takes the suite's faxes and sends it faxes.  Its calls
+// speak the line framing of the modem simulator; the tests go through this
+// helper only, so the far end can be exchanged without touching them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modemsim.h"
+
+class FarEnd {
+ public:
+  FarEnd();
+  // The device the suite opens as its modem port.
+  const std::string& Port() const;
+  // The next dial of `line` (the whole command line the modem gets)
+  // connects at `rate` and the far end takes the pages.
+  void TakeNextCall(const std::string& line, int rate);
+  // The far end calls: rings until the suite answers (at most `maxRings`),
+  // connects at `rate`, sends the pages and hangs up.  False when the suite
+  // did not answer.
+  bool Call(const std::vector<std::string>& pages, int rate, int maxRings);
+  size_t PagesTaken();
+  bool WaitForPages(size_t count, int timeoutMs);
+  bool Carrier();
+  // Every command line the modem saw, for failure messages.
+  std::string Seen();
+  size_t LinesOf(const std::string& line);
+
+ private:
+  std::unique_ptr<modemsim::ModemSim> sim_;
+};

@@ -26,9 +26,12 @@ std::string ConfigFolder() {
   return dir;
 }
 
+// Each call reads the whole file: the walk is held to a few hundred calls.
+int g_calls = 0;
+
 void Walk(HKEY key, int depth) {
   char name[64];
-  for (DWORD i = 0; i < 32 && RegEnumKey(key, i, name, sizeof name) == ERROR_SUCCESS; ++i) {
+  for (DWORD i = 0; i < 32 && ++g_calls < 300 && RegEnumKey(key, i, name, sizeof name) == ERROR_SUCCESS; ++i) {
     char value[16];
     LONG size = sizeof value;
     RegQueryValue(key, name, value, &size);
@@ -49,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
   }
+  g_calls = 0;
   Walk(HKEY_CLASSES_ROOT, 0);
   return 0;
 }

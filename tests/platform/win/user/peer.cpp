@@ -337,6 +337,22 @@ int Flood() {
   return 0;
 }
 
+// Speaks once, then takes many more connections than the receiver has
+// descriptors for, then speaks again on its first connection.
+int Hold() {
+  HWND a = FindA();
+  int pid = PelquinHandleOwner(HandleValue(a));
+  printf("before=%ld\n", (long)SendMessage(a, WM_GETTEXTLENGTH, 0, 0));
+  fflush(stdout);
+  std::vector<int> held;
+  for (int i = 0; i < 60; ++i)
+    if (int fd = Connect(pid); fd >= 0) held.push_back(fd);
+  usleep(200000);  // let the receiver meet them
+  printf("after=%ld\n", (long)SendMessage(a, WM_GETTEXTLENGTH, 0, 0));
+  for (int fd : held) close(fd);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -354,6 +370,7 @@ int main(int argc, char** argv) {
   else if (mode == "doomed") rc = Doomed();
   else if (mode == "raw") rc = Raw();
   else if (mode == "flood") rc = Flood();
+  else if (mode == "hold") rc = Hold();
   fflush(stdout);
   return rc;
 }

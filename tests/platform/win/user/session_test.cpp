@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -460,6 +462,24 @@ TEST_F(SessionTest, AFloodingProgramCannotStallOrSwampAnother) {
   Peer c({"send"});
   ASSERT_EQ(c.Wait(), 0);
   EXPECT_EQ(c.Values()["length"], "14");
+}
+
+// With no descriptor left for new connections, the program refuses them
+// (without spinning on them) and goes on serving the connection it has.
+TEST_F(SessionTest, OutOfDescriptorsTheConnectionsInHandAreStillServed) {
+  Peer b({"hold"});
+  EXPECT_EQ(b.ReadLine(), "before=14");
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  size_t open = 0;
+  for (auto& e : std::filesystem::directory_iterator("/proc/self/fd")) (void)e, ++open;
+  rlimit low = saved;
+  low.rlim_cur = open + 2;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::string after = b.ReadLine();
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(after, "after=14");
+  EXPECT_EQ(b.Wait(), 0);
 }
 
 // A messages file whose last line lost its end (a writer cut short) still

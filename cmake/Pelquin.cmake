@@ -12,6 +12,7 @@ function(pelquin_library target)
   else()
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+    list(FILTER srcs EXCLUDE REGEX "/fuzz/")  # the fuzz targets are programs of their own
   endif()
   add_library(${target} STATIC ${srcs})
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
@@ -77,6 +78,7 @@ function(pelquin_fuzz_target name)
   target_compile_options(${name} PRIVATE ${PELQUIN_WARNINGS} -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${P_LINKS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/platform/win/fuzz)  # scratch.h
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   add_dependencies(pelquin_fuzz ${name})
 endfunction()

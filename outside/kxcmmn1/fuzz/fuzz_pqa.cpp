@@ -2,6 +2,7 @@
 // the note reads line by line, and an entry stored reads back (or the
 // damaged file is refused and left as it was).
 #include "kxcmmn1.h"
+#include "scratch.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -26,18 +27,7 @@ std::string ReadAll(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string dir = [] {
-    // On tmpfs where there is one: the writes sync their files.
-    char tmpl[64];
-    std::snprintf(tmpl, sizeof tmpl, "%s/pelquin-fuzz-pqa-XXXXXX", access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-    const char* d = mkdtemp(tmpl);
-    return std::string(d ? d : "/tmp");
-  }();
-  const std::string file = dir + "/input.pqa";
-  if (FILE* f = std::fopen(file.c_str(), "wb")) {
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
+  const std::string file = fuzzscratch::WriteInput(fuzzscratch::Folder() + "/input.pqa", data, size);
   CQPQA pqa(file.c_str());
   ATTACHMENTFRAME entry;
   for (int type : {0, 1, 8, 9}) {

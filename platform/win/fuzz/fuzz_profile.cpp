@@ -1,5 +1,6 @@
 // Profile (INI) files: the input is the file; every section and key listed
 // reads, and a value written reads back as written.
+#include "scratch.h"
 #include "windows.h"
 
 #include <cstdint>
@@ -12,17 +13,6 @@
 
 namespace {
 
-std::string Folder() {
-  static std::string dir = [] {
-    // On tmpfs where there is one: the writes sync their files.
-    char tmpl[64];
-    std::snprintf(tmpl, sizeof tmpl, "%s/pelquin-fuzz-ini-XXXXXX", access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-    const char* d = mkdtemp(tmpl);
-    return std::string(d ? d : "/tmp");
-  }();
-  return dir;
-}
-
 std::vector<std::string> Names(const char* section, const std::string& file) {
   static char list[1 << 16];
   GetPrivateProfileString(section, nullptr, "", list, sizeof list, file.c_str());
@@ -34,11 +24,7 @@ std::vector<std::string> Names(const char* section, const std::string& file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string file = Folder() + "/input.ini";
-  if (FILE* f = std::fopen(file.c_str(), "wb")) {
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
+  const std::string file = fuzzscratch::WriteInput(fuzzscratch::Folder() + "/input.ini", data, size);
   char value[512];
   std::vector<std::string> sections = Names(nullptr, file);
   for (size_t i = 0; i < sections.size() && i < 64; ++i) {

@@ -1,5 +1,6 @@
 // The registration database: the input is reg.dat; every key enumerated
 // opens and its value reads within the caller's buffer.
+#include "scratch.h"
 #include "windows.h"
 
 #include <cstdint>
@@ -13,12 +14,8 @@
 namespace {
 
 std::string ConfigFolder() {
-  static std::string dir = [] {
-    // On tmpfs where there is one: the writes sync their files.
-    char tmpl[64];
-    std::snprintf(tmpl, sizeof tmpl, "%s/pelquin-fuzz-reg-XXXXXX", access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-    const char* d = mkdtemp(tmpl);
-    std::string home = d ? d : "/tmp";
+  static const std::string dir = [] {
+    const std::string home = fuzzscratch::Folder();
     setenv("PELQUIN_HOME", home.c_str(), 1);
     mkdir((home + "/config").c_str(), 0700);
     return home + "/config";
@@ -47,11 +44,7 @@ void Walk(HKEY key, int depth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string file = ConfigFolder() + "/reg.dat";
-  if (FILE* f = std::fopen(file.c_str(), "wb")) {
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
+  fuzzscratch::WriteInput(ConfigFolder() + "/reg.dat", data, size);
   g_calls = 0;
   Walk(HKEY_CLASSES_ROOT, 0);
   return 0;

@@ -1,5 +1,7 @@
 // The resource-script compiler on any script: it ends with a result or a
 // file:line message, within its bounds of depth, size and work.
+#include "scratch.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,18 +15,8 @@
 #undef main
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string dir = [] {
-    // On tmpfs where there is one: the writes sync their files.
-    char tmpl[64];
-    std::snprintf(tmpl, sizeof tmpl, "%s/pelquin-fuzz-rc-XXXXXX", access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-    const char* d = mkdtemp(tmpl);
-    return std::string(d ? d : "/tmp");
-  }();
-  const std::string script = dir + "/input.rc", out = dir + "/input.cpp";
-  if (FILE* f = std::fopen(script.c_str(), "wb")) {
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
+  const std::string& dir = fuzzscratch::Folder();
+  const std::string script = fuzzscratch::WriteInput(dir + "/input.rc", data, size), out = dir + "/input.cpp";
   // Its messages are the expected outcome of most inputs: not shown (a
   // crash still leaves its input behind to replay).
   static const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);

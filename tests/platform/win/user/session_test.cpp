@@ -57,16 +57,7 @@ class Peer {
   }
   // Pumps this program's messages until the peer wrote a line (or ended).
   std::string ReadLine() {
-    for (;;) {
-      auto nl = out_.find('\n', taken_);
-      if (nl != std::string::npos) {
-        std::string line = out_.substr(taken_, nl - taken_);
-        taken_ = nl + 1;
-        return line;
-      }
-      if (eof_) return {};
-      Step();
-    }
+    return ReadLineWhile([] { Pump(); });
   }
   // Runs step (instead of pumping) until the peer wrote a line.
   std::string ReadLineWhile(const std::function<void()>& step) {

@@ -1,7 +1,7 @@
 // Every message number, with random parameters, from a program that speaks
 // the session's frames directly (as a faulty or hostile one would), to every
-// window of a running kxmain and of the programs it started: each stays up
-// and answers every request.
+// window of a running kxmain, kxlog and pqterm (and of the programs they
+// started): each stays up and answers every request.
 #include "pqmessages.h"
 #include "programs_fixture.h"
 #include "testenv.h"
@@ -137,12 +137,16 @@ wire::Frame RandomRequest(std::mt19937_64& rng, uint32_t hwnd, uint32_t msg) {
   return f;
 }
 
-TEST(MessageSweep, EveryMessageToEveryWindowOfTheMainProgramIsAnswered) {
+TEST(MessageSweep, EveryMessageToEveryWindowOfTheSuitesProgramsIsAnswered) {
   PelquinEnsureFolders();
   progtest::SetNum(0, 0);  // not the first run: no wizard
-  progtest::Child main;
+  progtest::Child main, log, term;
   ASSERT_TRUE(main.Start("kxmain"));
   ASSERT_TRUE(progtest::WaitFor([] { return FindWindow(nullptr, PQ_MAIN_RELAY_TITLE) != nullptr; }));
+  ASSERT_TRUE(log.Start("kxlog"));
+  ASSERT_TRUE(progtest::WaitFor([] { return FindWindow(nullptr, PQ_LOG_TITLE) != nullptr; }));
+  ASSERT_TRUE(term.Start("pqterm"));
+  ASSERT_TRUE(progtest::WaitFor([] { return FindWindow(nullptr, PQ_TERMINAL_TITLE) != nullptr; }));
   const std::map<uint32_t, int> windows = ForeignWindows();
   ASSERT_GT(windows.size(), 3u);
   const HWND relay = FindWindow(nullptr, PQ_MAIN_RELAY_TITLE);
@@ -179,6 +183,8 @@ TEST(MessageSweep, EveryMessageToEveryWindowOfTheMainProgramIsAnswered) {
   }
   for (int pid : programs) EXPECT_EQ(0, kill(pid, 0)) << "program " << pid << " ended";
   EXPECT_TRUE(main.Running());
+  EXPECT_TRUE(log.Running());
+  EXPECT_TRUE(term.Running());
   // A normal request on a new connection is still answered at once.
   Link fresh(PelquinWindowProcess(relay));
   std::vector<wire::Frame> hello(1);

@@ -10,6 +10,7 @@
 #include "../rc/resource.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -41,6 +42,10 @@ ON_COMMAND_RANGE(ID_SETUP_CONNECTION, ID_SETUP_CONNECTION, OnSetupScreen)
 ON_COMMAND_RANGE(ID_SETUP_LINE, ID_SETUP_LINE, OnSetupScreen)
 ON_COMMAND_RANGE(ID_SETUP_COMMANDBAR, ID_SETUP_COMMANDBAR, OnSetupScreen)
 ON_COMMAND_RANGE(ID_SETUP_MODEM, ID_SETUP_MODEM, OnSetupScreen)
+ON_MESSAGE(1126, OnPaneClick)
+ON_MESSAGE(1127, OnPaneClick)
+ON_MESSAGE(1128, OnPaneClick)
+ON_MESSAGE(1130, OnPaneClick)
 END_MESSAGE_MAP()
 
 namespace {
@@ -278,6 +283,7 @@ int CMainFrame::RunSetupEntry(const char* name, int form, const char* text) {
       switch (form) {
         case 1: reinterpret_cast<int (*)(HWND, const char*)>(entry)(m_hWnd, text); break;
         case 2: reinterpret_cast<int (*)(HWND, void*)>(entry)(m_hWnd, app ? app->GetPort() : nullptr); break;
+        case 3: reinterpret_cast<int (*)(HWND, int)>(entry)(m_hWnd, text ? std::atoi(text) : 0); break;
         default: reinterpret_cast<int (*)(HWND)>(entry)(m_hWnd); break;
       }
     }
@@ -286,6 +292,28 @@ int CMainFrame::RunSetupEntry(const char* name, int form, const char* text) {
   }
   FreeLibrary(library);
   return result;
+}
+
+// Clicks on the status panes: 2 terminal setup, 3 the transfer page of the
+// connection's protocol, 4 line settings, 6 About.
+LRESULT CMainFrame::OnPaneClick(WPARAM, LPARAM) {
+  const MSG* msg = GetCurrentMessage();
+  const UINT code = msg ? msg->message : 0;
+  CTermView* view = dynamic_cast<CTermView*>(GetActiveView());
+  switch (code) {
+    case 1126: OnSetupScreen(ID_SETUP_TERMINAL); break;
+    case 1128: OnSetupScreen(ID_SETUP_LINE); break;
+    case 1130: PQABOUTBOX(m_hWnd); break;
+    case 1127: {
+      static const int kPage[10] = {1, 5, 4, 4, 3, 3, 3, 3, 3, 2};
+      const int protocol = view ? view->GetSettings()->Get16(termset::ProtocolAt) : -1;
+      const std::string page = std::to_string(protocol >= 0 && protocol <= 9 ? kPage[protocol] : 0);
+      RunSetupEntry("DoXferSetupDlgModalTab", 3, page.c_str());
+      break;
+    }
+    default: break;
+  }
+  return 0;
 }
 
 void CMainFrame::OnSetupScreen(UINT id) {

@@ -332,6 +332,9 @@ TEST_F(TermProgram, SetupScreensComeFromTheSetupLibraryByName) {
             "InitSetupDlg\nDoXferSetupDlgModal\nDeInitSetupDlg\n");
   // The connection was opened again: the changed type took effect.
   EXPECT_EQ(View()->GetEmulator()->GetTerminalType(), 2);
+  // A click on the protocol pane opens the page of the connection's protocol.
+  frame->SendMessage(1127, 0, 0);
+  EXPECT_NE(testenv::ReadFile(log).find("DoXferSetupDlgModalTab 1\n"), std::string::npos);
   // A missing entry or library: nothing shown, the frame usable.
   frame->SendMessage(WM_COMMAND, 40001, 0);
   setupitems::SetShort(19, "NOSUCHLIB.DLL");

@@ -100,6 +100,7 @@ class CMainFrame : public CFrameWnd {
   afx_msg void OnCallLog();
   afx_msg void OnSetupScreen(UINT id);
   afx_msg LRESULT OnPaneClick(WPARAM, LPARAM);
+  afx_msg void OnTransfer(UINT id);
   // Runs a setup-library entry by name: 0 when it ran, 1 when the library
   // or an entry was missing (nothing is shown then).
   int RunSetupEntry(const char* name, int form, const char* text);

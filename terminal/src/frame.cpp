@@ -42,6 +42,7 @@ ON_COMMAND_RANGE(ID_SETUP_CONNECTION, ID_SETUP_CONNECTION, OnSetupScreen)
 ON_COMMAND_RANGE(ID_SETUP_LINE, ID_SETUP_LINE, OnSetupScreen)
 ON_COMMAND_RANGE(ID_SETUP_COMMANDBAR, ID_SETUP_COMMANDBAR, OnSetupScreen)
 ON_COMMAND_RANGE(ID_SETUP_MODEM, ID_SETUP_MODEM, OnSetupScreen)
+ON_COMMAND_RANGE(ID_TERM_SENDFILE, ID_TERM_RECEIVEFILE, OnTransfer)
 ON_MESSAGE(1126, OnPaneClick)
 ON_MESSAGE(1127, OnPaneClick)
 ON_MESSAGE(1128, OnPaneClick)
@@ -249,7 +250,6 @@ void CMainFrame::OnUpdatePane(CCmdUI* ui) {
   CQSETUPPROFILE profile;
   if (le::Get16(status, termset::ZmodemSeenAt - termset::StatusAt) && profile.GETPROFILE(kAutoReceiveItem) &&
       !zmodemPosted_) {
-    view->GetSettings()->Set16(termset::ZmodemSeenAt, 0);
     zmodemPosted_ = true;
     PostMessage(WM_COMMAND, ID_TERM_RECEIVEFILE, 0);
   }
@@ -292,6 +292,35 @@ int CMainFrame::RunSetupEntry(const char* name, int form, const char* text) {
   }
   FreeLibrary(library);
   return result;
+}
+
+// Receive File and Send File through the transfer library; a missing
+// library or entry ends the command with the frame as it was.
+void CMainFrame::OnTransfer(UINT id) {
+  CTermApp* app = PqTermApp();
+  CTermView* view = dynamic_cast<CTermView*>(GetActiveView());
+  if (!view || busy) return;
+  CQTERMSETTINGS* settings = view->GetSettings();
+  CQSETUPPROFILE profile;
+  // The Zmodem mark goes before the library is tried: one try a detection.
+  const bool automatic = id == ID_TERM_RECEIVEFILE && settings->Get16(termset::ZmodemSeenAt) &&
+                         profile.GETPROFILE(ENUM_ZMODEMAUTORECEIVE);
+  if (automatic) settings->Set16(termset::ZmodemSeenAt, 0);
+  HINSTANCE library = nullptr;
+  if (KXLOADLIBRARY(&library, ESHORT_XFERDLL, 1) != 0 || !library) return;
+  const std::string list = view->GetCallRecord()->AttachmentList();
+  void* port = app ? app->GetPort() : nullptr;
+  if (auto init = reinterpret_cast<int (*)()>(GetProcAddress(library, "InitXferDlgDLL"))) init();
+  if (automatic) {
+    if (auto f = reinterpret_cast<int (*)(HWND, void*, int, const char*)>(GetProcAddress(library, "AutoReceiveFile")))
+      f(m_hWnd, port, 9, list.c_str());
+  } else {
+    const char* name = id == ID_TERM_RECEIVEFILE ? "ReceiveFile" : "SendFile";
+    if (auto f = reinterpret_cast<int (*)(HWND, void*, const char*)>(GetProcAddress(library, name)))
+      f(m_hWnd, port, list.c_str());
+  }
+  if (auto deinit = reinterpret_cast<int (*)()>(GetProcAddress(library, "DeInitXferDlgDLL"))) deinit();
+  FreeLibrary(library);
 }
 
 // Clicks on the status panes: 2 terminal setup, 3 the transfer page of the

@@ -260,6 +260,28 @@ TEST_F(TermProgram, StatusPanesShowTheConnection) {
   std::printf("terminal window image: %s\n", png.c_str());
   ASSERT_NE(frame->modemMonitor, nullptr);
   EXPECT_EQ(frame->modemMonitor->GetLight(KXLIGHT_DATA), KXLIGHT_ON);
+
+  // The first bytes of a Zmodem send: the transfer library is tried once
+  // (here a library without the transfer entries), not at every update.
+  if (testenv::HaveTool("sz")) {
+    const std::string log = std::string(std::getenv("PELQUIN_HOME")) + "/probe.log";
+    std::remove(log.c_str());
+    setupitems::SetShort(10, "KXTERMSETUPPROBE.DLL");
+    setupitems::SetNum(100, 1);
+    std::string start;
+    testenv::Run({"timeout", "2", "sz", testenv::WriteFile(testenv::MakeTempDir("zm") + "/f.txt", "x")}, &start);
+    ASSERT_NE(start.find("**\x18" "B00"), std::string::npos);
+    sim->Send(start.substr(0, 40));
+    ASSERT_TRUE(WaitFor([&] { return le::Get16(View()->GetSettings()->RECORD(), termset::ZmodemSeenAt) == 1; }));
+    for (int i = 0; i < 5; ++i) {
+      pane(5);
+      testenv::PumpMessages();
+    }
+    EXPECT_EQ(testenv::ReadFile(log), "InitXferDlgDLL\n");
+    EXPECT_EQ(le::Get16(View()->GetSettings()->RECORD(), termset::ZmodemSeenAt), 0);
+    setupitems::SetNum(100, 0);
+    setupitems::SetShort(10, "KXXFER1.DLL");
+  }
   sim->DropCarrier();
   ASSERT_TRUE(WaitFor([&] { return pane(5) == "Offline"; }));
   PelquinUseRealClock();

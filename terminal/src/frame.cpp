@@ -22,6 +22,7 @@ ON_WM_CREATE()
 ON_WM_CLOSE()
 ON_WM_DESTROY()
 ON_WM_SIZE()
+ON_WM_WINDOWPOSCHANGING()
 ON_COMMAND_RANGE(ID_VIEW_TERMTOOLBAR, ID_VIEW_TERMTOOLBAR, OnToggleFlag)
 ON_COMMAND_RANGE(ID_VIEW_COMMANDBAR, ID_VIEW_COMMANDBAR, OnToggleFlag)
 ON_COMMAND_RANGE(ID_VIEW_TERMSTATUSBAR, ID_VIEW_TERMSTATUSBAR, OnToggleFlag)
@@ -191,6 +192,27 @@ void CMainFrame::OnSize(UINT type, int cx, int cy) {
     statusBar.GetItemRect(1, &pane);
     ::SetWindowPos(modemMonitor->WINDOW(), nullptr, pane.left, pane.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   }
+}
+
+// The frame keeps the size the character grid needs, with its frame,
+// caption, menu, scroll bars and the bars shown.
+void CMainFrame::OnWindowPosChanging(WINDOWPOS* pos) {
+  CTermView* view = dynamic_cast<CTermView*>(GetActiveView());
+  if (pos && view && !IsIconic() && !(pos->flags & SWP_NOSIZE)) {
+    WINDOWPOS fit = *pos;
+    if (view->FitToWindow(&fit)) {
+      pos->cx = fit.cx + 2 * GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXHTHUMB);
+      pos->cy = fit.cy + 2 * GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) +
+                GetSystemMetrics(SM_CYMENU) + GetSystemMetrics(SM_CYVTHUMB) + BarsHeight();
+      view->Invalidate();
+      view->UpdateWindow();
+    }
+  }
+  CFrameWnd::OnWindowPosChanging(pos);
+}
+
+int CMainFrame::BarsHeight() const {
+  return (viewFlags[2] ? (viewFlags[1] ? 36 : 22) : 0) + (viewFlags[3] ? 16 : 0) + (viewFlags[5] ? 32 : 0);
 }
 
 void CMainFrame::OnToggleFlag(UINT id) {

@@ -419,4 +419,33 @@ TEST_F(TermProgram, ScriptsGoToTheScriptProgramOneAtATime) {
   DestroyWindow(script);
 }
 
+TEST_F(TermProgram, TheFrameKeepsTheSizeTheGridNeedsWithItsBars) {
+  ASSERT_TRUE(Start(""));
+  CMainFrame* frame = app->Frame();
+  const int extraW = 2 * GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXHTHUMB);
+  const int extraH = 2 * GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) +
+                     GetSystemMetrics(SM_CYVTHUMB);
+  struct Case {
+    int large, toolbar, status, commandBar, bars;
+  } cases[] = {
+      {0, 0, 0, 0, 0},  {0, 1, 0, 0, 22}, {1, 1, 0, 0, 36}, {0, 0, 1, 0, 16},
+      {0, 0, 0, 1, 32}, {1, 1, 1, 1, 84}, {0, 1, 1, 1, 70},
+  };
+  for (const Case& c : cases) {
+    frame->viewFlags[1] = c.large;
+    frame->viewFlags[2] = c.toolbar;
+    frame->viewFlags[3] = c.status;
+    frame->viewFlags[5] = c.commandBar;
+    EXPECT_EQ(frame->BarsHeight(), c.bars);
+    WINDOWPOS pos{};
+    pos.hwnd = frame->m_hWnd;
+    pos.cx = 700;
+    pos.cy = 500;
+    frame->SendMessage(WM_WINDOWPOSCHANGING, 0, LPARAM(&pos));
+    // 80 x 25 cells of 8 x 20 pixels fit 700 x 500, and the frame around them.
+    EXPECT_EQ(pos.cx, 640 + extraW) << c.bars;
+    EXPECT_EQ(pos.cy, 500 + extraH + c.bars) << c.bars;
+  }
+}
+
 }  // namespace

@@ -105,6 +105,11 @@ class CSoundSetupDialog : public CSetupDialog {
   // A page that opens the dialog stores the choice with its sheet's OK.
   void Store();
   BOOL m_bWriteOnOK = TRUE;
+  // The choice made with OK (before it is stored), and starting from one.
+  BOOL Chosen() const { return m_bChosen; }
+  BOOL ChosenBeep() const { return m_beep; }
+  const std::string& ChosenPath() const { return m_path; }
+  void Preset(const CSoundSetupDialog& other);
 
  protected:
   int m_nBeepItem, m_nWaveItem, m_nPathItem;

@@ -156,3 +156,45 @@ TEST_F(XferTest, TheTabEntryOpensThePageAtItsPosition) {
 }
 
 }  // namespace
+
+namespace {
+using namespace setuptest;
+
+class XferSoundTest : public XferTest {};
+
+TEST_F(XferSoundTest, TheSoundChosenReachesTheProfileOnlyWithTheSheetsOk) {
+  profile_.SETPROFILE((ESETUPNUMITEMS)88, 0UL);
+  profile_.SETPROFILE((ESETUPNUMITEMS)89, 1UL);
+  profile_.SETPROFILE((ESETUPLONGSTRITEMS)48, "/nonexistent/ring.wav");
+  for (bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    std::string refused, label;
+    bool pathEnabled = false;
+    WORD r = Run("DoXferSetupDlgModal", KXSTDG_XFER_TITLE, [&](HWND sheet) {
+      HWND general = Page(sheet);
+      if (!Checked(general, 982)) Click(general, 982);
+      testenv::ModalStep sound([&] {
+        HWND dlg = FindWindow(nullptr, KXSTDG_SOUND_TITLE);
+        if (!dlg) return;
+        pathEnabled = IsWindowEnabled(GetDlgItem(dlg, 764));
+        // A wave file that is not there is refused while "Wave file" is chosen.
+        PelquinSetMessageBoxAnswer(IDOK);
+        Press(dlg, IDOK);
+        PelquinLastMessageBox(&refused, nullptr, nullptr);
+        Click(dlg, 1583);
+        Press(dlg, IDOK);
+      });
+      Press(general, 986);
+      label = Text(general, 987);
+      Press(sheet, ok ? IDOK : IDCANCEL);
+    });
+    EXPECT_EQ(r, ok ? 1 : 2);
+    EXPECT_TRUE(pathEnabled) << "beep item 0: the wave file is chosen";
+    EXPECT_NE(refused.find("wave file name"), std::string::npos) << refused;
+    EXPECT_EQ(label, "System Beep");
+    EXPECT_EQ(ProfileGet("num", 88), ok ? "1" : "0");
+    EXPECT_EQ(ProfileGet("num", 89), ok ? "0" : "1");
+    EXPECT_EQ(ProfileGet("long", 48), "/nonexistent/ring.wav") << "the path text is kept";
+  }
+}
+}  // namespace

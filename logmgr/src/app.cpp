@@ -2,6 +2,8 @@
 // relay window; a later start hands its folder over and ends.
 #include "logmgr.h"
 
+#include "foldertree.h"
+
 #include "kxcmmn1.h"
 #include "kxlook1.h"
 #include "kxmbx1.h"
@@ -57,13 +59,6 @@ BOOL CLogApp::InitInstance() {
   if (!frame) return FALSE;
   // The bars take their room once the frame shows.
   frame->ApplyViewFlags();
-  // Until the folder tree opens the start folder, the item pane does.
-  if (CItemView* items = frame->GetItemPane()) {
-    CQSETUPPROFILE profile;
-    char start[LOG_FOLDERNAMESIZE] = {};
-    profile.GETPROFILE((ESETUPLONGSTRITEMS)33, start, sizeof start);
-    if (!start[0] || !items->OpenFolderByName(start)) items->OpenFolderByName("InBox");
-  }
   return TRUE;
 }
 
@@ -98,8 +93,13 @@ void CLogApp::OnClipFolder() {
   profile.GETPROFILE((ESETUPLONGSTRITEMS)33, name, sizeof name);
   std::memcpy(folderName, name, sizeof folderName);
   folderName[sizeof folderName - 1] = 0;
-  // The folder tree selects the named folder (else "InBox") when it exists;
-  // until then the name is kept.
+  CMainFrame* frame = LogFrame();
+  auto* pane = frame ? dynamic_cast<CFoldView*>(frame->GetFolderPane()) : nullptr;
+  if (!pane) return;
+  CFolderTreeList* tree = pane->GetTree();
+  int index = tree->FindByText(0, folderName);
+  if (index < 0) index = tree->FindByText(0, "InBox");
+  if (index >= 0) tree->SelectIndex(index);
 }
 
 void CLogApp::OnAppAbout() { PQABOUTBOX(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr); }
@@ -164,7 +164,10 @@ LRESULT CLogRelayWnd::OnOpenFolder(WPARAM wParam, LPARAM lParam) {
   const char* name = reinterpret_cast<const char*>(lParam);
   if (wParam != 1 || !name || !name[0]) return 0;
   CMainFrame* frame = LogFrame();
-  if (CItemView* items = frame ? frame->GetItemPane() : nullptr) items->OpenFolderByName(name);
+  if (auto* pane = frame ? dynamic_cast<CFoldView*>(frame->GetFolderPane()) : nullptr)
+    pane->GetTree()->SelectByName(name);
+  else if (CItemView* items = frame ? frame->GetItemPane() : nullptr)
+    items->OpenFolderByName(name);
   return 0;
 }
 

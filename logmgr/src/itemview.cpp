@@ -2,6 +2,14 @@
 // in the order of the folder's sort column, edited in their cells.
 #include "logmgr.h"
 
+#include "foldertree.h"
+#include "infoview.h"
+#include "mapibinding.h"
+#include "zipbinding.h"
+
+#include "kxmbx1.h"
+#include "pqmessages.h"
+
 #include "kxcmmn1.h"
 #include "kxloc1.h"
 #include "kxstp1.h"
@@ -11,6 +19,8 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+
+#include <unistd.h>
 
 IMPLEMENT_DYNCREATE(CItemView, CHGridView)
 
@@ -26,6 +36,15 @@ BEGIN_MESSAGE_MAP(CItemView, CHGridView)
   ON_ITEMGRID(37, OnGridPopup)
   ON_WM_KILLFOCUS()
   ON_COMMAND(ID_LOG_PRINT, OnPrintItems)
+  ON_COMMAND(ID_LOG_MAIL, OnMail)
+  ON_COMMAND(ID_LOG_HOLD, OnHold)
+  ON_COMMAND(ID_LOG_MOVE, OnMoveItems)
+  ON_COMMAND(ID_LOG_COPY, OnCopyItems)
+  ON_COMMAND(ID_LOG_OPEN, OnOpenItem)
+  ON_COMMAND(ID_LOG_COMPRESS, OnCompress)
+  ON_COMMAND(ID_LOG_UNCOMPRESS, OnUncompress)
+  ON_COMMAND(ID_LOG_SENDNOW, OnSendNow)
+  ON_COMMAND(ID_LOG_DELETE, OnDeleteItems)
   ON_COMMAND(ID_LOG_PRINTERSETUP, OnPrinterSetup)
 END_MESSAGE_MAP()
 
@@ -66,6 +85,12 @@ std::string LongItem(int item) {
   char text[260] = {};
   profile.GETPROFILE((ESETUPLONGSTRITEMS)item, text, sizeof text);
   return text;
+}
+
+// The details pane shows the record (a zeroed one for none).
+void ShowInDetails(const LOGRECORDFRAME* record) {
+  CMainFrame* f = LogFrame();
+  if (auto* details = f ? dynamic_cast<CInfoView*>(f->GetDetailsPane()) : nullptr) details->ShowRecord(record);
 }
 
 void ShowStatus(UINT id, int pane) {
@@ -173,6 +198,330 @@ void CItemView::OnPrintItems() {
   grid->Refresh(FALSE);
 }
 
+void CItemView::OnMail() {
+  LOGRECORDFRAME r;
+  r.Clear();
+  if (!GetCurrentRecord(&r)) {
+    LogApp()->ShowMessage(IDS_NOITEMS);
+    return;
+  }
+  MailRecord(&r);
+}
+
+void CItemView::MailRecord(LOGRECORDFRAME* rec) {
+  CQPQA list(rec->AttachmentList().c_str());
+  MapiBinding mail;
+  std::string password = MailPassword();
+  if (!mail.Bound() || !mail.Logon("Anyone", password.c_str(), m_hWnd)) return;
+  // The documents, and the fax file too, each under its bare name.
+  std::vector<std::string> paths, names;
+  ATTACHMENTFRAME entry;
+  if (!rec->AttachmentList().empty())
+    for (int i = 0; i < 1000 && list.GETATTACHMENT(i, &entry, 0); ++i) {
+      paths.push_back(entry.Name());
+      names.push_back(STRIPFILEPATH(entry.Name().c_str()));
+    }
+  if (!rec->FaxFile().empty()) {
+    paths.push_back(rec->FaxFile());
+    names.push_back(STRIPFILEPATH(rec->FaxFile().c_str()));
+  }
+  std::vector<MapiFileDesc> files(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    files[i] = MapiFileDesc{0, 0, ULONG(i), paths[i].data(), names[i].data(), nullptr};
+  }
+  std::string text(files.size(), 'A');
+  text += "\n\n";
+  time_t stamp = (time_t)GETDATETIMEFROMLOGRECORD(rec);
+  char when[64] = {};
+  ctime_r(&stamp, when);
+  std::string date = when;
+  while (!date.empty() && date.back() == '\n') date.pop_back();
+  text += "Date:    " + date + "\n";
+  text += "Name:    " + rec->Name() + "\n";
+  text += "Company: " + rec->Company() + "\n";
+  text += "Number:  " + rec->Number() + "\n";
+  if (!rec->AttachmentList().empty() && list.HASNOTE()) {
+    text += "\nCover Page Note:\n";
+    char line[256];
+    for (int i = 0; i < 1000 && list.GETNOTE(i, line, sizeof line); ++i) text += std::string(line) + "\n";
+  }
+  std::string subject = rec->Subject();
+  BOOL sent = mail.SendMail(subject.c_str(), text.c_str(), files.empty() ? nullptr : files.data(), ULONG(files.size()));
+  ULONG result = mail.LastResult();
+  mail.Logoff(m_hWnd);
+  // A send that failed is said so; the user's Cancel is not a failure.
+  if (!sent && result != MAPI_USER_ABORT) LogApp()->ShowMessage(IDS_MAILFAILED);
+}
+
+std::vector<int32_t> CItemView::SelectedNumbers(bool explicitOnly) {
+  std::vector<int32_t> numbers;
+  CHGrid* grid = GetGrid();
+  if (!grid) return numbers;
+  HGSELECTION start{}, end{};
+  grid->GetSelStart(&start);
+  grid->GetSelEnd(&end);
+  if (explicitOnly && (start.row == HG_NOROW || end.row == HG_NOROW)) return numbers;
+  long first = 0, last = -1;
+  SelectedRows(&first, &last);
+  uint8_t values[LOG_ROWSIZE];
+  for (long row = first; row <= last; ++row)
+    if (grid->GetRowData(grid->RowOffset(row), values)) numbers.push_back(le::GetI32(values, RecordNumberAt));
+  return numbers;
+}
+
+// Hold and Send Now: a new schedule for the selected records that have one.
+static void Reschedule(CItemView* view, LOGDBF* table, uint16_t schedule) {
+  uint8_t values[LOG_ROWSIZE];
+  if (!view->GetGrid()->GetCurrentRowData(values)) {
+    LogApp()->ShowMessage(IDS_NOITEMS);
+    return;
+  }
+  std::vector<int32_t> numbers = view->SelectedNumbers(false);
+  AfxGetApp()->DoWaitCursor(1);
+  if (table->OPEN() == 1) {
+    for (int32_t n : numbers) {
+      LOGRECORDFRAME r;
+      r.Clear();
+      r.SetRecordNumber(n);
+      if (table->GETRECORD(&r) != 1 || r.Schedule() == LOGSCHED_NONE) continue;
+      r.SetSchedule(schedule);
+      if (schedule == LOGSCHED_HOLD) {
+        FORMATDATEFORLOGRECORD(&r, 0, 0, 0);
+        FORMATTIMEFORLOGRECORD(&r, 0, 0, 0);
+      } else {
+        long now = (long)PelquinTime();
+        FORMATTIMEFORLOGRECORD(&r, now);
+        FORMATDATEFORLOGRECORD(&r, now);
+      }
+      table->UPDATERECORD(&r);
+    }
+    table->CLOSE();
+  }
+  AfxGetApp()->DoWaitCursor(-1);
+  if (view->GetOpenFolder()) view->OpenFolder(view->GetOpenFolder());
+}
+
+void CItemView::OnHold() { Reschedule(this, table.get(), LOGSCHED_HOLD); }
+void CItemView::OnSendNow() { Reschedule(this, table.get(), LOGSCHED_IMMEDIATE); }
+
+bool CItemView::FileStillNamed(const std::string& file, int32_t except) {
+  if (file.empty()) return false;
+  CMainFrame* frame = LogFrame();
+  auto* pane = frame ? dynamic_cast<CFoldView*>(frame->GetFolderPane()) : nullptr;
+  std::vector<std::string> names;
+  if (pane)
+    for (int i = 1; i < pane->GetTree()->FolderCount(); ++i) names.push_back(pane->GetTree()->FolderAt(i)->GetName());
+  else if (openFolder)
+    names.push_back(openFolder->GetName());
+  for (const std::string& folder : names) {
+    LOGRECORDFRAME r;
+    for (long i = 0;; ++i) {
+      r.Clear();
+      r.SetFolder(folder.c_str());
+      if (table->GETRECORDFROMOFFSET(&r, i, 1, LOGINDEX_RECORDNUMBER) != 1) break;
+      if (r.RecordNumber() != except && (r.FaxFile() == file || r.AttachmentList() == file)) return true;
+    }
+  }
+  return false;
+}
+
+BOOL CItemView::CanDeleteFolder(CFolderBase* folder) {
+  if (!folder) {
+    LogApp()->ShowMessage(IDS_SELECTFOLDERTODELETE);
+    return FALSE;
+  }
+  if (!table || table->OPEN() != 1) return FALSE;
+  long count = table->GETCOUNT(folder->GetName(), LOGINDEX_RECORDNUMBER, 0, DATATYPES_ALL);
+  table->CLOSE();
+  CQSETUPPROFILE profile;
+  char ask[20] = {};
+  profile.GETPROFILE((ESETUPSHORTSTRITEMS)68, ask, sizeof ask);
+  bool confirm = ask[0] == 'y' || ask[0] == 'Y';
+  // An empty folder goes unasked unless the user wants every deletion confirmed.
+  if (!confirm && count == 0) return TRUE;
+  return LogApp()->AskQuestion(count ? IDS_FOLDERNOTEMPTYDELETE : IDS_DELETEFOLDER) == IDYES;
+}
+
+void CItemView::DeleteFolderRecords(const char* folder) {
+  if (!table || table->OPEN() != 1) return;
+  std::vector<int32_t> numbers;
+  for (long i = 0;; ++i) {
+    LOGRECORDFRAME r;
+    r.Clear();
+    r.SetFolder(folder);
+    if (table->GETRECORDFROMOFFSET(&r, i, 1, LOGINDEX_RECORDNUMBER) != 1) break;
+    numbers.push_back(r.RecordNumber());
+  }
+  for (int32_t n : numbers) {
+    LOGRECORDFRAME r;
+    r.Clear();
+    r.SetRecordNumber(n);
+    if (table->GETRECORD(&r) != 1 || table->DELETERECORD(&r) != 1) continue;
+    RemoveUnnamedFiles(r);
+  }
+  table->CLOSE();
+  if (openFolder && lstrcmpi(openFolder->GetName(), folder) == 0) ClearFolder();
+}
+
+void CItemView::RemoveUnnamedFiles(const LOGRECORDFRAME& r) {
+  std::string list = r.AttachmentList(), fax = r.FaxFile();
+  if (!list.empty() && !FileStillNamed(list, r.RecordNumber())) {
+    CQPQA pqa(list.c_str());
+    std::string zip = pqa.GETZIP();
+    if (!zip.empty()) std::remove(zip.c_str());
+    std::remove(list.c_str());
+  }
+  if (!fax.empty() && !FileStillNamed(fax, r.RecordNumber())) std::remove(fax.c_str());
+}
+
+void CItemView::OnDeleteItems() {
+  if (!openFolder) return;
+  if (!openFolder->canDeleteFrom) {
+    LogApp()->ShowMessage(IDS_READONLY);
+    return;
+  }
+  // Only rows the user selected are deleted.
+  std::vector<int32_t> numbers = SelectedNumbers(true);
+  if (numbers.empty()) {
+    LogApp()->ShowMessage(IDS_NOITEMS);
+    return;
+  }
+  CQSETUPPROFILE profile;
+  char ask[20] = {};
+  profile.GETPROFILE((ESETUPSHORTSTRITEMS)68, ask, sizeof ask);
+  if ((ask[0] == 'y' || ask[0] == 'Y') && LogApp()->AskQuestion(IDS_DELETEITEMS) != IDYES) return;
+  ShowStatus(IDS_DELETING, 0);
+  if (table->OPEN() == 1) {
+    for (int32_t n : numbers) {
+      LOGRECORDFRAME r;
+      r.Clear();
+      r.SetRecordNumber(n);
+      // A record the line is working on stays.
+      if (table->GETRECORD(&r) != 1 || (r.Flags() & LOGFLAG_INPROGRESS)) continue;
+      if (table->DELETERECORD(&r) != 1) continue;
+      RemoveUnnamedFiles(r);
+    }
+    table->CLOSE();
+  }
+  OpenFolder(openFolder);
+  ShowStatus(IDS_READY, 0);
+}
+
+namespace {
+
+void ZipMessage(uintptr_t, const char* text) {
+  char caption[128] = {};
+  ::LoadString(AfxGetResourceHandle(), IDS_CAPTION, caption, sizeof caption);
+  CWnd* main = AfxGetMainWnd();
+  _KXMESSAGEBOX(main ? main->m_hWnd : nullptr, text, caption, 0x30, 0, 1, 0);
+}
+
+// One file in or out, under its progress dialog.
+BOOL ZipStep(CWnd* owner, ZipBinding& zip, UINT operation, const std::string& file, bool in, BOOL remove) {
+  CZipProgressDlg dlg(owner, zip.archive, operation, file.c_str(), &g_zipCancel);
+  g_zipProgressWindow = dlg.m_hWnd;
+  BOOL ok = in ? zip.ZipFile(file.c_str(), remove) : zip.UnzipFile(file.c_str(), nullptr);
+  g_zipProgressWindow = nullptr;
+  if (dlg.m_hWnd) dlg.DestroyWindow();
+  return ok;
+}
+
+}  // namespace
+
+BOOL CItemView::CompressRecord(LOGRECORDFRAME* rec, BOOL remove) {
+  if (rec->AttachmentList().empty()) {
+    char name[256];
+    if (!MAKEPQAFILENAME(name, sizeof name)) return FALSE;
+    rec->SetAttachmentList(name);
+  }
+  CQPQA list(rec->AttachmentList().c_str());
+  ZipBinding zip;
+  zip.Bind();
+  zip.message = ZipMessage;
+  std::string zipName = list.GETZIP();
+  if (zipName.empty()) {
+    zipName = list.MAKEZIPFILENAME();
+    list.SETZIP(zipName.c_str());
+  }
+  std::snprintf(zip.archive, sizeof zip.archive, "%s", zipName.c_str());
+  ATTACHMENTFRAME entry;
+  BOOL all = TRUE;
+  for (int i = 0; i < 1000 && list.GETATTACHMENT(i, &entry, 0); ++i) {
+    if (entry.InZip()) continue;
+    if (ZipStep(this, zip, IDS_COMPRESSING, entry.Name(), true, remove)) {
+      entry.SetInZip(1);
+      list.ADDATTACHMENT(i, &entry);
+      rec->SetFlags(uint16_t(rec->Flags() | LOGFLAG_COMPRESSED));
+    } else {
+      all = FALSE;
+    }
+    if (g_zipCancel) return FALSE;
+  }
+  if (!rec->FaxFile().empty() && access(rec->FaxFile().c_str(), F_OK) == 0) {
+    if (ZipStep(this, zip, IDS_COMPRESSING, rec->FaxFile(), true, remove))
+      rec->SetFlags(uint16_t(rec->Flags() | LOGFLAG_COMPRESSED));
+    else
+      all = FALSE;
+  }
+  return all && !g_zipCancel;
+}
+
+BOOL CItemView::UncompressRecord(LOGRECORDFRAME* rec) {
+  if (rec->AttachmentList().empty()) return TRUE;
+  CQPQA list(rec->AttachmentList().c_str());
+  std::string zipName = list.GETZIP();
+  if (zipName.empty()) return TRUE;
+  ZipBinding zip;
+  zip.Bind();
+  zip.message = ZipMessage;
+  std::snprintf(zip.archive, sizeof zip.archive, "%s", zipName.c_str());
+  bool failed = false;
+  ATTACHMENTFRAME entry;
+  for (int i = 0; i < 1000 && list.GETATTACHMENT(i, &entry, 0); ++i) {
+    if (!entry.InZip()) continue;
+    if (ZipStep(this, zip, IDS_EXTRACTING, entry.Name(), false, FALSE)) {
+      entry.SetInZip(0);
+      list.ADDATTACHMENT(i, &entry);
+    } else {
+      failed = true;
+    }
+    if (g_zipCancel) return FALSE;
+  }
+  if (!rec->FaxFile().empty() && access(rec->FaxFile().c_str(), F_OK) != 0 &&
+      !ZipStep(this, zip, IDS_EXTRACTING, rec->FaxFile(), false, FALSE))
+    failed = true;
+  if (failed || g_zipCancel) return FALSE;
+  rec->SetFlags(uint16_t(rec->Flags() & ~LOGFLAG_COMPRESSED));
+  std::remove(zipName.c_str());
+  list.SETZIP("");
+  return TRUE;
+}
+
+static void ZipCommand(CItemView* view, LOGDBF* table, bool in) {
+  std::vector<int32_t> numbers = view->SelectedNumbers(false);
+  if (table->OPEN() != 1) return;
+  for (int32_t n : numbers) {
+    LOGRECORDFRAME r;
+    r.Clear();
+    r.SetRecordNumber(n);
+    if (table->GETRECORD(&r) != 1) continue;
+    if (in) view->CompressRecord(&r, TRUE);
+    else view->UncompressRecord(&r);
+    table->UPDATERECORD(&r);
+    // Cancel ends the whole command.
+    if (g_zipCancel) break;
+  }
+  table->CLOSE();
+  if (view->GetOpenFolder()) view->OpenFolder(view->GetOpenFolder());
+}
+
+void CItemView::OnCompress() {
+  if (!openFolder || !openFolder->canCompress) return;
+  ZipCommand(this, table.get(), true);
+}
+
+void CItemView::OnUncompress() { ZipCommand(this, table.get(), false); }
+
 void CItemView::OnPrinterSetup() {
   if (printer) printer->SETUPPRINT();
 }
@@ -231,7 +580,7 @@ void CItemView::OpenFolder(CFolderBase* folder) {
   grid->SetRowHeight(folder->height, TRUE);
   grid->SetRowButtonWidth(folder->rowButtonWidth, TRUE);
   grid->SetRowButtonHeight(folder->rowButtonHeight, TRUE);
-  grid->SetFont(CFont::FromHandle((HFONT)::GetStockObject(ANSI_VAR_FONT)), TRUE);
+  grid->SendMessage(WM_SETFONT, (WPARAM)::GetStockObject(ANSI_VAR_FONT), TRUE);
   grid->SetGridMode(1, 2);
 
   for (int i = 0; i < 20; ++i) grid->SetColumnHidden(i, 1, 1);
@@ -300,6 +649,7 @@ void CItemView::ClearFolder() {
   grid->ResetRows(TRUE);
   ShowStatus(IDS_BLANK, 2);
   record.Clear();
+  ShowInDetails(&record);
   Invalidate();
   grid->Refresh(TRUE);
 }
@@ -495,6 +845,7 @@ void CItemView::RefreshRow(long row, LOGRECORDFRAME* rec, BOOL redraw) {
   if (!grid || !grid->GetSafeHwnd()) return;
   grid->SetRowData(row, values);
   if (redraw) grid->Refresh(FALSE);
+  ShowInDetails(&record);
 }
 
 BOOL CItemView::GetCurrentRecord(LOGRECORDFRAME* rec) {
@@ -545,7 +896,12 @@ void CItemView::OnSortRequest() {
   HGSELECTION exact{};
   grid->GetSelStart(&exact);
   if (exact.row != HG_NOROW) return;
-  int column = LOWORD(start);
+  OnSortRequestFor(LOWORD(start));
+}
+
+void CItemView::OnSortRequestFor(int column) {
+  CHGrid* grid = GetGrid();
+  if (!openFolder || !grid) return;
   columnName[0] = 0;
   grid->GetColumnName(grid->MapColumn(column), columnName);
   for (int i = 0; i < FOLDER_COLUMNS; ++i) {
@@ -566,12 +922,17 @@ void CItemView::OnSelChange() {
     LOGRECORDFRAME r;
     r.Clear();
     r.SetRecordNumber(le::GetI32(rowValues, RecordNumberAt));
+    // A table that does not open leaves the details as they are.
     if (table && table->OPEN() == 1) {
-      if (table->GETRECORD(&r) == 1) record = r;
+      if (table->GETRECORD(&r) == 1) {
+        record = r;
+        ShowInDetails(&record);
+      }
       table->CLOSE();
     }
   } else {
     record.Clear();
+    ShowInDetails(&record);
   }
 }
 
@@ -602,4 +963,193 @@ void CItemView::OnGridPopup() {
     sub->TrackPopupMenu(TPM_RIGHTBUTTON | TPM_CENTERALIGN, screen.x, screen.y, this);
 }
 
-void CItemView::OnKillFocus(CWnd* pNewWnd) { CHGridView::OnKillFocus(pNewWnd); }
+void CItemView::OnOpenItem() {
+  CHGrid* grid = GetGrid();
+  if (!grid || !openFolder) return;
+  HGSELECTION start{};
+  grid->GetSelStart(&start);
+  bool modifiers = (::GetKeyState(VK_CONTROL) & 0x8000) || (::GetKeyState(VK_SHIFT) & 0x8000);
+  if (!modifiers && start.row == HG_NOROW) {
+    // On the header row: sort by that column.
+    grid->SetSelStart(0, 0);
+    OnSortRequestFor(start.column);
+    return;
+  }
+  if (grid->GetRowCount() <= 0 || start.row == HG_NOROW) return;
+  uint8_t values[LOG_ROWSIZE];
+  if (!grid->GetRowData(grid->RowOffset(start.row), values)) return;
+  if (table->OPEN() != 1) return;
+  record.Clear();
+  record.SetRecordNumber(le::GetI32(values, RecordNumberAt));
+  if (table->GETRECORD(&record) == 1 && !(record.Flags() & LOGFLAG_READ)) {
+    record.SetOpened(1);
+    record.SetFlags(uint16_t(record.Flags() | LOGFLAG_READ));
+    table->UPDATERECORD(&record);
+  }
+  table->CLOSE();
+  // The main program recounts its new faxes.
+  if (HWND main = ::FindWindow(nullptr, PQ_MAIN_RELAY_TITLE)) ::PostMessage(main, WM_PQ_MAINNOTIFY, 37, 0);
+  RefreshRow(start.row, &record, TRUE);
+}
+
+namespace {
+
+bool Confirm(int item, UINT question) {
+  CQSETUPPROFILE profile;
+  char ask[20] = {};
+  profile.GETPROFILE((ESETUPSHORTSTRITEMS)item, ask, sizeof ask);
+  return !(ask[0] == 'y' || ask[0] == 'Y') || LogApp()->AskQuestion(question) == IDYES;
+}
+
+// A target folder that takes items, else the message and none.
+std::unique_ptr<CFolderBase> Target(const char* name) {
+  auto folder = std::make_unique<CFolderBase>();
+  folder->SetName(name);
+  folder->Read(1);
+  if (!folder->canCopyTo) {
+    LogApp()->ShowMessage(IDS_CANNOTCOPY);
+    return nullptr;
+  }
+  return folder;
+}
+
+// The copy's own files: a new list (with a new zip when the list has one).
+void OwnFiles(LOGRECORDFRAME* r) {
+  std::string old = r->AttachmentList();
+  if (old.empty()) return;
+  char name[256];
+  if (!MAKEPQAFILENAME(name, sizeof name) || !_KXCOPYFILE(old.c_str(), name, nullptr, 0, 0, 1)) return;
+  r->SetAttachmentList(name);
+  CQPQA copy(name);
+  std::string zip = copy.GETZIP();
+  if (zip.empty()) return;
+  std::string newZip = copy.MAKEZIPFILENAME();
+  if (_KXCOPYFILE(zip.c_str(), newZip.c_str(), nullptr, 0, 0, 1)) copy.SETZIP(newZip.c_str());
+}
+
+// The copy's own send record, under a key of its own.
+void OwnSendRecord(LOGRECORDFRAME* r) {
+  std::string key = r->SendKey();
+  if (key.empty()) return;
+  char path[MAX_PATH] = {};
+  MAKEDBFPATH(3, path);
+  SENDDBF send(path, 3);
+  if (send.OPEN() != 1) return;
+  SENDRECORDFRAME s;
+  s.Clear();
+  s.SetKey(key.c_str());
+  bool made = false;
+  if (send.GETRECORD(&s) == 1)
+    for (int i = 0; i < 100 && !made; ++i) {
+      char fresh[12];
+      std::snprintf(fresh, sizeof fresh, "%08lX%02X", (unsigned long)PelquinTime() & 0xFFFFFFFFul, i);
+      s.SetKey(fresh);
+      if (send.CREATERECORD(&s) == 1) {
+        r->SetSendKey(fresh);
+        made = true;
+      }
+    }
+  if (!made) r->SetSendKey("");
+  send.CLOSE();
+}
+
+}  // namespace
+
+void CItemView::MoveItemsTo(const char* targetName) {
+  auto target = Target(targetName);
+  if (!target || !Confirm(70, IDS_MOVEITEMS)) return;
+  std::vector<int32_t> numbers = SelectedNumbers(false);
+  AfxGetApp()->DoWaitCursor(1);
+  if (table->OPEN() == 1) {
+    for (int32_t n : numbers) {
+      LOGRECORDFRAME r;
+      r.Clear();
+      r.SetRecordNumber(n);
+      if (table->GETRECORD(&r) != 1 || r.Folder() == target->GetName()) continue;
+      if (r.Schedule() != LOGSCHED_NONE || (r.Flags() & (LOGFLAG_INPROGRESS | LOGFLAG_SKIP))) continue;
+      r.SetFolder(target->GetName());
+      if (target->compressed) CompressRecord(&r, TRUE);
+      table->UPDATERECORD(&r);
+    }
+    table->CLOSE();
+  }
+  AfxGetApp()->DoWaitCursor(-1);
+  OpenFolder(openFolder);
+}
+
+void CItemView::CopyItemsTo(const char* targetName) {
+  auto target = Target(targetName);
+  if (!target || !Confirm(69, IDS_COPYITEMS)) return;
+  std::vector<int32_t> numbers = SelectedNumbers(false);
+  AfxGetApp()->DoWaitCursor(1);
+  if (table->OPEN() == 1) {
+    for (int32_t n : numbers) {
+      LOGRECORDFRAME r;
+      r.Clear();
+      r.SetRecordNumber(n);
+      if (table->GETRECORD(&r) != 1 || r.Folder() == target->GetName()) continue;
+      r.SetFolder(target->GetName());
+      r.SetFlags(uint16_t(r.Flags() & ~(LOGFLAG_INPROGRESS | LOGFLAG_READ | LOGFLAG_SKIP)));
+      r.SetSchedule(LOGSCHED_NONE);
+      r.SetOpened(0);
+      r.SetSharedKey(std::to_string((long)PelquinTime()).c_str());
+      OwnFiles(&r);
+      OwnSendRecord(&r);
+      if (table->CREATERECORD(&r) != 1) continue;
+      if (target->compressed) CompressRecord(&r, FALSE);
+      table->UPDATERECORD(&r);
+    }
+    table->CLOSE();
+  }
+  AfxGetApp()->DoWaitCursor(-1);
+}
+
+void CItemView::OnArchiveTo(const char* target) {
+  uint8_t values[LOG_ROWSIZE];
+  if (!GetGrid()->GetCurrentRowData(values)) {
+    LogApp()->ShowMessage(IDS_NOITEMS);
+    return;
+  }
+  ShowStatus(IDS_MOVING, 0);
+  MoveItemsTo(target);
+  ShowStatus(IDS_READY, 0);
+}
+
+void CItemView::OnMoveItems() {
+  uint8_t values[LOG_ROWSIZE];
+  if (!GetGrid()->GetCurrentRowData(values)) {
+    LogApp()->ShowMessage(IDS_NOITEMS);
+    return;
+  }
+  char name[FOLDER_SECTIONSIZE] = {}, title[FOLDER_TITLESIZE] = {};
+  CSelectFolderDlg dlg(this, name, title);
+  ShowStatus(IDS_MOVING, 0);
+  if (dlg.DoModal() == IDOK) MoveItemsTo(name);
+  ShowStatus(IDS_READY, 0);
+}
+
+void CItemView::OnCopyItems() {
+  uint8_t values[LOG_ROWSIZE];
+  if (!GetGrid()->GetCurrentRowData(values)) {
+    LogApp()->ShowMessage(IDS_NOITEMS);
+    return;
+  }
+  char name[FOLDER_SECTIONSIZE] = {}, title[FOLDER_TITLESIZE] = {};
+  CSelectFolderDlg dlg(this, name, title);
+  ShowStatus(IDS_COPYING, 0);
+  if (dlg.DoModal() == IDOK) CopyItemsTo(name);
+  ShowStatus(IDS_READY, 0);
+}
+
+void CItemView::OnKillFocus(CWnd* pNewWnd) {
+  CHGridView::OnKillFocus(pNewWnd);
+  // The open folder's entry keeps a mark while the items have no focus.
+  CMainFrame* frame = LogFrame();
+  if (auto* pane = frame ? dynamic_cast<CFoldView*>(frame->GetFolderPane()) : nullptr) {
+    int sel = pane->GetTree()->GetCurSel();
+    if (sel >= 0) {
+      folderEntry = WORD(sel);
+      pane->GetTree()->DrawMark(sel, FALSE);
+    }
+  }
+}

@@ -257,6 +257,8 @@ TEST_F(ItemPane, OpenFolderMessageOpensOnlyWithWParamOne) {
   ::SendMessage(relay, WM_PQ_OPENFOLDER, 0, (LPARAM) "Data");
   EXPECT_STREQ(Items()->GetOpenFolder()->GetName(), "InBox");
   ::SendMessage(relay, WM_PQ_OPENFOLDER, 1, (LPARAM) "data");
+  EXPECT_STREQ(Items()->GetOpenFolder()->GetName(), "InBox") << "folder names are matched exactly";
+  ::SendMessage(relay, WM_PQ_OPENFOLDER, 1, (LPARAM) "Data");
   EXPECT_STREQ(Items()->GetOpenFolder()->GetName(), "Data");
   EXPECT_EQ(Grid()->GetRowCount(), 1);
 }

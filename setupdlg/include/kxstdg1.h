@@ -15,6 +15,7 @@
 #define KXSTDG_SOUND_TITLE "Sound Setup"
 #define KXSTDG_LINE_TITLE "Line Settings Setup"
 #define KXSTDG_XFER_TITLE "File Transfer Setup"
+#define KXSTDG_OCR_TITLE "OCR Setup"
 
 // The "&Default" button every setup sheet shows in Apply Now's place.
 #define IDC_SHEET_DEFAULT 1525
@@ -37,5 +38,6 @@ WORD DOHOSTACCESSSETUPDLGMODAL(HWND parent);
 WORD DOCOMDEVSETUPDLGMODAL(HWND unused, void* serialPort);
 WORD DOPORTSETUPDLGMODAL(HWND unused);
 WORD DOXFERSETUPDLGMODAL(HWND unused);
+WORD DOOCRSETUPDLGMODAL(HWND unused);
 WORD DOXFERSETUPDLGMODALTAB(HWND unused, WORD page);
 

@@ -79,8 +79,10 @@ class CHostLinePage : public CSetupPage {
   DECLARE_MESSAGE_MAP()
 };
 
-// The Users page; null until the grid controls are part of the suite.
 CSetupPage* CreateHostUsersPage();
+// The OCR pages, of OCR Setup (flag 1) or of Receive Fax Setup (flag 0).
+CSetupPage* CreateOcrPage(BOOL inOcrSheet);
+CSetupPage* CreateMiscOcrPage(BOOL inOcrSheet);
 
 // ---- Dialogs ----
 class CSetupDialog : public CLookFeelDialog {

@@ -27,7 +27,7 @@ namespace {
 
 // The Setup menu's commands of the main frame.
 constexpr WPARAM kHostSetup = 32797, kPreferences = 32803, kRemoteAccess = 32805, kModemSetup = 32851,
-                 kMobile = 40011, kTransfer = 32845;
+                 kMobile = 40011, kTransfer = 32845, kReceiveFax = 32844;
 
 class SetupScreensTest : public ::testing::Test {
  protected:
@@ -91,6 +91,7 @@ TEST_F(SetupScreensTest, EachSetupCommandOpensItsScreenAndOkStoresAField) {
       {kModemSetup, "Modem Setup", {{"text", "750", "ATA1"}}, "short", 113, "ATA1"},
       {kMobile, "Mobile", {{"text", "1602", "ATS0=2"}}, "short", 167, "ATS0=2"},
       {kRemoteAccess, "Remote Access", {{"text", "764", "5550199"}}, "long", 41, "5550199"},
+      {kReceiveFax, "Receive Fax Setup", {{"text", "1558", uploads}, {"check", "1581", "1"}}, "num", 24, "1"},
       {kTransfer, "File Transfer Setup", {{"text", "981", uploads}, {"text", "983", uploads}, {"check", "994", "1"}},
        "num", 90, "1"},
   };

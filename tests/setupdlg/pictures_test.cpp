@@ -29,6 +29,7 @@ TEST_F(PicturesTest, EveryPageAndDialogIsSavedAsAPicture) {
   profile_.SETPROFILE((ESETUPNUMITEMS)6, 1UL);
   profile_.SETPROFILE((ESETUPLONGSTRITEMS)47, uploads.c_str());
   profile_.SETPROFILE((ESETUPLONGSTRITEMS)52, uploads.c_str());
+  profile_.SETPROFILE((ESETUPLONGSTRITEMS)5, uploads.c_str());
   profile_.SETPROFILE((ESETUPLONGSTRITEMS)54, uploads.c_str());
   profile_.SETPROFILE((ESETUPLONGSTRITEMS)49, uploads.c_str());
   // A page that refuses to be left would hold the test in its message.
@@ -48,6 +49,7 @@ TEST_F(PicturesTest, EveryPageAndDialogIsSavedAsAPicture) {
       {"DoPortSetupDlgModal", KXSTDG_LINE_TITLE, "linesettings", 1},
       {"DoXferSetupDlgModal", KXSTDG_XFER_TITLE, "transfer", 6},
       {"DoOcrSetupDlgModal", KXSTDG_OCR_TITLE, "ocr", 2},
+      {"DoReceiveFaxSetupDlgModal", KXSTDG_RECEIVE_TITLE, "receivefax", 4},
   };
   for (const Screen& s : screens) {
     SCOPED_TRACE(s.title);

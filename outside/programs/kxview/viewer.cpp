@@ -26,13 +26,7 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// Menu and tool bar commands.
-enum : UINT {
-  kOpen = 101, kPrint, kExit,
-  kNext = 110, kPrevious, kFirst, kLast,
-  kFitPage = 120, kFitWidth, kActual, kZoomIn, kZoomOut,
-  kStatus = 300,
-};
+constexpr UINT kStatus = 300;
 constexpr char kAreaClass[] = "KXViewArea";
 constexpr int kToolbarHeight = 28, kStatusHeight = 20, kMargin = 8, kLine = 32;
 

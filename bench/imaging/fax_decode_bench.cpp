@@ -1,9 +1,11 @@
 // Decoding one fax page: the library's decode entry on a fax file tagged
 // "XJIIFAX " and on a TIFF fax page, against libtiff decoding the same T.4
-// rows directly.  Pages per second: compare the items_per_second columns.
+// rows directly in the same strip layout (the fax file's rows as one strip;
+// the TIFF page as it is).  Pages per second: compare the items_per_second columns.
 #include <benchmark/benchmark.h>
 
 #include "imagelib/faxfile.h"
+#include "../common/ratio.h"
 
 #include <fcntl.h>
 #include <tiffio.h>
@@ -19,8 +21,23 @@ namespace {
 constexpr int kWidth = 1728;
 constexpr int kRows = 2200;  // a fine A4 page
 
+// A T.4 fax page being written: the tags both sample files share.
+TIFF* OpenFaxTiff(const std::string& path, uint32_t rowsPerStrip, uint32_t group3Options) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  if (!t) std::abort();
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(kWidth));
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(kRows));
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+  TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, group3Options);
+  return t;
+}
+
 struct Samples {
-  std::string dir, tiffPath, faxPath;
+  std::string dir, tiffPath, faxPath, stripPath;
   Samples() {
     char tmpl[] = "/tmp/pelquin-bench-XXXXXX";
     dir = mkdtemp(tmpl);
@@ -28,15 +45,7 @@ struct Samples {
     faxPath = dir + "/page.fax";
     // A page of text-like blocks, one T.4 row per strip so the rows can be
     // taken out one by one for the fax file.
-    TIFF* t = TIFFOpen(tiffPath.c_str(), "w");
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(kWidth));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(kRows));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
-    TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, GROUP3OPT_FILLBITS);
+    TIFF* t = OpenFaxTiff(tiffPath, 1, GROUP3OPT_FILLBITS);
     TIFFSetField(t, TIFFTAG_FAXMODE, FAXMODE_NORTC);
     TIFFSetField(t, TIFFTAG_XRESOLUTION, 204.0f);
     TIFFSetField(t, TIFFTAG_YRESOLUTION, 196.0f);
@@ -62,6 +71,12 @@ struct Samples {
       page.insert(page.end(), raw.begin() + 2, raw.end());  // without the strip's own EOL
     }
     TIFFClose(t);
+    // The fax file's rows as one strip of a TIFF, the layout the library
+    // hands libtiff.
+    stripPath = dir + "/strip.tif";
+    t = OpenFaxTiff(stripPath, kRows, 0);
+    TIFFWriteRawStrip(t, 0, page.data(), tmsize_t(page.size()));
+    TIFFClose(t);
     std::vector<uint8_t> f(40, 0);
     const char tag[] = "XJIIFAX ";
     std::copy(tag, tag + 8, f.begin());
@@ -80,6 +95,7 @@ struct Samples {
   ~Samples() {
     std::remove(tiffPath.c_str());
     std::remove(faxPath.c_str());
+    std::remove(stripPath.c_str());
     rmdir(dir.c_str());
   }
 };
@@ -106,23 +122,28 @@ void BM_FaxFilePage(benchmark::State& state) { DecodeWithLibrary(state, Get().fa
 void BM_TiffFaxPage(benchmark::State& state) { DecodeWithLibrary(state, Get().tiffPath); }
 
 // libtiff on its own: open the file, read every row.
-void BM_LibtiffDirect(benchmark::State& state) {
+void ReadWithLibtiff(benchmark::State& state, const std::string& path) {
   TIFFSetErrorHandler(nullptr);
   TIFFSetWarningHandler(nullptr);
   std::vector<uint8_t> row(kWidth / 8);
   for (auto _ : state) {
-    TIFF* t = TIFFOpen(Get().tiffPath.c_str(), "r");
+    TIFF* t = TIFFOpen(path.c_str(), "r");
     for (uint32_t y = 0; y < uint32_t(kRows); ++y) TIFFReadScanline(t, row.data(), y, 0);
     benchmark::DoNotOptimize(row.data());
     TIFFClose(t);
   }
   state.SetItemsProcessed(state.iterations());
 }
+void BM_LibtiffDirect(benchmark::State& state) { ReadWithLibtiff(state, Get().tiffPath); }
+void BM_LibtiffOneStrip(benchmark::State& state) { ReadWithLibtiff(state, Get().stripPath); }
 
+BENCHMARK(BM_LibtiffOneStrip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibtiffDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FaxFilePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TiffFaxPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return benchratio::Main(argc, argv, {{"BM_FaxFilePage", "BM_LibtiffOneStrip"}, {"BM_TiffFaxPage", "BM_LibtiffDirect"}});
+}

@@ -1,6 +1,7 @@
 // Response matching over a recorded modem session (commands, results,
 // rings, caller identification and a short data call), as a wait sees it:
-// in reads of up to 59 bytes.
+// in reads of up to 59 bytes; beside a plain search of each read for each
+// text (memmem), which is what the matcher should cost no more than.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "modemcall.h"
+#include "../common/ratio.h"
 
 namespace {
 
@@ -56,6 +58,29 @@ void BM_MatchResponse(benchmark::State& state) {
 }
 BENCHMARK(BM_MatchResponse)->Arg(0)->Arg(MCF_SKIPBLANKS);
 
+void BM_PlainSearch(benchmark::State& state) {
+  const std::string stream = Stream();
+  MODEMMATCHENTRY table[11];
+  Fill(table);
+  for (auto _ : state) {
+    int found = 0;
+    for (size_t at = 0; at < stream.size(); at += 59) {
+      const size_t n = std::min<size_t>(59, stream.size() - at);
+      for (int e = 0; table[e].length != 0; ++e)
+        if (memmem(stream.data() + at, n, table[e].text, table[e].length)) {
+          ++found;
+          break;
+        }
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(stream.size()));
+}
+BENCHMARK(BM_PlainSearch);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return benchratio::Main(argc, argv,
+                          {{"BM_MatchResponse/0", "BM_PlainSearch"}, {"BM_MatchResponse/8192", "BM_PlainSearch"}});
+}

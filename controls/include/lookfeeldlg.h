@@ -4,6 +4,8 @@
 // new-style caption, the dialog draws its own caption, frame and buttons).
 #pragma once
 
+#include <utility>
+
 #include "afxwin.h"
 
 // Windows version code at which the system draws the new-style caption.
@@ -39,6 +41,10 @@ class CLookFeelDialog : public CDialog {
   static HFONT SetNormalWeightFont(HWND hwnd, HFONT* slot);
   void PlaceWindow(CWnd* pParent, BOOL bRepaint = FALSE);
   WORD GetPlacement() const { return m_nPlacement; }
+  void SetPlacement(WORD placement) { m_nPlacement = placement; }
+  // F1 brings help to the help window while the hook is in (the sheet's
+  // embedded dialog puts it in for the sheet).
+  void HookHelpKey(BOOL on) { on ? InstallHelpHook() : RemoveHelpHook(); }
 
   int MessageBox(UINT nIDText, UINT nIDCaption = 0, UINT nType = MB_OK);
   int MessageBox(LPCSTR lpszText, LPCSTR lpszCaption = nullptr, UINT nType = MB_OK);
@@ -137,4 +143,21 @@ BOOL CLookFeelDialog::OwnCaptionMessage(UINT message, WPARAM wParam, LPARAM lPar
     default:
       return FALSE;
   }
+}
+
+// Runs a dialog of a loaded library modally with the library's own
+// resources (its templates and strings), and the program's again after it;
+// the dialog's DoModal result.
+template <class Dialog, class... Args>
+int DoLibraryDialog(const char* libraryName, Args&&... args) {
+  HINSTANCE self = ::GetModuleHandle(libraryName);
+  HINSTANCE old = AfxGetResourceHandle();
+  if (self) AfxSetResourceHandle(self);
+  int result;
+  {
+    Dialog dlg(std::forward<Args>(args)...);
+    result = dlg.DoModal();
+  }
+  AfxSetResourceHandle(old);
+  return result;
 }

@@ -17,6 +17,9 @@ class CLookFeelPropertySheet : public CPropertySheet {
   ~CLookFeelPropertySheet() override;
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The sheet's modal loop offers each message to the help hook, as a
+  // dialog's does, so F1 reaches the page on top.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
   afx_msg int OnCreate(LPCREATESTRUCT lpcs);
   afx_msg void OnHelp();
 

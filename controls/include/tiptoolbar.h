@@ -15,6 +15,7 @@ class CToolTipWnd : public CWnd {
   void SetText(LPCSTR lpszText) { m_strText = lpszText ? lpszText : ""; }
   const CString& GetText() const { return m_strText; }
   void SetTipFont(CFont* pFont) { m_pFont = pFont; }
+  CFont* GetTipFont() const { return m_pFont; }
   int GetShape() const { return m_nShape; }
   // Sizes the window to the text and shows it at the point without
   // activating it, kept on the screen.
@@ -61,6 +62,7 @@ class CToolTipBar : public CToolBar {
   void HideTip(BOOL bForget);
   CPoint GetTipPosition(const CRect& rcButton);
   void RecreateTipFont();
+  CFont* MakeTipFont() const;
   // The short name shown in the tip for a command.
   CString GetTipText(UINT nID) const;
 

@@ -51,7 +51,12 @@ int CLookFeelPropertySheet::OnCreate(LPCREATESTRUCT lpcs) {
   int result = CPropertySheet::OnCreate(lpcs);
   if (result == -1) return result;
   m_lookDlg.SetHwnd(m_hWnd);
+  m_lookDlg.SetPlacement(m_nPlacement);
   m_lookDlg.PlaceWindow(m_pParentWnd, TRUE);
+  // F1 on the sheet or any of its pages asks the sheet for help, which
+  // passes it to the page on top.
+  CLookFeelDialog::SetHelpWindow(m_hWnd);
+  m_lookDlg.HookHelpKey(TRUE);
   for (int i = 0; i < 4; ++i)
     if (HWND b = ::GetDlgItem(m_hWnd, (int)kStandardButtons[i]))
       CLookFeelDialog::SetNormalWeightFont(b, &m_hButtonFonts[i]);
@@ -98,6 +103,11 @@ void CLookFeelPropertySheet::RemoveButton(UINT nID) {
 }
 
 void CLookFeelPropertySheet::OnHelp() { SendMessage(WM_COMMANDHELP, 0, 0); }
+
+BOOL CLookFeelPropertySheet::PreTranslateMessage(MSG* pMsg) {
+  if (pMsg && ::CallMsgFilter(pMsg, MSGF_DIALOGBOX)) return TRUE;
+  return CPropertySheet::PreTranslateMessage(pMsg);
+}
 
 void CLookFeelPropertySheet::SetCaption(LPCSTR text) {
   ::SetWindowText(m_hWnd, text);

@@ -99,11 +99,21 @@ void CToolTipBar::ShowBar(BOOL bShow) {
 }
 
 void CToolTipBar::RecreateTipFont() {
-  delete m_pTipFont;
-  m_pTipFont = nullptr;
+  // The tip on the screen paints with the bar's font: it is given the new
+  // one before the old one goes.
+  CFont* old = m_pTipFont;
+  m_pTipFont = MakeTipFont();
+  if (CToolTipWnd* tip = GetTipWnd()) {
+    tip->SetTipFont(m_pTipFont);
+    tip->Invalidate();
+  }
+  delete old;
+}
+
+CFont* CToolTipBar::MakeTipFont() const {
   LOGFONT lf;
   std::memset(&lf, 0, sizeof lf);
-  if (::GetObject(::GetStockObject(SYSTEM_FONT), sizeof lf, &lf) == 0) return;
+  if (::GetObject(::GetStockObject(SYSTEM_FONT), sizeof lf, &lf) == 0) return nullptr;
   // Two pixels smaller whichever way the height is given.
   lf.lfHeight = lf.lfHeight < 0 ? std::min(-1, (int)lf.lfHeight + 2) : std::max(1, (int)lf.lfHeight - 2);
   lf.lfWidth = 0;
@@ -112,9 +122,9 @@ void CToolTipBar::RecreateTipFont() {
   auto* font = new CFont;
   if (!font->CreateFontIndirect(&lf)) {
     delete font;
-    return;
+    return nullptr;
   }
-  m_pTipFont = font;
+  return font;
 }
 
 void CToolTipBar::CloseTipWnd() {

@@ -23,20 +23,20 @@ bool ReadExact(int fd, uint64_t pos, void* buf, size_t n) { return ReadAt(fd, po
 
 // Counts the row marker 00 00 00 80 over pieces read one after another, so
 // that a marker split between two reads is still counted.
-class RowMarkerCounter {
- public:
-  void Feed(const uint8_t* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-      window_ = (window_ << 8) | p[i];
-      if (window_ == 0x00000080u) ++count_;
-    }
+// Rows of a fax page: each begins after the marker 00 00 00 80.  The 80s
+// are few, so memchr finds them and only there the three bytes before are
+// looked at.
+uint64_t CountRowMarkers(const uint8_t* p, size_t n) {
+  uint64_t count = 0;
+  for (size_t at = 3; at < n;) {
+    const void* hit = std::memchr(p + at, 0x80, n - at);
+    if (!hit) break;
+    const size_t j = size_t(static_cast<const uint8_t*>(hit) - p);
+    if (p[j - 1] == 0 && p[j - 2] == 0 && p[j - 3] == 0) ++count;
+    at = j + 1;
   }
-  uint64_t count() const { return count_; }
-
- private:
-  uint32_t window_ = 0xFFFFFFFFu;
-  uint64_t count_ = 0;
-};
+  return count;
+}
 
 }  // namespace
 
@@ -161,16 +161,15 @@ int FaxPageData(int fd, uint64_t base, int page, std::vector<uint8_t>& data, boo
   } catch (const std::bad_alloc&) {
     return imaging::IMG_ERR_MEMORY;
   }
-  RowMarkerCounter rows;
   for (size_t done = 0; done < size;) {
     const size_t piece = std::min(kFaxReadPiece, size - done);
     if (!ReadExact(fd, base + start + done, data.data() + done, piece)) return imaging::IMG_ERR_READ;
-    rows.Feed(data.data() + done, piece);
     done += piece;
   }
-  if (rows.count() == 0 || rows.count() > uint64_t(imaging::kMaxDimension)) return imaging::IMG_ERR_READ;
+  const uint64_t rows = CountRowMarkers(data.data(), size);
+  if (rows == 0 || rows > uint64_t(imaging::kMaxDimension)) return imaging::IMG_ERR_READ;
   data.resize(size);
-  return int(rows.count());
+  return int(rows);
 }
 
 int ReadFaxPage(int fd, uint64_t base, int page, imaging::PageSink& sink, imaging::ExtraInfo& extra) {

@@ -94,9 +94,12 @@ class CLineController : public CWnd {
   // answers LINE_BUSY).  1 when done, 0 when a block could not be made.
   int SetUp(COutBoxScheduler* frameScheduler = nullptr, HWND monitorBar = nullptr,
             CDeskrailView* const* givenPanes = nullptr);
+  // A pane that goes (with its frame): events that come later are not shown.
+  void ForgetPane(const CDeskrailView* pane);
 
   // The fax engine.
-  int StartFaxEngine();
+  // The started program's instance goes to `started` when asked for.
+  int StartFaxEngine(HINSTANCE* started = nullptr);
   bool FindFaxEngine();
   void ShutDownFaxEngine();
   int StartSendJob();
@@ -126,6 +129,8 @@ class CLineController : public CWnd {
 
   // Job end and the General pane.
   void EndJob(int kind);
+  bool WriteJobRecord(bool create);
+  bool EventOfJob(int kind, WPARAM event) const;
   void ShowSummary(int kind);
   long CountCaller(int connected);
   void RefreshNewFaxCounter();
@@ -177,6 +182,12 @@ class CLineController : public CWnd {
   int modemAnswered = -1;  // to the set-up string: -1 not asked, 0 no answer, 1 answered
   int faxEnabled = 1;
   int busy = 0;
+  // The job the engine runs for this line: 0 none, 1 send, 2 receive.  Fax
+  // events of another kind, or with no job, are not this line's.
+  int jobKind = 0;
+  // The engine gave the port back during a receive job: set it up once
+  // the job has ended (or its data call was hung up).
+  bool portSetUpPending = false;
   int hostLoaded = 0;
   CHostMode* host = nullptr;
   UINT shareMessage = 0;

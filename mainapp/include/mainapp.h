@@ -25,6 +25,8 @@ class CMainApp : public CWinApp {
 
   BOOL InitInstance() override;
   int ExitInstance() override;
+  bool TakeInstanceLock();
+  void ReleaseInstanceLock();
   BOOL OnIdle(LONG count) override;
   BOOL PreTranslateMessage(MSG* msg) override;
   // The splash window goes (and the main window is redrawn).
@@ -45,6 +47,10 @@ class CMainApp : public CWinApp {
   int lastTransferPane = 4;
   DWORD splashStart = 0;
   int secondInstance = 0;
+  // The session's main-program lock, held from the first moment of start-up
+  // to the end, so that a second start knows of this one even before its
+  // relay window exists (-1: not held).
+  int instanceLock = -1;
   CSplashWnd* splash = nullptr;
   int lineCount = 0;
   int currentLine = 0;

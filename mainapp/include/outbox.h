@@ -6,6 +6,9 @@
 
 #include "kxdbf1.h"
 
+#include <set>
+#include <string>
+
 class COutBoxScheduler {
  public:
   COutBoxScheduler();
@@ -24,12 +27,21 @@ class COutBoxScheduler {
   // caller's record is as it was.
   BOOL UpdateRecord(LOGRECORDFRAME* record);
   BOOL CreateRecord(LOGRECORDFRAME* record);
-  // Stamps the record with now plus the retry interval and writes it; on
-  // failure the record keeps its old stamp and the answer is FALSE.
+  // Stamps the record with now plus the retry interval and writes it; a fax
+  // that was to go at once is queued for that time from then on, so that it
+  // does not stand before the faxes that are due meanwhile.  On failure the
+  // record keeps its old stamp and schedule and the answer is FALSE.
   BOOL Reschedule(LOGRECORDFRAME* record);
+  // A record whose end could not be written stays as the table holds it
+  // (due, in progress); the checks of this program pass it over, so a sent
+  // fax is not sent again.
+  void Withhold(int32_t recordNumber) { withheld_.insert(recordNumber); }
   // 1 when the OutBox record holding the shared key already set at +114 was
   // read into record, else 0.
   int16_t FindPendingForward(LOGRECORDFRAME* record);
+  // A shared key that no record of the log holds: the decimal time `from`,
+  // or the first later second that is free.
+  std::string UnusedSharedKey(long from);
   // The record's stamp as a C-library time.
   long GetRecordTime(const LOGRECORDFRAME* record) const;
 
@@ -43,6 +55,7 @@ class COutBoxScheduler {
   SENDDBF* sendTable = nullptr;
   LOGRECORDFRAME dueRecord;
   SENDRECORDFRAME dueSendRecord;
+  std::set<int32_t> withheld_;
 };
 
 // The title of the log manager's relay window, told of every write.

@@ -9,6 +9,7 @@
 namespace {
 constexpr int kLogTableItem = 2;
 constexpr int kSendTableItem = 3;
+constexpr uint16_t kScheduleQueued = 2;  // goes at its stored date and time
 }  // namespace
 
 COutBoxScheduler::COutBoxScheduler() {
@@ -42,6 +43,7 @@ int16_t COutBoxScheduler::CheckOutBox() {
     if (logTable->GETRECORDFROMOFFSET(&key, n, 1, LOGINDEX_DUE) != 1) break;
     const uint16_t schedule = key.Schedule();
     if ((key.Flags() & LOGFLAG_SKIP) || schedule == LOGSCHED_HOLD || schedule == LOGSCHED_NONE) continue;
+    if (withheld_.count(key.RecordNumber())) continue;
     candidate = key;
     found = true;
     break;
@@ -115,9 +117,19 @@ BOOL COutBoxScheduler::Reschedule(LOGRECORDFRAME* record) {
   LOGRECORDFRAME stamped = *record;
   FORMATTIMEFORLOGRECORD(&stamped, t);
   FORMATDATEFORLOGRECORD(&stamped, t);
+  if (stamped.Schedule() == LOGSCHED_IMMEDIATE) stamped.SetSchedule(kScheduleQueued);
   if (!UpdateRecord(&stamped)) return FALSE;
   *record = stamped;
   return TRUE;
+}
+
+std::string COutBoxScheduler::UnusedSharedKey(long from) {
+  long key = from;
+  if (logTable && logTable->OPEN() == 1) {
+    while (logTable->GETCOUNT(std::to_string(key).c_str()) > 0) ++key;
+    logTable->CLOSE();
+  }
+  return std::to_string(key);
 }
 
 int16_t COutBoxScheduler::FindPendingForward(LOGRECORDFRAME* record) {

@@ -373,27 +373,68 @@ void CModemCallHandler::GiveBack(unsigned long flags, const char* raw, int used,
   if (flags & MCF_ECHORX) echoedAhead_ += (unsigned)(count - used);
 }
 
+// One entry's step on a byte: on to its next letter, or back to the start
+// on any other byte (even one that would start it again).
+static bool MatchStep(MODEMMATCHENTRY& en, char c) {
+  if (en.position >= en.length) en.position = 0;
+  if (c == en.text[en.position]) {
+    if (++en.position == en.length) {
+      en.position = 0;
+      return true;
+    }
+  } else {
+    en.position = 0;
+  }
+  return false;
+}
+
 static int MatchCore(CModemCallHandler* h, unsigned long flags, const char* text, int length,
                      MODEMMATCHENTRY* table, int* used) {
   if (used) *used = length;
   if (!text || !table) return MCR_NOMATCH;
-  for (int i = 0; i < length; ++i) {
-    char c = text[i];
-    if ((flags & MCF_SKIPBLANKS) && c == ' ') continue;
-    for (int e = 0; table[e].length != 0; ++e) {
-      MODEMMATCHENTRY& en = table[e];
-      // An empty text, or a length the text cannot hold, matches nothing.
-      if (en.length >= sizeof en.text) continue;
-      if (en.position >= en.length) en.position = 0;
-      if (c == en.text[en.position]) {
-        if (++en.position == en.length) {
-          en.position = 0;
+  // A byte moves only the entries it starts and those part-way through (or
+  // left in a state to be reset); the others stay at 0 whatever it is.  So
+  // each byte looks at those, in table order, as a walk of all would.
+  int entries = 0;
+  while (table[entries].length != 0) ++entries;
+  if (entries > 64) {
+    for (int i = 0; i < length; ++i) {
+      const char c = text[i];
+      if ((flags & MCF_SKIPBLANKS) && c == ' ') continue;
+      for (int e = 0; e < entries; ++e) {
+        // An empty text, or a length the text cannot hold, matches nothing.
+        if (table[e].length >= sizeof table[e].text) continue;
+        if (MatchStep(table[e], c)) {
           if (used) *used = i + 1;
           return e;
         }
-      } else {
-        en.position = 0;
       }
+      h->Idle(flags);
+    }
+    return MCR_NOMATCH;
+  }
+  uint64_t starts[256] = {};
+  uint64_t moving = 0;  // entries not at 0
+  for (int e = 0; e < entries; ++e) {
+    const MODEMMATCHENTRY& en = table[e];
+    if (en.length >= sizeof en.text) continue;
+    starts[(unsigned char)en.text[0]] |= uint64_t(1) << e;
+    if (en.position != 0) moving |= uint64_t(1) << e;
+  }
+  for (int i = 0; i < length; ++i) {
+    const char c = text[i];
+    if ((flags & MCF_SKIPBLANKS) && c == ' ') continue;
+    for (uint64_t look = starts[(unsigned char)c] | moving; look; look &= look - 1) {
+      const int e = __builtin_ctzll(look);
+      MODEMMATCHENTRY& en = table[e];
+      if (MatchStep(en, c)) {
+        if (used) *used = i + 1;
+        return e;
+      }
+      if (en.position != 0)
+        moving |= uint64_t(1) << e;
+      else
+        moving &= ~(uint64_t(1) << e);
     }
     h->Idle(flags);
   }
@@ -505,26 +546,47 @@ int CModemCallHandler::ReadLine(unsigned long flags, unsigned long timeoutMs, ch
   cancel = 0;
   if (buffer && size > 0) buffer[0] = 0;
   if (!port) return MCR_ERROR;
-  char line[61];
-  bool shown[61] = {};
+  // A line longer than the buffer ("CONNECT 115200/ARQ/V34/LAPM/V42BIS..."
+  // and more) is still read to its end, so that its terminator completes
+  // it; what does not fit is dropped and the line is matched on what was kept.
+  constexpr int kKept = 60;
+  char line[kKept + 1];
+  bool shown[kKept + 1] = {};
   int len = 0;
   bool complete = false;
+  bool overflowed = false;
+  char previous = 0;
+  auto echoKept = [&] {
+    if (flags & MCF_ECHORX)
+      for (int i = 0; i < len; ++i)
+        if (!shown[i]) OnChar(line[i]);
+  };
   DWORD start = GetTickCount();
-  while (!complete && len < 60 && !cancel && (DWORD)(GetTickCount() - start) < (DWORD)timeoutMs) {
+  while (!complete && !cancel && (DWORD)(GetTickCount() - start) < (DWORD)timeoutMs) {
     bool got = false;
     if (port->RXCOUNT() > 0) {
       echoedAhead_ = std::min(echoedAhead_, port->UNREADCOUNT());
       char c;
       if (port->READCHAR(&c)) {
         got = true;
+        bool seen = false;
         if (echoedAhead_) {
-          shown[len] = true;
+          seen = true;
           --echoedAhead_;
         }
-        line[len++] = c;
+        if (len < kKept) {
+          shown[len] = seen;
+          line[len++] = c;
+        } else {
+          // The kept part is shown first, then the rest as it comes.
+          if (!overflowed) echoKept();
+          overflowed = true;
+          if ((flags & MCF_ECHORX) && !seen) OnChar(c);
+        }
         if ((c == '\r' && (flags & MCF_EOL_CR)) || (c == '\n' && (flags & MCF_EOL_LF)) ||
-            (c == '\n' && len >= 2 && line[len - 2] == '\r' && (flags & MCF_EOL_CRLF)))
+            (c == '\n' && previous == '\r' && (flags & MCF_EOL_CRLF)))
           complete = true;
+        previous = c;
       }
     }
     if (!complete) {
@@ -533,9 +595,7 @@ int CModemCallHandler::ReadLine(unsigned long flags, unsigned long timeoutMs, ch
     }
   }
   line[len] = 0;
-  if (flags & MCF_ECHORX)
-    for (int i = 0; i < len; ++i)
-      if (!shown[i]) OnChar(line[i]);
+  if (!overflowed) echoKept();
   if (complete) {
     if (buffer && size > 0) lstrcpyn(buffer, line, size);
     if (flags & MCF_RINGCHECK) {

@@ -230,6 +230,30 @@ TEST_F(ModemTest, ReadLineEndsWhereTheFlagsSay) {
   }
 }
 
+// A response line longer than the handler keeps (60 characters) is read to
+// its end: the call is connected at once, and the line after it is a line
+// of its own.
+TEST_F(ModemTest, ALongResponseLineIsReadToItsEnd) {
+  Attach();
+  const std::string connect = "CONNECT 115200/ARQ/V34/LAPM/V42BIS/TX:33600/RX:31200/SREJ/HDLC";
+  ASSERT_GT(connect.size(), 60u);
+  sim->Send(Result(connect) + "NEXT\r\n");
+  char line[81];
+  modem->onIdle = Guard(modem.get());
+  EXPECT_EQ(modem->ReadLine(MCF_EOL_CRLF, 60000, line, sizeof line), MCR_OK);  // the empty line first
+  EXPECT_EQ(modem->ReadLine(MCF_EOL_CRLF, 60000, line, sizeof line), MCR_OK);
+  EXPECT_EQ(std::string(line), connect.substr(0, 60));
+  EXPECT_EQ(modem->ReadLine(MCF_EOL_CRLF, 60000, line, sizeof line), MCR_OK);
+  EXPECT_STREQ(line, "NEXT\r\n");
+
+  port->RXFLUSH(0);
+  sim->Send(Result(connect));
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(modem->WaitForConnect(MCF_DEFAULT & ~MCF_POLL, 60000, false), MCR_CONNECT);
+  EXPECT_LT(GetTickCount() - start, 30000u) << "the wait ran out instead of reading the line";
+  EXPECT_EQ(std::string(modem->GetConnectText()).substr(0, 20), connect.substr(0, 20));
+}
+
 TEST_F(ModemTest, RingCheckOfLinesNeedsARingText) {
   struct Case {
     const char* ringText;
@@ -285,6 +309,55 @@ TEST(MatchResponse, EmptyAndDamagedEntriesMatchNothing) {
   MODEMMATCHENTRY table[4] = {Entry(""), Entry("OK"), Entry("BUSY"), {}};
   table[2].length = 200;  // more than the text can hold
   EXPECT_EQ(h.MatchResponse(0, "BUSY OK", 7, table), 1);
+}
+
+// The matcher against a walk of every entry for every byte: the same result
+// and the same positions left behind, over random reads of a small alphabet
+// into tables with shared first letters, repeated letters, damaged entries
+// and positions left from before.
+TEST(MatchResponse, AgreesWithAWalkOfEveryEntry) {
+  auto walk = [](unsigned long flags, const std::string& text, MODEMMATCHENTRY* table) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if ((flags & MCF_SKIPBLANKS) && c == ' ') continue;
+      for (int e = 0; table[e].length != 0; ++e) {
+        MODEMMATCHENTRY& en = table[e];
+        if (en.length >= sizeof en.text) continue;
+        if (en.position >= en.length) en.position = 0;
+        if (c == en.text[en.position]) {
+          if (++en.position == en.length) {
+            en.position = 0;
+            return e;
+          }
+        } else {
+          en.position = 0;
+        }
+      }
+    }
+    return int(MCR_NOMATCH);
+  };
+  CModemCallHandler h;
+  const char* texts[] = {"OK", "OOK", "NO CARRIER", "NO", "KO", "O", "OKOK", "", "CONNECT", "N O"};
+  uint32_t seed = 99;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int round = 0; round < 400; ++round) {
+    MODEMMATCHENTRY a[12] = {}, b[12] = {};
+    const int n = 1 + int(next() % 10);
+    for (int e = 0; e < n; ++e) {
+      a[e] = Entry(texts[next() % 10]);
+      if (next() % 9 == 0) a[e].length = 40;                       // damaged
+      if (next() % 4 == 0) a[e].position = uint16_t(next() % 12);  // left part-way (or past the end)
+    }
+    std::memcpy(b, a, sizeof a);
+    const unsigned long flags = next() % 2 ? MCF_SKIPBLANKS : 0;
+    for (int read = 0; read < 6; ++read) {
+      std::string text;
+      for (unsigned k = next() % 12; k > 0; --k) text += "OKNC ER"[next() % 7];
+      const int want = walk(flags, text, b);
+      EXPECT_EQ(h.MatchResponse(flags, text.data(), int(text.size()), a), want) << text;
+      for (int e = 0; e < n; ++e) EXPECT_EQ(a[e].position, b[e].position) << text << " entry " << e;
+    }
+  }
 }
 
 TEST(CaretCodes, Translation) {

@@ -3,6 +3,9 @@
 #include "mainapp.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <string>
 
 #include "kxcmmn1.h"
@@ -39,17 +42,22 @@ CString LoadText(UINT id) {
   return s;
 }
 
-// The pixel size of a form: a hidden dialog made from its template tells
-// what the form view will measure.  The forms are child dialogs, so the
-// probe is a child of the frame that will hold them.
-CSize FormSizeOf(UINT formId, HWND frame) {
+// The pixel size of a form, as a dialog made from its template measures:
+// the template's size in dialog units mapped with the units of the pane
+// made from it (the same template and font), and the frame its style adds.
+// The pane itself has been moved to the frame's layout by then.
+CSize FormSizeOf(UINT formId, HWND pane) {
   HINSTANCE inst = AfxGetResourceHandle();
-  if (!frame || !FindResource(inst, MAKEINTRESOURCE(formId), RT_DIALOG)) return CSize(0, 0);
-  HWND probe = CreateDialog(inst, MAKEINTRESOURCE(formId), frame, nullptr);
-  if (!probe) return CSize(0, 0);
-  RECT r;
-  ::GetWindowRect(probe, &r);
-  ::DestroyWindow(probe);
+  HRSRC res = pane ? FindResource(inst, MAKEINTRESOURCE(formId), RT_DIALOG) : nullptr;
+  const DWORD size = res ? SizeofResource(inst, res) : 0;
+  const auto* b = res ? static_cast<const BYTE*>(LockResource(LoadResource(inst, res))) : nullptr;
+  // style (4), item count (1), x, y, cx, cy (2 each), then the menu's name.
+  if (!b || size < 14) return CSize(0, 0);
+  const DWORD style = DWORD(b[0]) | DWORD(b[1]) << 8 | DWORD(b[2]) << 16 | DWORD(b[3]) << 24;
+  RECT r{0, 0, int(int16_t(b[9] | b[10] << 8)), int(int16_t(b[11] | b[12] << 8))};
+  ::MapDialogRect(pane, &r);
+  const bool menu = b[13] != 0;
+  ::AdjustWindowRectEx(&r, style & ~WS_VISIBLE, menu, 0);
   return CSize(r.right - r.left, r.bottom - r.top);
 }
 
@@ -69,9 +77,44 @@ void SplitDeviceEntry(const char* entry, std::string* device, std::string* drive
   *port = c ? c : "";
 }
 
+namespace {
+constexpr DWORD kSplashMs = 2500;
+UINT g_splashTimer = 0;
+
+// The splash goes when its time is up: a timer wakes the loop for it, so
+// the program sleeps until then instead of asking for idle time again and
+// again.
+void SplashTimerProc(HWND, UINT, UINT, DWORD) {
+  // The timer comes again each period until the tick clock agrees.
+  if (auto* app = dynamic_cast<CMainApp*>(AfxGetApp()))
+    if (app->splash && (DWORD)(GetCurrentTime() - app->splashStart) > kSplashMs) app->RemoveSplash();
+}
+}  // namespace
+
 CMainApp::CMainApp() : profile(new CQSETUPPROFILE) {}
 
+bool CMainApp::TakeInstanceLock() {
+  if (instanceLock >= 0) return true;
+  const std::string path = std::string(PelquinSessionDir()) + "/kxmain.lock";
+  // Not inherited: the programs this one starts must not keep the lock.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return true;  // no lock to take: the relay window alone decides
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  instanceLock = fd;
+  return true;
+}
+
+void CMainApp::ReleaseInstanceLock() {
+  if (instanceLock < 0) return;
+  ::close(instanceLock);
+  instanceLock = -1;
+}
+
 CMainApp::~CMainApp() {
+  ReleaseInstanceLock();
   for (int i = 0; i < 4; ++i) {
     PqDeleteLine(lines[i]);
     lines[i] = nullptr;
@@ -90,6 +133,13 @@ BOOL CMainApp::InitInstance() {
     ::SendMessage(running, WM_PQ_ACTIVATE, 0, 0);
     return FALSE;
   }
+  // A main program that is still starting (its first-run set-up open) has
+  // no relay window yet, but holds the lock: this start ends.
+  if (!TakeInstanceLock()) {
+    secondInstance = 1;
+    if (HWND running = ::FindWindow(nullptr, PQ_MAIN_RELAY_TITLE)) ::SendMessage(running, WM_PQ_ACTIVATE, 0, 0);
+    return FALSE;
+  }
   secondInstance = 0;
   if (m_nCmdShow == SW_MINIMIZE || m_nCmdShow == SW_SHOWMINIMIZED || m_nCmdShow == SW_SHOWMINNOACTIVE)
     startedMinimised = 1;
@@ -99,7 +149,12 @@ BOOL CMainApp::InitInstance() {
 
   // The suite folder has the splash picture from its first start on.
   CSplashWnd::InstallPicture(PqLongItem(profile, ELONG_HOMEDIR).c_str());
-  if (profile->GETPROFILE((ESETUPNUMITEMS)0) != 0) {
+  const bool firstRun = profile->GETPROFILE((ESETUPNUMITEMS)0) != 0;
+  if (const char* problem = PqSetupProfileProblem()) {
+    _KXMESSAGEBOX(nullptr, problem, LoadText(IDS_MAINTITLE), 0x30, 0, 1, 0);
+    ::EnableWindow(::GetDesktopWindow(), TRUE);
+  }
+  if (firstRun) {
     FirstRun();
   } else {
     splash = new CSplashWnd;
@@ -109,6 +164,7 @@ BOOL CMainApp::InitInstance() {
       splash->ShowWindow(SW_SHOW);
       splash->UpdateWindow();
       splashStart = GetCurrentTime();
+      g_splashTimer = ::SetTimer(nullptr, 0, kSplashMs + 1, SplashTimerProc);
     } else {
       delete splash;
       splash = nullptr;
@@ -129,7 +185,7 @@ BOOL CMainApp::InitInstance() {
   if (!frame) return FALSE;
   currentPane = 0;
   panes[0] = dynamic_cast<CDeskrailView*>(frame->GetActiveView());
-  paneSize[0] = FormSizeOf(kPaneForms[0], frame->m_hWnd);
+  paneSize[0] = FormSizeOf(kPaneForms[0], panes[0] ? panes[0]->m_hWnd : nullptr);
   CreatePanes();
 
   m_pMainWnd->SetWindowText(LoadText(IDS_MAINTITLE));
@@ -191,7 +247,7 @@ void CMainApp::CreatePanes() {
     }
     pane->OnInitialUpdate();
     panes[i] = static_cast<CDeskrailView*>(pane);
-    paneSize[i] = FormSizeOf(kPaneForms[i], frame->m_hWnd);
+    paneSize[i] = FormSizeOf(kPaneForms[i], pane->m_hWnd);
   }
 }
 
@@ -207,7 +263,7 @@ void CMainApp::LoadHotkeyLibrary() {
   BYTE block[174] = {};
   le::Put16(block, 0, (uint16_t)HandleValue(m_hInstance));
   le::Put16(block, 2, (uint16_t)HandleValue(AfxGetResourceHandle()));
-  le::Put16(block, 4, (uint16_t)HandleValue(m_pMainWnd->GetSafeHwnd()));
+  le::Put16(block, 4, (uint16_t)HandleValue(AfxGetSafeHwnd(m_pMainWnd)));
   typedef int (*InitHotKeyFn)(const char*, const char*, BYTE*, long, long);
   if (auto init = (InitHotKeyFn)GetProcAddress(hotkeyLibrary, "InitHotKey")) init(a.c_str(), b, block, 46081L, 46082L);
 }
@@ -219,14 +275,10 @@ CSize CMainApp::GetPaneFormSize(int index) const {
   return CSize(290, 150);
 }
 
+
 BOOL CMainApp::OnIdle(LONG count) {
-  BOOL result = CWinApp::OnIdle(count);
-  if (splash) {
-    if ((DWORD)(GetCurrentTime() - splashStart) <= 2500)
-      result = TRUE;
-    else
-      RemoveSplash();
-  }
+  const BOOL result = CWinApp::OnIdle(count);
+  if (splash && (DWORD)(GetCurrentTime() - splashStart) > kSplashMs) RemoveSplash();
   PqLinePortIdle(GetCurrentLine());
   return result;
 }
@@ -256,6 +308,8 @@ void CMainApp::RemoveSplash() {
   if (!splash) return;
   CSplashWnd* s = splash;
   splash = nullptr;
+  if (g_splashTimer) ::KillTimer(nullptr, g_splashTimer);
+  g_splashTimer = 0;
   if (s->m_hWnd) s->DestroyWindow();
   delete s;
   if (m_pMainWnd && m_pMainWnd->m_hWnd) m_pMainWnd->UpdateWindow();
@@ -272,6 +326,7 @@ int CMainApp::ExitInstance() {
     FreeLibrary(hotkeyLibrary);
     hotkeyLibrary = nullptr;
   }
+  ReleaseInstanceLock();
   return CWinApp::ExitInstance();
 }
 
@@ -333,11 +388,11 @@ int CMainApp::IsVoiceMode() { return (int)profile->GETPROFILE(ENUM_VOICEMODE); }
 void CMainApp::ShowMessage(UINT textId) {
   CString text = LoadText(textId);
   CString caption = LoadText(IDS_MAINTITLE);
-  _KXMESSAGEBOX(m_pMainWnd->GetSafeHwnd(), text, caption, 0x30, 0, 1, 0);
+  _KXMESSAGEBOX(AfxGetSafeHwnd(m_pMainWnd), text, caption, 0x30, 0, 1, 0);
   ::EnableWindow(::GetDesktopWindow(), TRUE);
 }
 
-void CMainApp::OnAppAbout() { PqAboutBox(m_pMainWnd->GetSafeHwnd()); }
+void CMainApp::OnAppAbout() { PqAboutBox(AfxGetSafeHwnd(m_pMainWnd)); }
 void CMainApp::OnPaneGeneral() { ShowPane(PANE_GENERAL); }
 void CMainApp::OnPaneSend() { ShowPane(PANE_SEND); }
 void CMainApp::OnPaneReceive() { ShowPane(PANE_RECEIVE); }

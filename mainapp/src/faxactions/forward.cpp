@@ -213,10 +213,16 @@ int16_t CFaxForwarder::Forward() {
     if (when != 0) {
       f.SetSchedule(2);
       const time_t now = (time_t)PelquinTime();
-      const time_t later = now + 86400;
       struct tm t {}, tomorrow {};
       localtime_r(&now, &t);
-      localtime_r(&later, &tomorrow);
+      // The next calendar day: a day across a change of summer time is not
+      // 86,400 seconds long.
+      tomorrow = t;
+      tomorrow.tm_mday += 1;
+      tomorrow.tm_hour = 12;
+      tomorrow.tm_isdst = -1;
+      const time_t noon = mktime(&tomorrow);
+      localtime_r(&noon, &tomorrow);
       char daily[64] = {};
       profile.GETPROFILE(ESHORT_FWDTIME, daily, sizeof daily);
       ForwardTime(&t, &tomorrow, when, profile.GETPROFILE(ENUM_FWDINTERVAL), daily);
@@ -228,7 +234,7 @@ int16_t CFaxForwarder::Forward() {
       profile.GETPROFILE(ESHORT_FWDCOVERPAGE, cover, sizeof cover);
       f.SetCoverPage(cover);
     }
-    std::string key = std::to_string((long long)PelquinTime()).substr(0, 9);
+    const std::string key = scheduler->UnusedSharedKey(long(PelquinTime()));
     f.SetSharedKey(key.c_str());
     if (profile.GETPROFILE(kFwdNumberInRecord) == 0) {
       char number[260] = {};

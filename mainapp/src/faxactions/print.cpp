@@ -229,6 +229,17 @@ HDC CFaxForwarder::CreatePrinterDC() {
   return dc;
 }
 
+namespace {
+// "Cannot print document." and why, as the printing layer tells it.
+void PrinterFailedNotice() {
+  char text[256] = {};
+  LoadString(AfxGetResourceHandle(), 204, text, sizeof text);
+  std::string message = text;
+  if (const char* why = PelquinPrintError(); why && *why) message += std::string("\n") + why;
+  Notice(message.c_str());
+}
+}  // namespace
+
 int16_t CFaxForwarder::PrintFax() {
   if (!record) return 0;
   HINSTANCE library = nullptr;
@@ -239,7 +250,9 @@ int16_t CFaxForwarder::PrintFax() {
     CFaxImageFile image(library);
     // Nothing is started for a fax that cannot be read or a printer that
     // does not open: the fax counts as not printed.
-    HDC dc = image.Open(path.c_str()) ? CreatePrinterDC() : nullptr;
+    const bool opened = image.Open(path.c_str());
+    HDC dc = opened ? CreatePrinterDC() : nullptr;
+    if (opened && !dc) PrinterFailedNotice();
     if (dc) {
       DOCINFO info{};
       info.cbSize = 10;
@@ -260,7 +273,9 @@ int16_t CFaxForwarder::PrintFax() {
         if (aborted) {
           AbortDoc(dc);
         } else if (EndDoc(dc) <= 0) {
+          // The queue did not take it: the fax is not printed, and the user hears why.
           aborted = true;
+          PrinterFailedNotice();
         }
         result = (!aborted && allPrinted) ? 1 : 0;
       }

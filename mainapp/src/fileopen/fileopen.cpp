@@ -143,7 +143,7 @@ void FileOpenCommand(CWnd* frame, int& dialogBusy) {
       break;
     case FILETYPE_SCRIPT:
       if (dlg.GetOpenAs() == OPENAS_TEXT) {
-        if (ExecProgram("notepad", path.c_str(), SW_SHOWNORMAL, nullptr) != 0) ShowUnableToExecute();
+        if (ExecTextEditor(path.c_str()) != 0) ShowUnableToExecute();
       } else {
         result = ExecSuiteProgram(kTerminalItem, path.c_str(), SW_SHOW, 1);
       }
@@ -158,7 +158,7 @@ void FileOpenCommand(CWnd* frame, int& dialogBusy) {
       result = ExecSuiteProgram(kViewerItem, std::vector<std::string>{path, "COVERPAGE", "HEADER"}, SW_SHOW, 1);
       break;
     case FILETYPE_TEXT:
-      ::ShellExecute(window, nullptr, path.c_str(), nullptr, nullptr, SW_SHOW);
+      if (ExecTextEditor(path.c_str()) != 0) ShowUnableToExecute();
       break;
     case FILETYPE_CAPTURE:
       // No program of the suite takes capture files.

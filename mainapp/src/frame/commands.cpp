@@ -1,6 +1,11 @@
 // The main frame's commands and their update handlers, and the commands
 // other programs send with WM_PQ_MAINCOMMAND.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -46,6 +51,23 @@ class LoadedLibrary {
 typedef int (*IntFn)();
 typedef void (*VoidFn)();
 
+// A new empty file "Untitled<ext>" ("Untitled 2<ext>", ...) in the user's
+// home folder, made so that no other file is taken; "" when none could be.
+std::string NewUntitledFile(const char* ext) {
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return std::string();
+  for (int n = 1; n < 1000; ++n) {
+    std::string path = std::string(home) + "/Untitled" + (n > 1 ? " " + std::to_string(n) : std::string()) + ext;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      return path;
+    }
+    if (errno != EEXIST) break;
+  }
+  return std::string();
+}
+
 }  // namespace
 
 int CMainFrame::RunSetupEntry(const char* entryName) {
@@ -84,11 +106,16 @@ void CMainFrame::ActOnNewChoice(int choice) {
     case 2: ExecSuiteProgram(11, std::vector<std::string>{"COVERPAGE", "HEADER", "NEW"}, SW_SHOW, 1); break;
     case 3: ExecSuiteProgram(16, std::vector<std::string>{"NEW", "PHONEBOOK"}, SW_SHOW, 1); break;
     case 4:
-    case 5:
-      if (ExecProgram("notepad", nullptr, SW_SHOWNORMAL, nullptr) != 0) {
+    case 5: {
+      // The editor gets a new empty file of its own to work on, which the
+      // desktop's program for the kind can open.
+      const std::string file = NewUntitledFile(choice == 4 ? ".srp" : ".txt");
+      if (file.empty() || ExecTextEditor(file.c_str()) != 0) {
+        if (!file.empty()) std::remove(file.c_str());
         if (CMainApp* app = App()) app->ShowMessage(IDS_UNABLETOEXECUTE);
       }
       break;
+    }
     default: break;
   }
 }
@@ -118,8 +145,14 @@ void CMainFrame::OnPort() {
   LoadedLibrary library(ESHORT_COMDLL);
   if (!library) return;
   if (auto init = library.Entry<IntFn>("InitSetComDlg")) init();
-  if (auto run = library.Entry<int (*)(HWND, GFSERIAL*)>("DoSetupComDlgModal")) run(m_hWnd, PqLineSerialPort(CurrentLine()));
+  int chosen = 0;
+  if (auto run = library.Entry<int (*)(HWND, GFSERIAL*)>("DoSetupComDlgModal"))
+    chosen = run(m_hWnd, PqLineSerialPort(CurrentLine()));
   if (auto deinit = library.Entry<VoidFn>("DeInitSetComDlg")) deinit();
+  // The line takes the port the user chose at once, unless a call or job
+  // holds the port now (then at the next start).
+  if (chosen == 1)
+    if (CLineController* line = CurrentLine(); line && PqLineReleasePort(line)) PqLineOpenPort(line);
 }
 
 void CMainFrame::SendCommand(const char* entryName, int rapid) {

@@ -277,7 +277,7 @@ LRESULT CLineController::OnXferEvent(WPARAM event, LPARAM lParam) {
         ShowProtocol(pane, r);
         pane->SetRate(0);
         ShowFiles(pane, r);
-        pane->SetFileTransferred(Decimal(le::Get32(r, lineblk::XferBatchDoneAt)).c_str());
+        pane->SetFileTransferred(Decimal(le::Get32(r, lineblk::XferFileDoneAt)).c_str());
         ShowFileFields(pane, r);
       }
       break;

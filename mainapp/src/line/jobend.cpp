@@ -38,7 +38,20 @@ const JobSummary kSentSummary = {
 const JobSummary kReceivedSummary = {
     {72, 73, 74}, {&CDeskrailView::SetResolution, &CDeskrailView::SetStation, &CDeskrailView::SetResult}};
 
+// Results shown when the job's record could not be written.
+constexpr int kRecordNotWritten = 6009;
+constexpr int kReceivedNotStored = 6008;
+
 }  // namespace
+
+// Writes the job's record through the scheduler, a second time when the
+// first write fails (a busy table); false when neither was done.
+bool CLineController::WriteJobRecord(bool create) {
+  if (!scheduler) return false;
+  for (int attempt = 0; attempt < 2; ++attempt)
+    if (create ? scheduler->CreateRecord(&jobRecord) : scheduler->UpdateRecord(&jobRecord)) return true;
+  return false;
+}
 
 void CLineController::EndJob(int kind) {
   const long stamp = GETDATETIMEFROMLOGRECORD(&jobRecord);
@@ -63,29 +76,49 @@ void CLineController::EndJob(int kind) {
   if (kind == 1) {
     DestroyFaxList();
     uint16_t flags = uint16_t(jobRecord.Flags() & ~LOGFLAG_INPROGRESS);
+    bool filed = true;
     if (jobRecord.Result() == 0) {
       jobRecord.SetFolder("Sent");
       flags = uint16_t((flags & ~LOGFLAG_FAILED) | LOGFLAG_SENT);
       jobRecord.SetFlags(flags);
       jobRecord.SetSchedule(LOGSCHED_NONE);
-      if (scheduler) scheduler->UpdateRecord(&jobRecord);
+      filed = WriteJobRecord(false);
     } else {
       jobRecord.SetFlags(uint16_t(flags | LOGFLAG_FAILED));
       const uint32_t attempts = uint32_t(profile.GETPROFILE(ENUM_DIALATTEMPTS));
       if (uint32_t(jobRecord.Attempts()) >= attempts || jobRecord.Result() == 1001) {
         jobRecord.SetFolder("Sent");
         jobRecord.SetSchedule(LOGSCHED_NONE);
-        if (scheduler) scheduler->UpdateRecord(&jobRecord);
+        filed = WriteJobRecord(false);
       } else if (scheduler) {
-        scheduler->Reschedule(&jobRecord);
+        filed = scheduler->Reschedule(&jobRecord) || scheduler->Reschedule(&jobRecord);
       }
+    }
+    if (!filed) {
+      // The table still holds the fax as due and in progress: this program
+      // does not take it again, and the user is told that its end was not
+      // filed.
+      if (scheduler) scheduler->Withhold(jobRecord.RecordNumber());
+      Trace("EndJob(): record %d of the sent fax could not be written\n", int(jobRecord.RecordNumber()));
+      profile.SETPROFILE((ESETUPSHORTSTRITEMS)kSentSummary.items[2], GETERRSTRING(kRecordNotWritten));
+      ShowSummary(kind);
     }
   } else if (kind == 2) {
     if (jobRecord.Folder().empty()) jobRecord.SetFolder("InBox");
     jobRecord.SetFlags(uint16_t(jobRecord.Flags() | (jobRecord.Result() != 0 ? LOGFLAG_FAILED : LOGFLAG_RECEIVED)));
+    // A call that brought no page is logged but is no new fax to read.
+    if (jobRecord.Result() != 0 && jobRecord.Amount() == 0)
+      jobRecord.SetFlags(uint16_t(jobRecord.Flags() | LOGFLAG_READ));
     // The record is stored once; its new number comes back in it, so the
     // actions below write that record and no other.
-    const bool created = scheduler && scheduler->CreateRecord(&jobRecord);
+    const bool created = WriteJobRecord(true);
+    if (!created) {
+      // The fax file stays where the engine put it; the user is told that
+      // its record is missing.
+      Trace("EndJob(): the record of the received fax %s could not be written\n", jobRecord.FaxFile().c_str());
+      profile.SETPROFILE((ESETUPSHORTSTRITEMS)kReceivedSummary.items[2], GETERRSTRING(kReceivedNotStored));
+      ShowSummary(kind);
+    }
 
     notifier = new CFaxNotifier(&jobRecord);
     if (profile.GETPROFILE(ENUM_RXPLAYSOUND)) {
@@ -114,6 +147,11 @@ void CLineController::EndJob(int kind) {
     RefreshNewFaxCounter();
   }
   busy = 0;
+  jobKind = 0;
+  if (portSetUpPending) {
+    portSetUpPending = false;
+    SetUpPort();
+  }
   jobRecord.Clear();
   sendRecord.Clear();
   ShowLinePane(0);

@@ -153,17 +153,27 @@ int CLineController::SetUp(COutBoxScheduler* frameScheduler, HWND bar, CDeskrail
   return 1;
 }
 
+void CLineController::ForgetPane(const CDeskrailView* pane) {
+  for (CDeskrailView** p : {&generalPane, &sendPane, &receivePane, &hostPane, &transferPane})
+    if (*p == pane) *p = nullptr;
+  for (auto& p : panes)
+    if (p == pane) p = nullptr;
+}
+
 void CLineController::ShowLinePane(int index) {
   if (CMainApp* app = PqMainApp()) app->ShowPane(index);
 }
 
 // ---- The fax engine ------------------------------------------------------------------
 
-int CLineController::StartFaxEngine() {
+int CLineController::StartFaxEngine(HINSTANCE* started) {
+  if (started) *started = nullptr;
   const unsigned long faxClass = profile.GETPROFILE((ESETUPNUMITEMS)164);
   if (faxClass == 0) return 2;
   const int item = faxClass == 1 ? 13 : faxClass == 4 ? 19 : 14;
-  return ExecSuiteProgram(item, nullptr, SW_SHOWNA, 1);
+  char program[MAX_PATH] = "";
+  profile.GETPROFILE((ESETUPLONGSTRITEMS)item, program, sizeof program);
+  return ExecProgram(program, nullptr, SW_SHOWNA, started);
 }
 
 bool CLineController::FindFaxEngine() {
@@ -203,10 +213,15 @@ int CLineController::ClaimEngine() {
   busy = 1;
   int result = LINE_OK;
   if (!FindFaxEngine()) {
-    result = StartFaxEngine();
+    HINSTANCE engine = nullptr;
+    result = StartFaxEngine(&engine);
     if (result == 0) {
-      // The engine publishes its window once it has started.
-      for (int i = 0; i < 100 && !FindFaxEngine(); ++i) KXSLEEP(100);
+      // The engine publishes its window once it has started; one that has
+      // ended without it never will.
+      for (int i = 0; i < 100 && !FindFaxEngine(); ++i) {
+        if (engine && GetModuleUsage(engine) == 0 && !FindFaxEngine()) break;
+        KXSLEEP(100);
+      }
       if (!faxEngineWindow) result = LINE_NOENGINE;
     }
   }
@@ -268,9 +283,11 @@ int CLineController::StartSendJob() {
   ADDCUSTOMIZATIONTODIALSTR(number, 0, 0, char(jobRecord.DialMethod()), &dialResult, location);
   le::SetText(job.data, lineblk::JobNumberAt, lineblk::JobNumberSize, number);
 
+  jobKind = 1;
   if (::SendMessage(faxEngineWindow, WM_PQ_FAXENGINE, FAXREQ_SEND, LPARAM(job.handle)) != 0) {
     // The engine will not run it: free the line and put the record back in
     // the OutBox's order (the attempt is already counted).
+    jobKind = 0;
     DestroyFaxList();
     FailSendAttempt(LINE_BUSY);
     busy = 0;
@@ -368,8 +385,10 @@ int CLineController::StartReceiveJob(int callType) {
   ::SendMessage(faxEngineWindow, WM_PQ_FAXENGINE, FAXREQ_SETUP, LPARAM(setup.handle));
   receive.Zero();
   le::Put16(receive.data, lineblk::ReceiveCallTypeAt, uint16_t(callType));
+  jobKind = 2;
   if (::SendMessage(faxEngineWindow, WM_PQ_FAXENGINE, FAXREQ_RECEIVE, LPARAM(receive.handle)) != 0) {
     // Refused: no job will end on this line, so it must not stay busy.
+    jobKind = 0;
     busy = 0;
     jobRecord.Clear();
     return LINE_BUSY;
@@ -438,9 +457,13 @@ static void ShowFaxResult(CDeskrailView* pane, int result) {
     pane->SetStatusString(559);
 }
 
+// The end of a job (event 29) files a record: it counts only for the job of
+// its kind that runs on this line, not for a stray or repeated event.
+bool CLineController::EventOfJob(int kind, WPARAM event) const { return event != 29 || jobKind == kind; }
+
 LRESULT CLineController::OnSendFaxEvent(WPARAM event, LPARAM lParam) {
   CDeskrailView* pane = sendPane;
-  if (!pane) return 0;
+  if (!pane || !EventOfJob(1, event)) return 0;
   uint8_t status[kFaxStatusSize];
   switch (event) {
     case 1:
@@ -520,7 +543,7 @@ LRESULT CLineController::OnSendFaxEvent(WPARAM event, LPARAM lParam) {
 
 LRESULT CLineController::OnReceiveFaxEvent(WPARAM event, LPARAM lParam) {
   CDeskrailView* pane = receivePane;
-  if (!pane) return 0;
+  if (!pane || !EventOfJob(2, event)) return 0;
   uint8_t status[kFaxStatusSize];
   switch (event) {
     case 1:
@@ -548,11 +571,15 @@ LRESULT CLineController::OnReceiveFaxEvent(WPARAM event, LPARAM lParam) {
         if (CopyForeignBlock(lParam, block, sizeof block)) std::memcpy(connect.data, block, sizeof block);
       }
       pane->SetStatusString(61227);
+      // The engine answered: the call is up on the line.
+      portSetUpPending = false;
+      if (modemHandler) modemHandler->SetCallUp(true);
       HandOverDataCall(0);
       pane->StopClock(kReceiveClock);
       pane->EnableHangup(FALSE);
       FaxLightIdle();
       busy = 0;
+      jobKind = 0;
       jobRecord.Clear();
       break;
     case 9:

@@ -171,11 +171,15 @@ int CLineController::ReleasePort() {
 // ---- Rings ---------------------------------------------------------------------------
 
 void CLineController::CollectCallerId() {
-  // The identification comes as tagged lines between the first and the
-  // second ring; the second ring ends the wait and counts as a ring.
+  // The identification comes as tagged lines before the first ring (the
+  // ring check has kept them) or between the first and the second ring;
+  // the second ring ends the wait and counts as a ring.
   char tags[4][50] = {};
   for (int i = 0; i < 4; ++i) profile.GETPROFILE((ESETUPSHORTSTRITEMS)(153 + i), tags[i], sizeof tags[i]);
   char name[50] = "", number[50] = "";
+  std::snprintf(name, sizeof name, "%s", modemHandler->GetCallerName());
+  std::snprintf(number, sizeof number, "%s", modemHandler->GetCallerNumber());
+  if (name[0] || number[0]) callerIdCaptured = true;
   const DWORD start = GetTickCount();
   while (modemHandler && GetTickCount() - start < kCallerIdWaitMs) {
     char line[81] = "";
@@ -226,6 +230,8 @@ LRESULT CLineController::OnCommNotify(WPARAM, LPARAM flags) {
       ::KillTimer(selfWindow, kRingTimer);
       ringTimerRunning = false;
       AnswerCall();
+      // The next call's caller is its own.
+      if (modemHandler) modemHandler->ClearCallerId();
     }
   }
   return 1;
@@ -236,6 +242,7 @@ void CLineController::OnTimer(UINT id) {
     ringCount = 0;
     ::KillTimer(selfWindow, kRingTimer);
     ringTimerRunning = false;
+    if (modemHandler) modemHandler->ClearCallerId();
   }
 }
 
@@ -324,6 +331,11 @@ LRESULT CLineController::OnShareCommPort(WPARAM wParam, LPARAM lParam) {
       if (port && port->ISPORTSTOLEN()) port->REOPEN();
       if (le::Get16(block, lineblk::ShareReasonAt) == 5)
         AnswerCall();
+      else if (jobKind == 2)
+        // The engine may hand back a call that is up (a data call): the
+        // set-up strings must not go into it.  The job's end sets the port
+        // up; a data call is handed on or hung up first.
+        portSetUpPending = true;
       else
         SetUpPort();
       return 0;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 struct sqlite3;
@@ -146,7 +147,14 @@ class Table {
   bool IsDeleted(int64_t recordNumber);
   // The n-th (from 0) undeleted record of an order among those whose `within`
   // columns hold `within` values; its number, or -1 when there is none.
+  // Reads from the first after a write or EndScan (or of n = 0) to the next
+  // EndScan are one scan: one read transaction, so they see one state of the
+  // table; the next and previous records of the last one read are stepped
+  // to, any other is sought by key.
   int64_t ReadNth(int order, const Row& within, int64_t n, uint8_t* record);
+  // Ends the scan: its read transaction ends, so the next read sees what
+  // other programs wrote since.  The owners call it when a use ends.
+  void EndScan();
   // Undeleted records meeting every filter.
   int64_t Count(const std::vector<Filter>& filters);
   // Every record, deleted ones too.
@@ -179,11 +187,38 @@ class Table {
   sqlite3* db_ = nullptr;
   uint64_t device_ = 0, inode_ = 0;
   std::vector<std::pair<std::string, sqlite3_stmt*>> statements_;  // owns them all
-  std::map<std::pair<int, bool>, sqlite3_stmt*> orderStatements_;   // by order and reading on
   sqlite3_stmt* dataVersion_ = nullptr;
+  int64_t DataVersion();
 
-  // Reading an order one record after the other continues from the last one
-  // read instead of counting from the start again, while nobody has written.
+  // Ways of reading an order.  Start: from its first record; From / After:
+  // from the first record whose keys are >= / > given keys; Ties: among the
+  // records with the given keys, after a record number.  Each in the order's
+  // direction (forward) or against it, with an OFFSET to skip.
+  enum Seek { kStart, kFrom, kAfter, kTies, kSeeks };
+  sqlite3_stmt* OrderStatement(const Order& order, Seek seek, bool forward);
+  std::map<std::tuple<int, int, bool>, sqlite3_stmt*> orderStatements_;
+  bool BeginScan();
+  bool StartStatement(const Order& order, Seek seek, bool forward, const Row& within, const Row* keys,
+                      int64_t recno, int64_t offset);
+  int StepScan(const Order& order, uint8_t* record, int64_t* recno);
+  void KeepPosition();
+  bool SameRow(const Row& a, const Row& b, const std::vector<int>& cols) const;
+  bool BuildSamples(const Order& order, const Row& within);
+
+  // The scan: its read transaction, and the statement stepped in it.
+  struct Scan {
+    bool open = false;     // inside the read transaction
+    bool began = false;    // which the scan began (and so ends)
+    int64_t version = -1;  // of the state the transaction sees
+    sqlite3_stmt* st = nullptr;  // on the record at cursor_.n, or null
+    bool forward = true;
+    bool ties = false;     // st walks the records with the keys `group`
+    Row group;
+    Row within;
+  } scan_;
+
+  // The last record read, so the next or previous one continues from it,
+  // in this scan or (while nobody has written) the next.
   struct Cursor {
     bool valid = false;
     int order = 0;
@@ -193,7 +228,31 @@ class Table {
     int64_t recordNumber = 0;
     int64_t dataVersion = 0;
   } cursor_;
-  int64_t DataVersion();
+
+  // Every so many records of the last order read at random, its key and
+  // number, so the n-th record is found by seeking to the sample before it
+  // and skipping fewer than kSampleStep index entries.  A sample is at the
+  // first record of its keys (sought with From) or inside a run of equal
+  // keys (sought with Ties).
+  struct Sample {
+    int64_t position;
+    Row keys;
+    int64_t recordNumber;
+    bool groupStart;
+  };
+  struct Samples {
+    bool valid = false;
+    int order = 0;
+    Row within;
+    int64_t version = -1;
+    int64_t count = 0;
+    std::vector<Sample> at;
+  } samples_;
+  struct {
+    int order = 0;
+    int64_t version = -1;
+    bool seen = false;
+  } farReads_;
 };
 
 // True for a name usable as an SQL identifier of the kit.

@@ -72,6 +72,7 @@ Table::Table(CODE4* code, const TableLayout& layout, std::string path, OpenMode 
     : code_(code), layout_(layout), path_(std::move(path)), mode_(mode) {}
 
 Table::~Table() {
+  EndScan();
   for (auto& s : statements_) sqlite3_finalize(s.second);
   if (db_) sqlite3_close_v2(db_);
 }
@@ -246,8 +247,6 @@ bool Table::Writable(const char* what) {
   return true;
 }
 
-void Table::ForgetCursor() { cursor_.valid = false; }
-
 int64_t Table::DataVersion() {
   if (!dataVersion_) dataVersion_ = Statement("PRAGMA data_version");
   sqlite3_stmt* st = dataVersion_;
@@ -347,6 +346,241 @@ bool Table::IsDeleted(int64_t recordNumber) {
   return deleted;
 }
 
+namespace {
+// Records between two samples of an order read at random.
+constexpr int64_t kSampleStep = 16;
+}  // namespace
+
+bool Table::SameRow(const Row& a, const Row& b, const std::vector<int>& cols) const {
+  if (a.size() != b.size() || a.size() != cols.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const Column& c = layout_.columns[cols[i]];
+    if (c.type == ColumnType::Integer ? a[i].i != b[i].i : a[i].s != b[i].s) return false;
+  }
+  return true;
+}
+
+namespace {
+
+Value ColumnValue(sqlite3_stmt* st, int col, ColumnType type) {
+  if (type == ColumnType::Integer) return Value::Int(sqlite3_column_int64(st, col));
+  const char* s = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+  return Value::Text(std::string(s ? s : "", size_t(sqlite3_column_bytes(st, col))));
+}
+
+bool ColumnEquals(sqlite3_stmt* st, int col, ColumnType type, const Value& v) {
+  if (type == ColumnType::Integer) return sqlite3_column_int64(st, col) == v.i;
+  const char* s = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+  const size_t n = size_t(sqlite3_column_bytes(st, col));
+  return n == v.s.size() && (n == 0 || std::memcmp(s, v.s.data(), n) == 0);
+}
+
+}  // namespace
+
+sqlite3_stmt* Table::OrderStatement(const Order& order, Seek seek, bool forward) {
+  sqlite3_stmt*& slot = orderStatements_[{order.number, int(seek), forward}];
+  if (slot) return slot;
+  // Ascending in this direction: the order's way forward, the other way back.
+  const bool up = forward != order.descending;
+  const char* dir = up ? "" : " DESC";
+  std::string sql = "SELECT recno, data";
+  for (int c : order.keys) sql += std::string(", ") + layout_.columns[c].name;
+  sql += std::string(" FROM ") + layout_.name + " INDEXED BY " + IndexName(layout_, order.number) + " WHERE deleted=0";
+  int param = 1;
+  for (int c : order.within) sql += std::string(" AND ") + layout_.columns[c].name + "=?" + std::to_string(param++);
+  auto keyList = [&](bool placeholders) {
+    std::string list;
+    for (size_t i = 0; i < order.keys.size(); ++i) {
+      if (i) list += ", ";
+      list += placeholders ? "?" + std::to_string(param++) : std::string(layout_.columns[order.keys[i]].name);
+    }
+    return list;
+  };
+  if (seek == kFrom || seek == kAfter) {
+    // A row value over the whole key, so SQLite seeks on all of it.
+    sql += " AND (" + keyList(false) + ") " + (up ? ">" : "<") + (seek == kFrom ? "= (" : " (");
+    sql += keyList(true) + ")";
+  } else if (seek == kTies) {
+    // Equal keys and a range on the record number: a seek on the whole index
+    // entry (a row value ending in the record number would seek on the keys
+    // only and walk every record sharing them).
+    for (int c : order.keys) sql += std::string(" AND ") + layout_.columns[c].name + "=?" + std::to_string(param++);
+    sql += std::string(" AND recno") + (up ? ">?" : "<?") + std::to_string(param++);
+  }
+  sql += " ORDER BY ";
+  if (seek != kTies)
+    for (int c : order.keys) sql += std::string(layout_.columns[c].name) + dir + ", ";
+  sql += std::string("recno") + dir + " LIMIT -1 OFFSET ?" + std::to_string(param);
+  slot = Statement(sql);
+  return slot;
+}
+
+bool Table::BeginScan() {
+  if (scan_.open) return true;
+  // Inside a transaction of the owner's (none today) the reads are its.
+  scan_.began = false;
+  if (sqlite3_get_autocommit(db_)) {
+    sqlite3_stmt* begin = Statement("BEGIN");
+    if (!begin) return false;
+    const int rc = sqlite3_step(begin);
+    sqlite3_reset(begin);
+    if (rc != SQLITE_DONE) return Fail(DBKIT_ERR_READ, "cannot begin reading");
+    scan_.began = true;
+  }
+  scan_.open = true;
+  // The first read fixes the state the transaction sees.
+  scan_.version = DataVersion();
+  if (scan_.version < 0) {
+    EndScan();
+    return Fail(DBKIT_ERR_READ, "cannot begin reading");
+  }
+  return true;
+}
+
+// Takes the keys of the record the scan's statement is on into the cursor,
+// before the statement moves or ends.
+void Table::KeepPosition() {
+  if (!scan_.st || !cursor_.valid) return;
+  const Order* order = FindOrder(layout_, cursor_.order);
+  if (!order) return;
+  cursor_.keys.clear();
+  for (size_t i = 0; i < order->keys.size(); ++i)
+    cursor_.keys.push_back(ColumnValue(scan_.st, int(i) + 2, layout_.columns[order->keys[i]].type));
+}
+
+void Table::EndScan() {
+  KeepPosition();
+  if (scan_.st) sqlite3_reset(scan_.st);
+  scan_.st = nullptr;
+  if (!scan_.open) return;
+  scan_.open = false;
+  if (!scan_.began || sqlite3_get_autocommit(db_)) return;
+  if (sqlite3_stmt* commit = Statement("COMMIT")) {
+    sqlite3_step(commit);
+    sqlite3_reset(commit);
+  }
+}
+
+void Table::ForgetCursor() {
+  EndScan();
+  cursor_.valid = false;
+  samples_.valid = false;
+  farReads_.seen = false;
+}
+
+bool Table::StartStatement(const Order& order, Seek seek, bool forward, const Row& within, const Row* keys,
+                           int64_t recno, int64_t offset) {
+  if (scan_.st) sqlite3_reset(scan_.st);
+  scan_.st = nullptr;
+  sqlite3_stmt* st = OrderStatement(order, seek, forward);
+  if (!st) return false;
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  int p = 1;
+  for (size_t i = 0; i < within.size(); ++i) Bind(st, p++, layout_.columns[order.within[i]], within[i]);
+  if (seek != kStart) {
+    for (size_t i = 0; i < order.keys.size(); ++i) Bind(st, p++, layout_.columns[order.keys[i]], (*keys)[i]);
+    if (seek == kTies) sqlite3_bind_int64(st, p++, recno);
+  }
+  sqlite3_bind_int64(st, p, offset);
+  scan_.st = st;
+  scan_.forward = forward;
+  scan_.ties = seek == kTies && !order.keys.empty();
+  if (scan_.ties) {
+    scan_.group = *keys;
+    scan_.within = within;
+  }
+  return true;
+}
+
+// Steps the scan's statement to its next record: 1 and the record, 0 at the
+// end of the order, -1 on an error.
+int Table::StepScan(const Order& order, uint8_t* record, int64_t* recno) {
+  for (;;) {
+    sqlite3_stmt* st = scan_.st;
+    if (!st) return 0;
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+      const void* blob = sqlite3_column_blob(st, 1);
+      const size_t size = size_t(sqlite3_column_bytes(st, 1));
+      if (!blob || size != layout_.recordSize) {
+        DbKitError(code_, DBKIT_ERR_RECORD, "stored record has the wrong size", path_.c_str(), nullptr);
+        return -1;
+      }
+      std::memcpy(record, blob, size);
+      *recno = sqlite3_column_int64(st, 0);
+      return 1;
+    }
+    if (rc != SQLITE_DONE) {
+      Fail(DBKIT_ERR_READ, "cannot read in order");
+      return -1;
+    }
+    if (!scan_.ties) {
+      sqlite3_reset(st);
+      scan_.st = nullptr;
+      return 0;
+    }
+    // Past the records sharing the keys: on to the greater keys.
+    const Row group = scan_.group;
+    const Row within = scan_.within;
+    if (!StartStatement(order, kAfter, scan_.forward, within, &group, 0, 0)) return -1;
+  }
+}
+
+bool Table::BuildSamples(const Order& order, const Row& within) {
+  samples_.valid = false;
+  samples_.at.clear();
+  samples_.count = 0;
+  std::string sql = "SELECT recno";
+  for (int c : order.keys) sql += std::string(", ") + layout_.columns[c].name;
+  sql += std::string(" FROM ") + layout_.name + " INDEXED BY " + IndexName(layout_, order.number) + " WHERE deleted=0";
+  int param = 1;
+  for (int c : order.within) sql += std::string(" AND ") + layout_.columns[c].name + "=?" + std::to_string(param++);
+  sql += " ORDER BY ";
+  for (int c : order.keys) sql += std::string(layout_.columns[c].name) + (order.descending ? " DESC, " : ", ");
+  sql += order.descending ? "recno DESC" : "recno";
+  sqlite3_stmt* st = Statement(sql);
+  if (!st) return false;
+  for (size_t i = 0; i < within.size(); ++i) Bind(st, int(i) + 1, layout_.columns[order.within[i]], within[i]);
+  Row keys;  // of the run of equal keys the walk is in
+  int64_t position = 0, lastSample = 0;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    bool groupStart = position == 0;
+    if (!groupStart)
+      for (size_t i = 0; i < order.keys.size() && !groupStart; ++i)
+        groupStart = !ColumnEquals(st, int(i) + 1, layout_.columns[order.keys[i]].type, keys[i]);
+    if (groupStart) {
+      // In place, so the walk does not allocate for every record.
+      keys.resize(order.keys.size());
+      for (size_t i = 0; i < order.keys.size(); ++i) {
+        const int col = int(i) + 1;
+        if (layout_.columns[order.keys[i]].type == ColumnType::Integer) {
+          keys[i].i = sqlite3_column_int64(st, col);
+        } else {
+          const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+          keys[i].s.assign(text ? text : "", size_t(sqlite3_column_bytes(st, col)));
+        }
+      }
+    }
+    // A sample inside a run covers that run only, so the run's end gets one.
+    const bool afterInside = !samples_.at.empty() && !samples_.at.back().groupStart;
+    if (position == 0 || position - lastSample >= kSampleStep || (groupStart && afterInside)) {
+      samples_.at.push_back({position, keys, sqlite3_column_int64(st, 0), groupStart});
+      lastSample = position;
+    }
+    ++position;
+  }
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) return Fail(DBKIT_ERR_READ, "cannot read in order");
+  samples_.valid = true;
+  samples_.order = order.number;
+  samples_.within = within;
+  samples_.version = scan_.version;
+  samples_.count = position;
+  return true;
+}
+
 int64_t Table::ReadNth(int orderNumber, const Row& within, int64_t n, uint8_t* record) {
   if (!record || n < 0) return -1;
   const Order* order = FindOrder(layout_, orderNumber);
@@ -358,103 +592,82 @@ int64_t Table::ReadNth(int orderNumber, const Row& within, int64_t n, uint8_t* r
     DbKitError(code_, DBKIT_ERR_ORDER, "order selection does not fit", path_.c_str(), nullptr);
     return -1;
   }
-  auto sameRow = [&](const Row& a, const Row& b, const std::vector<int>& cols) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-      const Column& c = layout_.columns[cols[i]];
-      if (c.type == ColumnType::Integer ? a[i].i != b[i].i : a[i].s != b[i].s) return false;
-    }
-    return true;
-  };
+  // Reading the first record starts a new scan, which sees other programs'
+  // writes.
+  if (n == 0) EndScan();
+  if (!BeginScan()) return -1;
 
-  // One read transaction for the version check and the read, so both see
-  // the same state of the table (and take the file's locks once).
-  struct ReadTransaction {
-    sqlite3_stmt* end = nullptr;
-    ReadTransaction(sqlite3* db, sqlite3_stmt* begin, sqlite3_stmt* commit) {
-      if (begin && commit && sqlite3_get_autocommit(db) && sqlite3_step(begin) == SQLITE_DONE) end = commit;
-      if (begin) sqlite3_reset(begin);
-    }
-    ~ReadTransaction() {
-      if (end) {
-        sqlite3_step(end);
-        sqlite3_reset(end);
+  const bool sameSelection = cursor_.valid && cursor_.order == orderNumber && SameRow(cursor_.within, within, order->within);
+  const bool adjacent = sameSelection && (n == cursor_.n + 1 || n == cursor_.n - 1);
+  const bool forward = !adjacent || n == cursor_.n + 1;
+  // The record the cursor is on is this state's when the scan's statement is
+  // on it, or when nobody has written since it was read.
+  const bool onRecord = adjacent && (scan_.st || cursor_.dataVersion == scan_.version);
+
+  bool started = true;
+  if (onRecord && scan_.st && scan_.forward == forward) {
+    // The next record in the direction being read: one step.
+  } else if (onRecord) {
+    KeepPosition();
+    const Row keys = cursor_.keys;
+    started = StartStatement(*order, kTies, forward, within, &keys, cursor_.recordNumber, 0);
+  } else if (n < kSampleStep) {
+    started = StartStatement(*order, kStart, true, within, nullptr, 0, n);
+  } else if (!(samples_.valid && samples_.order == orderNumber && samples_.version == scan_.version &&
+               SameRow(samples_.within, within, order->within)) &&
+             !(farReads_.order == orderNumber && farReads_.version == scan_.version && farReads_.seen)) {
+    // The first jump in a state of the table counts its way there, as
+    // cheap as it gets once; a second one makes the samples.
+    farReads_ = {orderNumber, scan_.version, true};
+    started = StartStatement(*order, kStart, true, within, nullptr, 0, n);
+  } else {
+    if (!samples_.valid || samples_.order != orderNumber || samples_.version != scan_.version ||
+        !SameRow(samples_.within, within, order->within)) {
+      if (scan_.st) sqlite3_reset(scan_.st);
+      scan_.st = nullptr;
+      if (!BuildSamples(*order, within)) {
+        cursor_.valid = false;
+        return -1;
       }
     }
-  } transaction(db_, Statement("BEGIN"), Statement("COMMIT"));
-  const int64_t version = DataVersion();
-  const bool next = cursor_.valid && cursor_.order == orderNumber && cursor_.n + 1 == n &&
-                    cursor_.dataVersion == version && version >= 0 && sameRow(cursor_.within, within, order->within);
-
-  // One statement per order and way of reading, made at first use.
-  sqlite3_stmt*& slot = orderStatements_[{orderNumber, next}];
-  if (!slot) {
-    std::string sql = "SELECT recno, data";
-    for (int c : order->keys) sql += std::string(", ") + layout_.columns[c].name;
-    sql += std::string(" FROM ") + layout_.name + " INDEXED BY " + IndexName(layout_, orderNumber) + " WHERE deleted=0";
-    int param = 1;
-    for (int c : order->within) sql += std::string(" AND ") + layout_.columns[c].name + "=?" + std::to_string(param++);
-    if (next) {
-      sql += " AND (";
-      for (int c : order->keys) sql += std::string(layout_.columns[c].name) + ", ";
-      sql += order->descending ? "recno) < (" : "recno) > (";
-      for (size_t i = 0; i <= order->keys.size(); ++i) sql += (i ? ", ?" : "?") + std::to_string(param++);
-      sql += ")";
+    if (n >= samples_.count) {
+      if (scan_.st) sqlite3_reset(scan_.st);
+      scan_.st = nullptr;
+      cursor_.valid = false;
+      return -1;
     }
-    sql += " ORDER BY ";
-    for (int c : order->keys) sql += std::string(layout_.columns[c].name) + (order->descending ? " DESC, " : ", ");
-    sql += order->descending ? "recno DESC LIMIT 1" : "recno LIMIT 1";
-    if (!next) sql += " OFFSET ?" + std::to_string(param);
-    slot = Statement(sql);
-  } else {
-    sqlite3_reset(slot);
-    sqlite3_clear_bindings(slot);
+    // The last sample at or before n.
+    size_t lo = 0, hi = samples_.at.size();
+    while (hi - lo > 1) {
+      const size_t mid = (lo + hi) / 2;
+      (samples_.at[mid].position <= n ? lo : hi) = mid;
+    }
+    const Sample& s = samples_.at[lo];
+    const int64_t skip = n - s.position;
+    if (s.position == 0)
+      started = StartStatement(*order, kStart, true, within, nullptr, 0, n);
+    else if (s.groupStart)
+      started = StartStatement(*order, kFrom, true, within, &s.keys, 0, skip);
+    else  // from the sample's own record on
+      started = StartStatement(*order, kTies, true, within, &s.keys,
+                               order->descending ? s.recordNumber + 1 : s.recordNumber - 1, skip);
   }
-  sqlite3_stmt* st = slot;
-  if (!st) return -1;
-  int p = 1;
-  for (size_t i = 0; i < within.size(); ++i) Bind(st, p++, layout_.columns[order->within[i]], within[i]);
-  if (next) {
-    for (size_t i = 0; i < order->keys.size(); ++i) Bind(st, p++, layout_.columns[order->keys[i]], cursor_.keys[i]);
-    sqlite3_bind_int64(st, p++, cursor_.recordNumber);
-  } else {
-    sqlite3_bind_int64(st, p, n);
-  }
-  int rc = sqlite3_step(st);
-  if (rc != SQLITE_ROW) {
-    sqlite3_reset(st);
-    ForgetCursor();
-    if (rc != SQLITE_DONE) Fail(DBKIT_ERR_READ, "cannot read in order");
+  int64_t recno = -1;
+  const int got = started ? StepScan(*order, record, &recno) : -1;
+  if (got != 1) {
+    if (scan_.st) sqlite3_reset(scan_.st);
+    scan_.st = nullptr;
+    cursor_.valid = false;
     return -1;
   }
-  const int64_t recno = sqlite3_column_int64(st, 0);
-  const void* blob = sqlite3_column_blob(st, 1);
-  const size_t size = size_t(sqlite3_column_bytes(st, 1));
-  if (!blob || size != layout_.recordSize) {
-    sqlite3_reset(st);
-    ForgetCursor();
-    DbKitError(code_, DBKIT_ERR_RECORD, "stored record has the wrong size", path_.c_str(), nullptr);
-    return -1;
+  if (!sameSelection) {
+    cursor_.order = orderNumber;
+    cursor_.within = within;
   }
-  std::memcpy(record, blob, size);
   cursor_.valid = true;
-  cursor_.order = orderNumber;
-  cursor_.within = within;
   cursor_.n = n;
   cursor_.recordNumber = recno;
-  cursor_.dataVersion = version;
-  cursor_.keys.clear();
-  for (size_t i = 0; i < order->keys.size(); ++i) {
-    const Column& c = layout_.columns[order->keys[i]];
-    const int col = int(i) + 2;
-    if (c.type == ColumnType::Integer) {
-      cursor_.keys.push_back(Value::Int(sqlite3_column_int64(st, col)));
-    } else {
-      const char* s = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-      cursor_.keys.push_back(Value::Text(std::string(s ? s : "", size_t(sqlite3_column_bytes(st, col)))));
-    }
-  }
-  sqlite3_reset(st);
+  cursor_.dataVersion = scan_.version;
   return recno;
 }
 

@@ -27,10 +27,21 @@ std::string JOINPATH(const char* folder, const char* part);
 // not fit.
 char* MAKEPATH(char* out, const char* folder, const char* name);
 
+// Checks of a name the user typed: VALIDATEFILE is non-zero for a readable
+// regular file, VALIDATEPATH for an existing directory.  Links are followed;
+// a null or empty name is neither.
+int VALIDATEFILE(const char* name);
+int VALIDATEPATH(const char* name);
 // The file-name part of a path (after its last '/' or '\\'), pointing into
 // the path.  The flag is accepted for the callers' sake; the answer is the
 // same for every value.
 const char* STRIPFILEPATH(const char* path, int flag = 0);
+
+// The path as it fits the width of a window's control in that control's
+// font: whole when it fits, else its start, "..." and its last part, the
+// last part kept whole however narrow the control.  Points into a buffer of
+// the calling thread that the next call reuses; "" for a null path.
+const char* CONDENSEFILEPATH(const char* path, HWND window, int control);
 
 // The full path of a table into a 260-byte buffer: the database folder
 // (long-string item 0 joined with long-string item 2) joined with the file
@@ -62,6 +73,15 @@ int ExecProgram(const char* program, const char* arguments, int showCommand, HIN
 // form passes several arguments (a single text always reaches the program as one).
 int ExecSuiteProgram(int longItem, const char* arguments, int showCommand, int flag);
 int ExecSuiteProgram(int longItem, const std::vector<std::string>& arguments, int showCommand, int flag);
+
+// Opens a text file in the user's text editor, from an argument vector: on
+// a desktop (DISPLAY or WAYLAND_DISPLAY set) the desktop's program for the
+// file through xdg-open; otherwise, or when that cannot start, $VISUAL or
+// else $EDITOR (its words are the program and its first arguments; the file
+// is one argument more), in a terminal window (x-terminal-emulator -e) when
+// the program has no terminal of its own but a desktop.  0 when started,
+// else the Windows start error (2: no editor to start).
+int ExecTextEditor(const char* file);
 
 // Waits `ms` milliseconds while the program's messages run; a WM_QUIT ends
 // the wait and is left for the program's own loop.

@@ -3,6 +3,11 @@
 #include "kxcmmn1.h"
 #include "kxstp1.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+
 UINT KXWINEXEC(const char* program, int longItem, const std::vector<std::string>& arguments, UINT show, int) {
   std::string path;
   if (program && *program) {
@@ -46,4 +51,38 @@ int ExecSuiteProgram(int longItem, const char* arguments, int showCommand, int f
 
 int ExecSuiteProgram(int longItem, const std::vector<std::string>& arguments, int showCommand, int flag) {
   return (int)KXWINEXEC(nullptr, longItem, arguments, (UINT)showCommand, flag);
+}
+
+namespace {
+
+bool Set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// The words of an editor setting; no shell reads it.
+std::vector<std::string> Words(const char* text) {
+  std::vector<std::string> out;
+  std::istringstream in(text ? text : "");
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+}  // namespace
+
+int ExecTextEditor(const char* file) {
+  const bool desktop = Set("DISPLAY") || Set("WAYLAND_DISPLAY");
+  const bool hasFile = file && *file;
+  if (desktop && hasFile && WinExecArgv({"xdg-open", file}, SW_SHOWNORMAL) >= 32) return 0;
+  std::vector<std::string> editor = Words(Set("VISUAL") ? std::getenv("VISUAL") : std::getenv("EDITOR"));
+  if (editor.empty()) return 2;
+  if (hasFile) editor.emplace_back(file);
+  if (desktop && !isatty(STDIN_FILENO)) {
+    std::vector<std::string> inTerminal{"x-terminal-emulator", "-e"};
+    inTerminal.insert(inTerminal.end(), editor.begin(), editor.end());
+    if (WinExecArgv(inTerminal, SW_SHOWNORMAL) >= 32) return 0;
+  }
+  const UINT r = WinExecArgv(editor, SW_SHOWNORMAL);
+  if (r >= 32) return 0;
+  return r == 0 ? 8 : int(r);
 }

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -108,4 +109,17 @@ const char* STRIPFILEPATH(const char* path, int) {
   for (const char* p = path; *p; ++p)
     if (*p == '/' || *p == '\\') name = p + 1;
   return name;
+}
+
+int VALIDATEFILE(const char* name) {
+  if (!name || !*name) return 0;
+  struct stat st;
+  if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return access(name, R_OK) == 0 ? 1 : 0;
+}
+
+int VALIDATEPATH(const char* name) {
+  if (!name || !*name) return 0;
+  struct stat st;
+  return stat(name, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
 }

@@ -1,4 +1,5 @@
 #include <cctype>
+#include <cstdio>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -24,12 +25,33 @@ std::map<std::string, bool>& ModelledCarriers() {
   return m;
 }
 
+// Where the modelled carrier of a device is kept for the other programs of
+// the session: a one-byte file named after the device.
+std::string CarrierFile(const std::string& device) {
+  const char* session = PelquinSessionDir();
+  if (!session || !*session) return {};
+  std::string name = device;
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return std::string(session) + "/carrier" + name;
+}
+
 // Carrier state the far end of a line without modem lines has reported;
-// -1 when it has said nothing.
+// -1 when it has said nothing.  The far end may be in another program.
 int ModelledCarrier(const std::string& device) {
-  std::lock_guard<std::mutex> lock(g_modelMutex);
-  auto it = ModelledCarriers().find(device);
-  return it == ModelledCarriers().end() ? -1 : (it->second ? 1 : 0);
+  {
+    std::lock_guard<std::mutex> lock(g_modelMutex);
+    auto it = ModelledCarriers().find(device);
+    if (it != ModelledCarriers().end()) return it->second ? 1 : 0;
+  }
+  const std::string file = CarrierFile(device);
+  if (file.empty()) return -1;
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char c = 0;
+  const ssize_t n = read(fd, &c, 1);
+  close(fd);
+  return n == 1 ? (c == '1' ? 1 : 0) : -1;
 }
 
 std::string Canonical(const char* path) {
@@ -41,7 +63,11 @@ std::string Canonical(const char* path) {
 }
 
 // "COM1".."COM4" (a trailing colon allowed) to the device WIN.INI names.
-std::string ResolvePortName(const char* name) {
+std::string ResolvePortName(const char* name) { return KXCOMMDEVICEOFPORT(name); }
+
+}  // namespace
+
+std::string KXCOMMDEVICEOFPORT(const char* name) {
   if (!name) return {};
   std::string n = name;
   while (!n.empty() && isspace((unsigned char)n.back())) n.pop_back();
@@ -61,6 +87,8 @@ std::string ResolvePortName(const char* name) {
   }
   return {};
 }
+
+namespace {
 
 struct SpeedEntry {
   long bps;
@@ -91,8 +119,21 @@ SpeedEntry NearestSpeed(long bps) {
 
 void KxcommSetModelledCarrier(const char* devicePath, bool on) {
   if (!devicePath) return;
-  std::lock_guard<std::mutex> lock(g_modelMutex);
-  ModelledCarriers()[Canonical(devicePath)] = on;
+  const std::string device = Canonical(devicePath);
+  {
+    std::lock_guard<std::mutex> lock(g_modelMutex);
+    ModelledCarriers()[device] = on;
+  }
+  // Written whole under another name first, so a reader never sees it half.
+  const std::string file = CarrierFile(device);
+  if (file.empty()) return;
+  const std::string temp = file + ".new";
+  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const char c = on ? '1' : '0';
+  const bool ok = write(fd, &c, 1) == 1;
+  close(fd);
+  if (!ok || rename(temp.c_str(), file.c_str()) != 0) unlink(temp.c_str());
 }
 
 GFSERIAL::GFSERIAL(int portType, const char* portName, HWND notifyWindow, int, int, unsigned, unsigned,

@@ -138,6 +138,8 @@ int LOGDBF::OPEN() {
 
 int LOGDBF::CLOSE() {
   if (!table_) return 0;
+  // The use's reads end with it: the next use sees what others wrote.
+  table_->EndScan();
   idle_ = std::move(table_);
   return 1;
 }

@@ -46,6 +46,8 @@ int SENDDBF::OPEN() {
 
 int SENDDBF::CLOSE() {
   if (!table_) return 0;
+  // The use's reads end with it: the next use sees what others wrote.
+  table_->EndScan();
   idle_ = std::move(table_);
   return 1;
 }

@@ -111,7 +111,10 @@ CString CPrintDialog::GetDeviceName() const { return CString(PelquinDevNamesDevi
 HDC CPrintDialog::CreatePrinterDC() {
   std::string device = PelquinDevNamesDevice(m_pd.hDevNames);
   if (device.empty()) return nullptr;
-  m_pd.hDC = ::CreateDC(nullptr, device.c_str(), nullptr, nullptr);
+  // With the device mode chosen (copies, paper, orientation).
+  const void* block = m_pd.hDevMode ? ::GlobalLock(m_pd.hDevMode) : nullptr;
+  m_pd.hDC = ::CreateDC(nullptr, device.c_str(), nullptr, block);
+  if (block) ::GlobalUnlock(m_pd.hDevMode);
   return m_pd.hDC;
 }
 

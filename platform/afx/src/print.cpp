@@ -1,8 +1,25 @@
 // Printing a view: the print run and its page loop.
 #include <algorithm>
+#include <cstring>
 
 #include "afxdlgs.h"
 #include "afxwin.h"
+
+namespace {
+// A copy of a global block, or null.
+HGLOBAL CopyGlobal(HGLOBAL from) {
+  const DWORD size = from ? ::GlobalSize(from) : 0;
+  const void* src = size ? ::GlobalLock(from) : nullptr;
+  if (!src) return nullptr;
+  HGLOBAL to = ::GlobalAlloc(GHND, size);
+  if (void* dst = to ? ::GlobalLock(to) : nullptr) {
+    std::memcpy(dst, src, size);
+    ::GlobalUnlock(to);
+  }
+  ::GlobalUnlock(from);
+  return to;
+}
+}  // namespace
 
 CPrintInfo::CPrintInfo() : m_pPD(new CPrintDialog(FALSE)) {}
 
@@ -34,12 +51,18 @@ BOOL CView::DoPreparePrinting(CPrintInfo* pInfo) {
   pd.nMaxPage = pd.nToPage = (WORD)std::min<UINT>(pInfo->GetMaxPage(), 0xFFFF);
   CWinApp* app = AfxGetApp();
   CString chosen = app ? app->GetPrinterDeviceName() : CString();
+  // The dialog starts from the last Print Setup: its printer and device mode.
+  if (app && !pd.hDevNames) pd.hDevNames = CopyGlobal(app->GetPrinterDevNames());
+  if (app && !pd.hDevMode) pd.hDevMode = CopyGlobal(app->GetPrinterDevMode());
   if (pInfo->m_bDirect) {
     // The printer of the last Print Setup, else the system's default one.
-    if (!chosen.IsEmpty())
-      pd.hDC = ::CreateDC("WINSPOOL", chosen, nullptr, nullptr);
-    else if (dlg.GetDefaults())
+    if (!chosen.IsEmpty()) {
+      const void* block = pd.hDevMode ? ::GlobalLock(pd.hDevMode) : nullptr;
+      pd.hDC = ::CreateDC("WINSPOOL", chosen, nullptr, block);
+      if (block) ::GlobalUnlock(pd.hDevMode);
+    } else if (dlg.GetDefaults()) {
       dlg.CreatePrinterDC();
+    }
   } else {
     if (dlg.DoModal() != IDOK) return FALSE;
     if (!pd.hDC) dlg.CreatePrinterDC();

@@ -2,12 +2,14 @@
 // the drawing objects.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "afxwin.h"
+#include "afximpl.h"
 
 // ---- Handle maps -----------------------------------------------------------------
 // Permanent objects are the program's own; temporary ones stand for handles
@@ -237,7 +239,7 @@ int CMenu::GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const {
 }
 
 BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect) {
-  return ::TrackPopupMenu(m_hMenu, nFlags, x, y, 0, pWnd->GetSafeHwnd(), lpRect);
+  return ::TrackPopupMenu(m_hMenu, nFlags, x, y, 0, AfxGetSafeHwnd(pWnd), lpRect);
 }
 
 // ---- Drawing objects -------------------------------------------------------------------
@@ -253,7 +255,18 @@ CGdiObject::~CGdiObject() { DeleteObject(); }
 
 CGdiObject* CGdiObject::FromHandle(HGDIOBJ hObject) {
   return GdiMap().FromHandle(hObject, [&] {
-    CGdiObject* p = new CGdiObject;
+    // The temporary object is of the handle's own class, so the typed
+    // FromHandle and SelectObject may hand it out as one.
+    CGdiObject* p;
+    switch (::GetObjectType(hObject)) {
+      case OBJ_PEN: p = new CPen; break;
+      case OBJ_BRUSH: p = new CBrush; break;
+      case OBJ_FONT: p = new CFont; break;
+      case OBJ_BITMAP: p = new CBitmap; break;
+      case OBJ_PAL: p = new CPalette; break;
+      case OBJ_REGION: p = new CRgn; break;
+      default: p = new CGdiObject; break;
+    }
     p->m_hObject = hObject;
     return p;
   });
@@ -330,14 +343,14 @@ BOOL CDC::DeleteDC() {
 
 CWnd* CDC::GetWindow() const { return CWnd::FromHandle(::PelquinDCWindow(m_hDC)); }
 
-CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd->GetSafeHwnd()) { Attach(::BeginPaint(m_hWnd, &m_ps)); }
+CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(AfxGetSafeHwnd(pWnd)) { Attach(::BeginPaint(m_hWnd, &m_ps)); }
 CPaintDC::~CPaintDC() {
   Detach();
   ::EndPaint(m_hWnd, &m_ps);
 }
-CClientDC::CClientDC(CWnd* pWnd) : m_hWnd(pWnd->GetSafeHwnd()) { Attach(::GetDC(m_hWnd)); }
+CClientDC::CClientDC(CWnd* pWnd) : m_hWnd(AfxGetSafeHwnd(pWnd)) { Attach(::GetDC(m_hWnd)); }
 CClientDC::~CClientDC() { ::ReleaseDC(m_hWnd, Detach()); }
-CWindowDC::CWindowDC(CWnd* pWnd) : m_hWnd(pWnd->GetSafeHwnd()) { Attach(::GetWindowDC(m_hWnd)); }
+CWindowDC::CWindowDC(CWnd* pWnd) : m_hWnd(AfxGetSafeHwnd(pWnd)) { Attach(::GetWindowDC(m_hWnd)); }
 CWindowDC::~CWindowDC() { ::ReleaseDC(m_hWnd, Detach()); }
 
 // ---- Window classes -----------------------------------------------------------------
@@ -374,6 +387,15 @@ LPCSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackgrou
   char name[96];
   std::snprintf(name, sizeof name, "Afx:%x:%x:%x:%x", nClassStyle, HandleValue(hCursor), HandleValue(hbrBackground),
                 HandleValue(hIcon));
+  // A library with a class library of its own (loaded into a program that
+  // has one too) gets classes of its own: a window of the program's class
+  // would reach the program's copy, which does not know the library's
+  // objects.
+  WNDCLASS found;
+  if ((::GetClassInfo(AfxGetInstanceHandle(), name, &found) || ::GetClassInfo(nullptr, name, &found)) &&
+      found.lpfnWndProc != AfxWndProc)
+    std::snprintf(name + std::strlen(name), sizeof name - std::strlen(name), ":%lx",
+                  (unsigned long)(uintptr_t)&AfxWndProc);
   auto it = names.insert(name).first;
   if (!IsRegistered(it->c_str())) {
     WNDCLASS wc{};
@@ -497,7 +519,7 @@ BOOL CWnd::SubclassWindow(HWND hWnd) {
 }
 
 BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
-  HWND h = ::GetDlgItem(pParent->GetSafeHwnd(), (int)nID);
+  HWND h = ::GetDlgItem(AfxGetSafeHwnd(pParent), (int)nID);
   return h ? SubclassWindow(h) : FALSE;
 }
 
@@ -520,11 +542,13 @@ BOOL CWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, co
                   UINT nID, CCreateContext* pContext) {
   // A window whose parent is the desktop (or none) is a top-level window of
   // its own: hidden unless its style shows it.
-  HWND parent = pParentWnd->GetSafeHwnd();
+  HWND parent = AfxGetSafeHwnd(pParentWnd);
   if (parent == ::GetDesktopWindow()) parent = nullptr;
   if (parent) dwStyle |= WS_CHILD;
-  return CreateEx(0, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, rect.right - rect.left,
-                  rect.bottom - rect.top, parent, parent ? (HMENU)(uintptr_t)nID : nullptr, (LPVOID)pContext);
+  int cx, cy;
+  AfxCreateSize(rect, &cx, &cy);
+  return CreateEx(0, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, cx, cy, parent,
+                  parent ? (HMENU)(uintptr_t)nID : nullptr, (LPVOID)pContext);
 }
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x, int y,
@@ -744,7 +768,7 @@ int CWnd::GetDlgItemText(int nID, CString& rString) const {
 }
 
 BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags) {
-  HWND after = pWndInsertAfter == &wndTop ? HWND_TOP : pWndInsertAfter->GetSafeHwnd();
+  HWND after = pWndInsertAfter == &wndTop ? HWND_TOP : AfxGetSafeHwnd(pWndInsertAfter);
   return ::SetWindowPos(m_hWnd, after, x, y, cx, cy, nFlags);
 }
 

@@ -1,7 +1,9 @@
 // The look-and-feel property sheet and page, and the file dialog base.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "kxcmmn1.h"
@@ -9,6 +11,7 @@
 #include "lookfeel_ids.h"
 #include "lookfeelfiledlg.h"
 #include "lookfeelsheet.h"
+#include "modalstep.h"
 
 namespace {
 
@@ -229,6 +232,80 @@ TEST(LookFileDialog, TitleIsKeptByTheDialog) {
   EXPECT_STREQ(kept, "Attach File");
   EXPECT_EQ(dlg.m_ofn.lpstrTitle, kept);
   EXPECT_EQ(dlg.SetTitle(nullptr), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+LRESULT CALLBACK SheetParentProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+
+HWND SheetParent(int x, int y, int cx, int cy) {
+  WNDCLASS wc;
+  if (!GetClassInfo(nullptr, "LookSheetParent", &wc)) {
+    std::memset(&wc, 0, sizeof wc);
+    wc.lpfnWndProc = SheetParentProc;
+    wc.lpszClassName = "LookSheetParent";
+    RegisterClass(&wc);
+  }
+  return CreateWindow("LookSheetParent", "Parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, cx, cy, nullptr, nullptr,
+                      nullptr, nullptr);
+}
+
+// A sheet is placed by its own mode, as a dialog is.
+TEST_F(LookSheetTest, ASheetIsPlacedByItsMode) {
+  HWND parent = SheetParent(10, 10, 560, 500);  // its centre is not the screen's
+  struct Case {
+    WORD mode;
+    bool onScreen;  // centred on the screen, else on the parent
+  } cases[] = {{CLookFeelDialog::PlaceOnParent, false}, {CLookFeelDialog::PlaceOnScreen, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    CTestPage a(IDD_PAGE_A, 1);
+    CLookFeelPropertySheet s("Placed", CWnd::FromHandle(parent), c.mode);
+    s.AddPage(&a);
+    ASSERT_TRUE(s.Create());
+    RECT r, pr;
+    GetWindowRect(s.m_hWnd, &r);
+    GetWindowRect(parent, &pr);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (c.onScreen) {
+      EXPECT_EQ(r.left, (800 - w) / 2);
+      EXPECT_EQ(r.top, (600 - h) / 2);
+    } else {
+      EXPECT_EQ(r.left, pr.left + (pr.right - pr.left - w) / 2);
+      EXPECT_EQ(r.top, pr.top + (pr.bottom - pr.top - h) / 2);
+    }
+    s.DestroyWindow();
+  }
+  DestroyWindow(parent);
+}
+
+// F1 on a running sheet, on the sheet or on a page's control, shows the
+// help of the page on top, once.
+TEST_F(LookSheetTest, F1OnASheetShowsTheHelpOfThePageOnTop) {
+  for (bool onPage : {false, true}) {
+    SCOPED_TRACE(onPage ? "on a page's control" : "on the sheet");
+    CTestPage a(IDD_PAGE_A, 510), b(IDD_PAGE_B, 520);
+    CLookFeelPropertySheet s("Modem Setup");
+    s.AddPage(&a);
+    s.AddPage(&b);
+    const UINT before = PelquinHelpCount();
+    std::unique_ptr<testenv::ModalStep> keyTaken, helpTaken;
+    testenv::ModalStep step([&] {
+      ASSERT_TRUE(s.SetActivePage(1));
+      HWND target = onPage ? GetDlgItem(b.m_hWnd, IDC_LOOK_EDIT) : s.m_hWnd;
+      if (!target) target = b.m_hWnd;
+      PostMessage(target, WM_KEYDOWN, 0x70, 0);
+      // The sheet ends after the key and the help it asked for were taken.
+      keyTaken = std::make_unique<testenv::ModalStep>([&] {
+        helpTaken = std::make_unique<testenv::ModalStep>([&] { PostMessage(s.m_hWnd, WM_COMMAND, IDCANCEL, 0); });
+      });
+    });
+    s.DoModal();
+    EXPECT_EQ(PelquinHelpCount(), before + 1);
+    EXPECT_NE(HelpText().find("Help context 520"), std::string::npos) << HelpText();
+  }
 }
 
 }  // namespace

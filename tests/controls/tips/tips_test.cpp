@@ -341,6 +341,24 @@ TEST_F(TipBarTest, TipFontFollowsTheSystemFontChoice) {
   EXPECT_STREQ(lf.lfFaceName, sys.lfFaceName);
 }
 
+// A tip on the screen while the font choice changes paints with the new
+// font, never with the one that was deleted.
+TEST_F(TipBarTest, AnOpenTipTakesTheNewFontWhenTheChoiceChanges) {
+  PointAt(ButtonCentre(0));
+  bar().UpdateTip();
+  PelquinAdvanceTicks(501);
+  bar().UpdateTip();
+  ASSERT_STREQ(TipText(), "Open");
+  CToolTipWnd* tip = bar().GetTipWnd();
+  ASSERT_NE(tip, nullptr);
+  for (BOOL system : {TRUE, FALSE}) {
+    bar().SetSystemFont(system);
+    EXPECT_EQ(tip->GetTipFont(), bar().GetTipFont());
+    tip->RedrawWindow();  // paints with the font it holds
+    Pump();
+  }
+}
+
 TEST_F(TipBarTest, SettingsKeepTheirValues) {
   EXPECT_TRUE(bar().GetFlyby());
   EXPECT_TRUE(bar().GetShowTips());

@@ -265,6 +265,27 @@ TEST_F(MainProgram, SecondStartActivatesTheFirstAndEndsWithoutAWindow) {
   EXPECT_FALSE(::IsIconic(main));  // restored by WM_PQ_ACTIVATE
 }
 
+// From the first moment: a main program still in its first-run set-up has
+// no relay window yet, and a second start still ends at once.
+TEST_F(MainProgram, ASecondStartDuringTheFirstRunSetUpEnds) {
+  profile.SETPROFILE((ESETUPNUMITEMS)0, 1);
+  profile.SETPROFILE((ESETUPSHORTSTRITEMS)21, "KXWIZ1.DLL");
+  pid_t first = Spawn({Kxmain()});
+  ASSERT_GT(first, 0);
+  auto wizardOf = [](pid_t pid) {
+    HWND w = ::FindWindow(nullptr, "Pelquin Setup");
+    return w && PelquinWindowProcess(w) == pid;
+  };
+  ASSERT_TRUE(WaitFor([&] { return wizardOf(first); })) << "the first start shows its wizard";
+  ASSERT_EQ(::FindWindow(nullptr, PQ_MAIN_RELAY_TITLE), nullptr);
+  pid_t second = Spawn({Kxmain()});
+  ASSERT_GT(second, 0);
+  bool secondWizard = false;
+  EXPECT_EQ(WaitExit(second, [&] { secondWizard = secondWizard || wizardOf(second); }), 0);
+  EXPECT_FALSE(secondWizard);
+  EXPECT_TRUE(wizardOf(first));
+}
+
 // ---- First run and the splash window -----------------------------------------------------
 struct DeviceCase {
   const char* entry;
@@ -337,6 +358,22 @@ TEST_F(MainProgram, FirstRunWithoutADefaultPrinterStoresEmptyTexts) {
   EXPECT_EQ(LongItem(ELONG_RXPRINTER), "");
   EXPECT_EQ(ShortItem(ESHORT_RXPRINTERPORT), "");
   EXPECT_EQ(profile.GETPROFILE((ESETUPNUMITEMS)0), 0u);
+}
+
+// Each pane's form size is what a dialog made from its template measures.
+TEST_F(MainProgram, PaneFormSizesAreThoseOfTheirTemplates) {
+  ASSERT_TRUE(Start());
+  const UINT forms[6] = {400, 404, 402, 403, 1539, 1540};
+  for (int i = 0; i < 6; ++i) {
+    HWND probe = CreateDialog(AfxGetResourceHandle(), MAKEINTRESOURCE(forms[i]), Frame()->m_hWnd, nullptr);
+    if (!probe) continue;
+    RECT r;
+    ::GetWindowRect(probe, &r);
+    ::DestroyWindow(probe);
+    const CSize size = app->GetPaneFormSize(i);
+    EXPECT_EQ(size.cx, r.right - r.left) << i;
+    EXPECT_EQ(size.cy, r.bottom - r.top) << i;
+  }
 }
 
 TEST_F(MainProgram, SplashWindowGoesAfter2500MsOfTheTickClock) {
@@ -646,13 +683,52 @@ TEST_F(Commands, NewEntriesPassTheirWordsAsSeparateArguments) {
     ASSERT_EQ(lines.size(), 1u) << c.line;
     EXPECT_EQ(lines[0], c.line);
   }
-  // Script and text files go to the text editor; without one the user is told.
-  if (!testenv::HaveTool("notepad")) {
-    PelquinSetMessageBoxAnswer(IDOK);
-    Frame()->ActOnNewChoice(5);
-    std::string text;
-    PelquinLastMessageBox(&text, nullptr, nullptr);
-    EXPECT_EQ(text, "Unable to execute");
+}
+
+// A new script or text file is a new empty file in the home folder, opened
+// in the user's editor ($VISUAL here: no desktop); without an editor the
+// user is told and no file is left behind.
+TEST_F(Commands, NewTextAndScriptFilesOpenInTheUsersEditor) {
+  ASSERT_TRUE(Start());
+  const std::string home = testenv::MakeTempDir("home");
+  const std::string editor = dir + "/myeditor";
+  fs::create_symlink(testenv::BinDir() + "/mainapp_app_recorder", editor);
+  struct Saved {
+    const char* name;
+    std::string value;
+    bool set;
+  } saved[] = {{"HOME", "", false}, {"VISUAL", "", false}, {"EDITOR", "", false}, {"DISPLAY", "", false},
+               {"WAYLAND_DISPLAY", "", false}};
+  for (Saved& v : saved)
+    if (const char* e = getenv(v.name)) v.value = e, v.set = true;
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("EDITOR");
+  setenv("VISUAL", (editor + " --wait").c_str(), 1);
+  Clear();
+  Frame()->ActOnNewChoice(5);
+  EXPECT_EQ(Lines(1), (std::vector<std::string>{"myeditor|--wait|" + home + "/Untitled.txt"}));
+  Clear();
+  Frame()->ActOnNewChoice(4);
+  EXPECT_EQ(Lines(1), (std::vector<std::string>{"myeditor|--wait|" + home + "/Untitled.srp"}));
+  Clear();
+  Frame()->ActOnNewChoice(5);
+  EXPECT_EQ(Lines(1), (std::vector<std::string>{"myeditor|--wait|" + home + "/Untitled 2.txt"}));
+
+  unsetenv("VISUAL");
+  PelquinSetMessageBoxAnswer(IDOK);
+  Frame()->ActOnNewChoice(5);
+  std::string text;
+  PelquinLastMessageBox(&text, nullptr, nullptr);
+  EXPECT_EQ(text, "Unable to execute");
+  EXPECT_FALSE(fs::exists(home + "/Untitled 3.txt"));
+  PelquinSetMessageBoxAnswer(0);
+  for (const Saved& v : saved) {
+    if (v.set)
+      setenv(v.name, v.value.c_str(), 1);
+    else
+      unsetenv(v.name);
   }
 }
 

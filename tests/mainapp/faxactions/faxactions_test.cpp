@@ -22,6 +22,7 @@
 #include "outbox.h"
 #include "samples.h"
 #include "textpage.h"
+#include "cupsenv.h"
 #include "testenv.h"
 
 namespace fs = std::filesystem;
@@ -96,7 +97,7 @@ TEST_F(FaxActions, AfterACountTheRecordHoldsUntilTheLastFax) {
   }
   auto f = Folder("OutBox")[0];
   EXPECT_EQ(f.Amount(), 1 + 2 + 3);
-  EXPECT_EQ(key.size(), 9u);
+  EXPECT_EQ(key, std::to_string(PelquinTime())) << "the whole decimal time, not its first nine digits";
   char stored[64] = {};
   EXPECT_EQ(std::string(profile.GETPROFILE(kPendingKey, stored, sizeof stored)), key);
   ATTACHMENTFRAME entry;
@@ -200,6 +201,8 @@ TEST_F(FaxActions, SendTimeFollowsTheRuleAcrossMidnightAndMonthEnds) {
       {2, 0, "0830", 2026, 12, 21, 8, 0, 2026, 12, 21, 8, 30},
       {2, 0, "0830", 2026, 6, 30, 23, 59, 2026, 7, 1, 8, 30},
       {2, 0, "2400", 2026, 12, 21, 9, 0, 2026, 12, 21, 9, 0},   // not a time of day: now
+      {2, 0, "0830", 2027, 3, 27, 23, 30, 2027, 3, 28, 8, 30},  // tomorrow has 23 hours
+      {2, 0, "0015", 2026, 10, 24, 0, 30, 2026, 10, 25, 0, 15},  // tomorrow has 25 hours
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.when << "/" << c.interval << " " << c.daily << " at " << c.y << "-"
@@ -223,6 +226,28 @@ TEST_F(FaxActions, SendTimeFollowsTheRuleAcrossMidnightAndMonthEnds) {
     EXPECT_EQ(t.tm_mday, c.ed);
     EXPECT_EQ(t.tm_hour * 60 + t.tm_min, c.eh * 60 + c.emi);
   }
+}
+
+// Each forwarding record has its own key, so that two never share their
+// files, even when both are made within the same ten seconds.
+TEST_F(FaxActions, EveryForwardingRecordHasAKeyOfItsOwn) {
+  profile.SETPROFILE(ENUM_FWDWHEN, 1UL);
+  std::vector<std::string> keys;
+  for (int i = 0; i < 3; ++i) {
+    // The last record was sent: the next fax starts a new one.
+    profile.SETPROFILE(kPendingKey, "");
+    PelquinSetTime(PelquinLocalTime(2026, 12, 21, 10, 14, i * 3));
+    LOGRECORDFRAME r = Received("Acme", 1, FaxFile("k" + std::to_string(i) + ".pqx"));
+    CFaxForwarder forwarder(&r, nullptr);
+    ASSERT_EQ(forwarder.Forward(), 1);
+    keys.push_back(r.SharedKey());
+    LOGDBF table(LogPath().c_str(), 1);
+    ASSERT_EQ(table.OPEN(), 1);
+    EXPECT_EQ(table.GETCOUNT(r.SharedKey().c_str()), 1) << "only the forward holds it before the fax is filed";
+  }
+  EXPECT_NE(keys[0], keys[1]);
+  EXPECT_NE(keys[1], keys[2]);
+  EXPECT_NE(keys[0], keys[2]);
 }
 
 TEST_F(FaxActions, ANewRecordTakesTheCoverPageAndTheNumberAsSet) {
@@ -441,9 +466,87 @@ TEST_F(FaxPrinting, PrintingFailsUnlessEveryPagePrinted) {
     profile.SETPROFILE(ELONG_RXPRINTER, c.device.c_str());
     LOGRECORDFRAME rc = Received("Acme", 1, c.file);
     CFaxForwarder f(&rc, nullptr);
+    PelquinSetMessageBoxAnswer(IDOK);  // a printer that does not open says so
     EXPECT_EQ(f.PrintFax(), 0) << c.what;
   }
   EXPECT_FALSE(fs::exists(dir + "/none.pdf")) << "no document is started for a file that does not open";
+}
+
+// Received faxes on a queue of a private print scheduler: the pages, the
+// paper and orientation of the printer items; a queue that refuses the job
+// leaves the fax not printed and tells the user why.
+class FaxPrintingOnAQueue : public FaxActions {
+ protected:
+  static cupsenv::Scheduler& Shared() {
+    static cupsenv::Scheduler* s = [] {
+      auto* x = new cupsenv::Scheduler;
+      x->Start("PQ_FAX");
+      return x;
+    }();
+    return *s;
+  }
+  static void TearDownTestSuite() { Shared().Stop(); }
+  void SetUp() override {
+    FaxActions::SetUp();
+    if (!Shared().running()) GTEST_SKIP() << Shared().error();
+    if (!testenv::HaveTool("pdfinfo")) GTEST_SKIP() << "no poppler tools";
+    Shared().Use();
+    profile.SETPROFILE(ELONG_RXPRINTERDRIVER, "WINSPOOL");
+    profile.SETPROFILE(ELONG_RXPRINTER, "PQ_FAX");
+  }
+};
+
+TEST_F(FaxPrintingOnAQueue, PagesPaperAndOrientationOfThePrinterItems) {
+  const std::string fax = WriteFax(dir + "/two.pqx", {samples::MakePage(1728, 2200, 1), samples::MakePage(1728, 2200, 2)});
+  struct Case {
+    unsigned long orientation, paper;
+    double shortSide, longSide;
+  } cases[] = {{1, 9, 595, 842}, {1, 1, 612, 792}, {2, 5, 612, 1008}, {1, 11, 420, 595}};
+  size_t outputs = Shared().Outputs().size();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.paper);
+    profile.SETPROFILE((ESETUPNUMITEMS)32, c.orientation);
+    profile.SETPROFILE((ESETUPNUMITEMS)33, c.paper);
+    LOGRECORDFRAME r = Received("Acme", 2, fax);
+    CFaxForwarder forwarder(&r, nullptr);
+    ASSERT_EQ(forwarder.PrintFax(), 1) << PelquinPrintError();
+    auto pdfs = Shared().WaitForOutputs(++outputs);
+    ASSERT_EQ(pdfs.size(), outputs);
+    const cupsenv::PdfInfo info = cupsenv::ReadPdfInfo(pdfs.back());
+    EXPECT_EQ(info.pages, 2);
+    EXPECT_NEAR(std::min(info.width, info.height), c.shortSide, 2);
+    EXPECT_NEAR(std::max(info.width, info.height), c.longSide, 2);
+    // A fax page is mostly white with its black text blocks.
+    const cupsenv::Grey page = cupsenv::RenderPage(pdfs.back(), 1, 20);
+    ASSERT_FALSE(page.pixels.empty());
+    size_t dark = 0;
+    for (unsigned char v : page.pixels) dark += v < 128;
+    EXPECT_GT(dark, 0u);
+    EXPECT_LT(dark, page.pixels.size() / 2);
+  }
+}
+
+TEST_F(FaxPrintingOnAQueue, AQueueThatRefusesTheJobLeavesTheFaxNotPrintedAndSaysWhy) {
+  ASSERT_TRUE(Shared().AddQueue("PQ_FAXREJECT"));
+  ASSERT_TRUE(Shared().Tool({"cupsreject", "PQ_FAXREJECT"}));
+  const std::string fax = WriteFax(dir + "/one.pqx", {samples::MakePage(1728, 400, 1)});
+  struct Case {
+    const char* what;
+    const char* queue;
+    const char* reason;
+  } cases[] = {{"refusing", "PQ_FAXREJECT", "not accepting"}, {"missing", "PQ_FAXNONE", "PQ_FAXNONE"}};
+  for (const Case& c : cases) {
+    profile.SETPROFILE(ELONG_RXPRINTER, c.queue);
+    LOGRECORDFRAME r = Received("Acme", 1, fax);
+    CFaxForwarder forwarder(&r, nullptr);
+    PelquinSetMessageBoxAnswer(IDOK);
+    EXPECT_EQ(forwarder.PrintFax(), 0) << c.what;
+    std::string text, caption;
+    UINT type = 0;
+    PelquinLastMessageBox(&text, &caption, &type);
+    EXPECT_NE(text.find("Cannot print document."), std::string::npos) << c.what << ": " << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << c.what << ": " << text;
+  }
 }
 
 TEST(FaxPrintScale, PagesScaleToTheAreaAndClampedOnesKeepTheirShape) {

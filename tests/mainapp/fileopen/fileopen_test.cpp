@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,13 +70,20 @@ class FileOpenTest : public ::testing::Test {
     record_ = testenv::Root() + "/record.txt";
     setenv("FILEOPEN_RECORD", record_.c_str(), 1);
     std::string recorder = testenv::BinDir() + "/fileopen_recorder";
-    for (const char* name : {"viewer", "terminal", "phone", "notepad", "shellopen"})
+    for (const char* name : {"viewer", "terminal", "phone", "editor", "xdg-open", "shellopen"})
       fs::create_symlink(recorder, tools_ + "/" + name);
     profile_.SETPROFILE((ESETUPLONGSTRITEMS)11, (tools_ + "/viewer").c_str());
     profile_.SETPROFILE((ESETUPLONGSTRITEMS)12, (tools_ + "/terminal").c_str());
     profile_.SETPROFILE((ESETUPLONGSTRITEMS)16, (tools_ + "/phone").c_str());
     path_ = getenv("PATH") ? getenv("PATH") : "";
-    setenv("PATH", (tools_ + ":" + path_).c_str(), 1);  // the text editor
+    setenv("PATH", (tools_ + ":" + path_).c_str(), 1);  // the desktop's opener
+    // The user's text editor; no desktop unless a test says so.
+    for (const char* name : {"VISUAL", "EDITOR", "DISPLAY", "WAYLAND_DISPLAY"})
+      if (const char* v = getenv(name)) saved_[name] = v;
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("EDITOR");
+    setenv("VISUAL", (tools_ + "/editor").c_str(), 1);
     // The shell's associations: one written as the suite writes them, one
     // through a class name.
     std::string open = tools_ + "/shellopen %1";
@@ -83,7 +91,16 @@ class FileOpenTest : public ::testing::Test {
     RegSetValue(HKEY_CLASSES_ROOT, ".xyz", REG_SZ, "XyzFile", 8);
     RegSetValue(HKEY_CLASSES_ROOT, "XyzFile\\shell\\open\\command", REG_SZ, open.c_str(), DWORD(open.size() + 1));
   }
-  void TearDown() override { setenv("PATH", path_.c_str(), 1); }
+  void TearDown() override {
+    setenv("PATH", path_.c_str(), 1);
+    for (const char* name : {"VISUAL", "EDITOR", "DISPLAY", "WAYLAND_DISPLAY"}) {
+      auto it = saved_.find(name);
+      if (it != saved_.end())
+        setenv(name, it->second.c_str(), 1);
+      else
+        unsetenv(name);
+    }
+  }
 
   std::string Doc(const std::string& name) { return testenv::WriteFile(docs_ + "/" + name, "document\n"); }
 
@@ -125,6 +142,7 @@ class FileOpenTest : public ::testing::Test {
   CMainApp app_;  // the program's message box
   CQSETUPPROFILE profile_;
   std::string tools_, docs_, record_, path_;
+  std::map<std::string, std::string> saved_;
   int busy_ = 0;
 };
 
@@ -139,12 +157,13 @@ TEST_F(FileOpenTest, EachKindOfFileGoesToItsProgram) {
       {"Home Office.pqc", OPENAS_AUTO, {"terminal", "{}"}},
       {"learn.srp", OPENAS_AUTO, {"terminal", "{}"}},
       {"learn.srp", OPENAS_SCRIPT, {"terminal", "{}"}},
-      {"learn.srp", OPENAS_TEXT, {"notepad", "{}"}},
+      {"learn.srp", OPENAS_TEXT, {"editor", "{}"}},
       {"my letter.cvr", OPENAS_AUTO, {"viewer", "{}", "COVERPAGE"}},
       {"friends.dbf", OPENAS_AUTO, {"phone", "{}"}},
       {"friends.LST", OPENAS_AUTO, {"phone", "{}"}},
       {"top.hdr", OPENAS_AUTO, {"viewer", "{}", "COVERPAGE", "HEADER"}},
-      {"report.txt", OPENAS_TEXT, {"shellopen", "{}"}},
+      {"report.txt", OPENAS_AUTO, {"editor", "{}"}},
+      {"report.txt", OPENAS_TEXT, {"editor", "{}"}},
       {"data.xyz", OPENAS_AUTO, {"shellopen", "{}"}},
   };
   for (const Case& c : cases) {
@@ -161,6 +180,17 @@ TEST_F(FileOpenTest, EachKindOfFileGoesToItsProgram) {
   }
 }
 
+// On a desktop a text file goes to the desktop's program for it.
+TEST_F(FileOpenTest, OnADesktopTextFilesOpenThroughXdgOpen) {
+  setenv("DISPLAY", ":77", 1);
+  for (const char* file : {"report.txt", "learn.srp"}) {
+    SCOPED_TRACE(file);
+    const std::string path = Doc(file);
+    ASSERT_TRUE(Open(path, OPENAS_TEXT));
+    EXPECT_EQ(Record(), (std::vector<std::string>{"xdg-open", path}));
+  }
+}
+
 TEST_F(FileOpenTest, WhatCannotBeStartedSaysSoOnceAndCaptureFilesStartNothing) {
   struct Case {
     const char* what;
@@ -173,11 +203,12 @@ TEST_F(FileOpenTest, WhatCannotBeStartedSaysSoOnceAndCaptureFilesStartNothing) {
       {"an extension nobody opens", "thing.qqq", OPENAS_AUTO, true},
       {"the viewer is missing", "fax.pqx", OPENAS_AUTO, true},
       {"the text editor is missing", "learn.srp", OPENAS_TEXT, true},
+      {"no text editor for a text file", "report.txt", OPENAS_AUTO, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (std::string(c.what) == "the viewer is missing") fs::remove(tools_ + "/viewer");
-    if (std::string(c.what) == "the text editor is missing") fs::remove(tools_ + "/notepad");
+    if (std::string(c.what) == "the text editor is missing") unsetenv("VISUAL");
     std::string path = Doc(c.file);
     // A marker box, so the last box tells whether the command showed one.
     PelquinSetMessageBoxAnswer(IDOK);

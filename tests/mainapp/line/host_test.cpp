@@ -146,7 +146,9 @@ TEST_F(LineTest, TransferEventsFillTheTransferPane) {
   x.files = 3;
   x.batchSize = 4000;
   x.size = 1000;
+  x.batchDone = 2500;  // a batch that goes on: the file starts at 0
   line->SendMessage(WM_PQ_XFEREVENT, 28, LPARAM(Block(Xfer(x))));
+  EXPECT_EQ(Text(5, 1073), "0") << "File transferred counts the file's bytes";
   EXPECT_TRUE(Enabled(5, 1033));
   EXPECT_EQ(Text(5, 1053), "Zmodem");
   EXPECT_EQ(Text(5, 1055), "1 of 3");

@@ -6,6 +6,7 @@
 
 #include "testenv.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <sqlite3.h>
@@ -157,12 +158,18 @@ TEST_F(DbKitTable, ReadingOnSeesWritesOfOtherConnections) {
   ASSERT_GT(reader->ReadNth(1, {Value::Text("g")}, 0, r.b), 0);
   ASSERT_GT(reader->ReadNth(1, {Value::Text("g")}, 1, r.b), 0);
   EXPECT_EQ(r.Tag(), 20);
-  // Another program puts a record before the ones already read: the third
+  // Another program puts a record before the ones already read: the scan
+  // goes on in the state it began in, and the next scan sees the third
   // record of the order is now the one ranked 20.
   Rec early(5);
   writer->Append(Keys("g", 5, ""), early.b);
   ASSERT_GT(reader->ReadNth(1, {Value::Text("g")}, 2, r.b), 0);
+  EXPECT_EQ(r.Tag(), 30);
+  reader->EndScan();
+  ASSERT_GT(reader->ReadNth(1, {Value::Text("g")}, 2, r.b), 0);
   EXPECT_EQ(r.Tag(), 20);
+  ASSERT_GT(reader->ReadNth(1, {Value::Text("g")}, 3, r.b), 0);
+  EXPECT_EQ(r.Tag(), 30);
 
   // Its own writes count the same.
   Rec earlier(1);
@@ -170,6 +177,95 @@ TEST_F(DbKitTable, ReadingOnSeesWritesOfOtherConnections) {
   reader->Append(Keys("g", 1, ""), earlier.b);
   ASSERT_GT(reader->ReadNth(1, {Value::Text("g")}, 1, r.b), 0);
   EXPECT_EQ(r.Tag(), 5);
+}
+
+// Every way of reaching a record of an order (from the start, stepping on,
+// stepping back, jumping anywhere, mixed) gives the record at that place,
+// with long runs of equal keys and short ones, in both directions of an order.
+TEST_F(DbKitTable, EveryWayOfReadingFindsTheRecordAtItsPlace) {
+  auto t = Open();
+  ASSERT_TRUE(t);
+  // Ranks: a run of 120 equal ones, then runs of 1 to 4, some deleted.
+  struct Item { int tag; int64_t rank; int64_t recno; };
+  std::vector<Item> items;
+  for (int i = 0; i < 400; ++i) {
+    const int64_t rank = i < 120 ? 50 : (i * 37) % 90;
+    Rec rec(i);
+    const int64_t recno = t->Append(Keys(i % 7 == 3 ? "other" : "g", rank, ""), rec.b);
+    ASSERT_GT(recno, 0);
+    if (i % 7 == 3) continue;
+    if (i % 11 == 5) {
+      ASSERT_TRUE(t->MarkDeleted(recno));
+      continue;
+    }
+    items.push_back({i, rank, recno});
+  }
+  for (int orderNumber : {1, 2}) {
+    SCOPED_TRACE(orderNumber);
+    std::vector<Item> want = items;
+    std::sort(want.begin(), want.end(), [&](const Item& a, const Item& b) {
+      const bool less = a.rank != b.rank ? a.rank < b.rank : a.recno < b.recno;
+      return orderNumber == 1 ? less : !less && (a.rank != b.rank || a.recno != b.recno);
+    });
+    const int64_t count = int64_t(want.size());
+    const Row within = {Value::Text("g")};
+    auto expectAt = [&](int64_t n) {
+      Rec r;
+      const int64_t recno = t->ReadNth(orderNumber, within, n, r.b);
+      if (n >= count) {
+        EXPECT_EQ(recno, -1) << n;
+        return;
+      }
+      EXPECT_EQ(recno, want[size_t(n)].recno) << n;
+      EXPECT_EQ(r.Tag(), want[size_t(n)].tag) << n;
+    };
+    for (int64_t n = 0; n <= count; ++n) expectAt(n);
+    t->EndScan();
+    for (int64_t n = count; n >= 0; --n) expectAt(n);
+    uint32_t seed = 7;
+    for (int i = 0; i < 300; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const int64_t n = int64_t((seed >> 8) % uint32_t(count + 2));
+      expectAt(n);
+      // Now and then a step on or back from there, or a new scan.
+      if (i % 3 == 0 && n + 1 <= count) expectAt(n + 1);
+      if (i % 5 == 0 && n > 0) expectAt(n - 1);
+      if (i % 17 == 0) t->EndScan();
+    }
+  }
+}
+
+// A scan reads one state of the table even while another program writes;
+// the next scan reads the new one, and the records it is told about by
+// number are those of its own state.
+TEST_F(DbKitTable, AScanSeesOneStateAndTheNextSeesTheNewOne) {
+  auto reader = Open(OpenMode::Read);
+  auto writer = Open();
+  ASSERT_TRUE(reader && writer);
+  for (int i = 0; i < 100; ++i) {
+    Rec rec(i);
+    writer->Append(Keys("g", i, ""), rec.b);
+  }
+  Rec r;
+  ASSERT_GT(reader->ReadNth(1, {Value::Text("g")}, 50, r.b), 0);
+  EXPECT_EQ(r.Tag(), 50);
+  for (int i = 0; i < 10; ++i) {
+    Rec rec(1000 + i);
+    writer->Append(Keys("g", -1, ""), rec.b);
+  }
+  ASSERT_GT(reader->ReadNth(1, {Value::Text("g")}, 80, r.b), 0);
+  EXPECT_EQ(r.Tag(), 80);
+  EXPECT_EQ(reader->Count({{Filter::Equals, C_GROUP, Value::Text("g")}}), 100);
+  reader->EndScan();
+  ASSERT_GT(reader->ReadNth(1, {Value::Text("g")}, 80, r.b), 0);
+  EXPECT_EQ(r.Tag(), 70);
+  EXPECT_EQ(reader->Count({{Filter::Equals, C_GROUP, Value::Text("g")}}), 110);
+  // A write is never held up by a scan, and the scan's end lets it be seen.
+  Rec late(2000);
+  EXPECT_GT(writer->Append(Keys("g", 1000, ""), late.b), 0);
+  reader->EndScan();
+  ASSERT_GT(reader->ReadNth(1, {Value::Text("g")}, 110, r.b), 0);
+  EXPECT_EQ(r.Tag(), 2000);
 }
 
 TEST_F(DbKitTable, CountsWithFilters) {

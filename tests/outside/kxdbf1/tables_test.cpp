@@ -191,6 +191,9 @@ TEST_F(LogOrders, ReadingOnAfterChangesSeesTheTableAsItIs) {
     b.SetName("b");
     ASSERT_EQ(other.CREATERECORD(&b), 1);
   }
+  // Seen from the next use of the table on.
+  table->CLOSE();
+  ASSERT_EQ(table->OPEN(), 1);
   r.Clear();
   r.SetFolder("OutBox");
   ASSERT_EQ(table->GETRECORDFROMOFFSET(&r, 1, 1, LOGINDEX_NAME), 1);

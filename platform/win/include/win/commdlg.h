@@ -62,6 +62,7 @@ typedef OPENFILENAME* LPOPENFILENAME;
 #define lst2 0x0461
 #define cmb1 0x0470
 #define cmb2 0x0471
+#define cmb3 0x0472
 #define edt1 0x0480
 #define FILEOKSTRING "commdlg_FileNameOK"
 #define HELPMSGSTRING "commdlg_help"

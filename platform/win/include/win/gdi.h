@@ -37,6 +37,10 @@ BOOL RestoreDC(HDC dc, int level);  // level < 0: that many back from the latest
 HWND PelquinDCWindow(HDC dc);       // the window a surface DC draws into
 // The screen as a DC that draws nowhere (GetDC(NULL) gives one).
 HDC PelquinScreenDC();
+// Why the last printer DC, StartDoc or EndDoc failed ("" when it did not),
+// in words for the user: a printer that is not there, a scheduler that does
+// not answer, a queue that refuses the job.
+const char* PelquinPrintError();
 
 #define DRIVERVERSION 0
 #define TECHNOLOGY 2

@@ -2,6 +2,8 @@
 // each other.
 #pragma once
 
+#include <vector>
+
 #include "win/types.h"
 #include "win/kernel.h"
 
@@ -733,6 +735,20 @@ BOOL PelquinDescribeMessage(UINT msg, int kind, DWORD size);
 BOOL PelquinDescribeMessageParam(UINT msg, WPARAM wParam, int kind, DWORD size);
 // The largest message a program takes from another.
 #define PELQUIN_MAX_MESSAGE_BYTES (1u << 20)
+
+// Another program's dialog can be read and driven as on Windows: GetDlgItem,
+// GetWindow, GetParent, GetClassName, GetWindowLong (style, id),
+// IsWindowVisible and IsWindowEnabled work on a window of another program
+// of the session (its platform answers the two messages below, which no
+// window procedure sees), and messages whose parameters are plain values
+// (BM_CLICK, BM_GETCHECK, CB_SETCURSEL, ...) reach it as they are.
+#define PQ_WM_WINDOWQUERY 0x03F0
+#define PQ_WM_GETCLASSNAME 0x03F1  // wParam buffer size, lParam buffer (copied back)
+// Saves the window as a PNG file (lParam the path, which must end in ".png").
+#define PQ_WM_SAVEIMAGE 0x03F2
+// The titled top-level windows of every program of the session, this
+// program's first.
+std::vector<HWND> PelquinSessionWindows();
 
 // List-box messages that cross programs with their own descriptors.
 #ifndef LB_ADDSTRING

@@ -11,7 +11,7 @@
 
 namespace pelquin::ctl {
 
-enum class Kind { Button, Edit, Static, ListBox, ComboBox, ScrollBar };
+enum class Kind { Button, Edit, Static, ListBox, ComboBox, ScrollBar, Hosted };
 
 struct Control {
   HWND hwnd = nullptr;

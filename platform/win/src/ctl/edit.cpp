@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "ctl/ctl_internal.h"
+#include "user/user_internal.h"
 #include "gdi/gdi_internal.h"
 #include "internal/surface.h"
 
@@ -277,8 +278,13 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_GETTEXT: {
       if (!c) break;
-      std::string t = ProgramText(v);
       if (!lp || wp == 0) return 0;
+      // A password field gives its text to no other program.
+      if ((GetWindowLong(hwnd, GWL_STYLE) & ES_PASSWORD) && pelquin::user::InInterProgramSendOf(hwnd, WM_GETTEXT)) {
+        reinterpret_cast<char*>(lp)[0] = 0;
+        return 0;
+      }
+      std::string t = ProgramText(v);
       size_t n = std::min<size_t>(t.size(), size_t(wp) - 1);
       std::memcpy(reinterpret_cast<char*>(lp), t.data(), n);
       reinterpret_cast<char*>(lp)[n] = 0;
@@ -310,6 +316,9 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case EM_SETREADONLY:
       if (!c) return FALSE;
+      // From the window's style as it is now (shown or hidden, enabled or
+      // not), not as it was at creation.
+      c->style = DWORD(GetWindowLong(hwnd, GWL_STYLE));
       if (wp) c->style |= ES_READONLY;
       else c->style &= ~ES_READONLY;
       SetWindowLong(hwnd, GWL_STYLE, LONG(c->style));

@@ -1,7 +1,9 @@
 // File Open / Save As and Print dialogs.
 #include <QPrinterInfo>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -323,6 +325,84 @@ HGLOBAL MakeDevNames(const std::string& device) {
   return g;
 }
 
+// The device-mode block the dialog returns: the fields of the block it was
+// given (Print Setup's), the device's name, and the copies, paper and
+// orientation chosen.  Little-endian at fixed offsets: name 0 (32 bytes),
+// size +36, field mask +40, orientation +44, paper +46, copies +54.
+constexpr DWORD kDevModeSize = 68;
+constexpr DWORD kDmOrientation = 0x0001, kDmPaperSize = 0x0002, kDmCopies = 0x0100;
+
+struct PrintChoice {
+  WORD copies = 1;
+  int paper = 0;        // device-mode paper code, 0 = the printer's own
+  int orientation = 0;  // 1 portrait, 2 landscape, 0 = the printer's own
+};
+
+const struct {
+  const char* name;
+  int code;
+} kPapers[] = {{"Printer default", 0}, {"A4", 9}, {"Letter", 1}, {"Legal", 5}, {"A5", 11}};
+const struct {
+  const char* name;
+  int code;
+} kOrientations[] = {{"Printer default", 0}, {"Portrait", 1}, {"Landscape", 2}};
+
+WORD Get16(const BYTE* p, int at) { return WORD(p[at] | p[at + 1] << 8); }
+DWORD Get32(const BYTE* p, int at) { return DWORD(Get16(p, at)) | DWORD(Get16(p, at + 2)) << 16; }
+void Put16(BYTE* p, int at, WORD v) {
+  p[at] = BYTE(v);
+  p[at + 1] = BYTE(v >> 8);
+}
+void Put32(BYTE* p, int at, DWORD v) {
+  Put16(p, at, WORD(v));
+  Put16(p, at + 2, WORD(v >> 16));
+}
+
+// What a device-mode block already says, over the dialog's defaults.
+PrintChoice ChoiceOf(HGLOBAL devMode, WORD copies) {
+  PrintChoice c;
+  c.copies = copies ? copies : 1;
+  const DWORD size = devMode ? GlobalSize(devMode) : 0;
+  const BYTE* p = size >= kDevModeSize ? static_cast<const BYTE*>(GlobalLock(devMode)) : nullptr;
+  if (!p) return c;
+  const DWORD fields = Get32(p, 40);
+  if (fields & kDmOrientation) c.orientation = Get16(p, 44);
+  if (fields & kDmPaperSize) c.paper = Get16(p, 46);
+  if ((fields & kDmCopies) && Get16(p, 54) > 0 && !copies) c.copies = Get16(p, 54);
+  GlobalUnlock(devMode);
+  return c;
+}
+
+HGLOBAL MakeDevMode(HGLOBAL given, const std::string& device, const PrintChoice& c) {
+  HGLOBAL g = GlobalAlloc(GHND, kDevModeSize);
+  BYTE* p = g ? static_cast<BYTE*>(GlobalLock(g)) : nullptr;
+  if (!p) return g;
+  const DWORD givenSize = given ? GlobalSize(given) : 0;
+  if (const BYTE* old = givenSize ? static_cast<const BYTE*>(GlobalLock(given)) : nullptr) {
+    std::memcpy(p, old, std::min(givenSize, kDevModeSize));
+    GlobalUnlock(given);
+  }
+  std::memset(p, 0, 32);
+  std::memcpy(p, device.c_str(), std::min<size_t>(device.size(), 31));
+  if (Get16(p, 32) == 0) Put16(p, 32, 0x30A);
+  Put16(p, 36, WORD(kDevModeSize));
+  DWORD fields = Get32(p, 40) | kDmCopies;
+  Put16(p, 54, c.copies);
+  fields = c.paper ? fields | kDmPaperSize : fields & ~kDmPaperSize;
+  Put16(p, 46, WORD(c.paper));
+  fields = c.orientation ? fields | kDmOrientation : fields & ~kDmOrientation;
+  Put16(p, 44, WORD(c.orientation));
+  Put32(p, 40, fields);
+  GlobalUnlock(g);
+  return g;
+}
+
+PrintChoice g_dialogChoice;
+
+int FindText(HWND dlg, int id, const char* text) {
+  return int(SendDlgItemMessage(dlg, id, CB_FINDSTRINGEXACT, WPARAM(-1), (LPARAM)text));
+}
+
 BOOL CALLBACK PrintProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   auto* pd = reinterpret_cast<LPPRINTDLG>(GetProp(dlg, "PelquinPrintDlg"));
   if (msg == WM_INITDIALOG) {
@@ -330,8 +410,27 @@ BOOL CALLBACK PrintProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     SetProp(dlg, "PelquinPrintDlg", (HANDLE)pd);
     for (const QString& name : QPrinterInfo::availablePrinterNames())
       SendDlgItemMessage(dlg, cmb1, CB_ADDSTRING, 0, (LPARAM)name.toStdString().c_str());
-    SendDlgItemMessage(dlg, cmb1, CB_SETCURSEL, 0, 0);
-    SetDlgItemInt(dlg, edt1, pd->nCopies ? pd->nCopies : 1, FALSE);
+    // The printer the caller names (the last Print Setup), else the
+    // system's default one, else the first.
+    std::string chosen = pd->hDevNames ? PelquinDevNamesDevice(pd->hDevNames) : std::string();
+    if (chosen.empty()) chosen = QPrinterInfo::defaultPrinterName().toStdString();
+    int at = chosen.empty() ? -1 : FindText(dlg, cmb1, chosen.c_str());
+    if (at < 0 && !chosen.empty() && chosen.rfind("PDF:", 0) == 0)
+      at = int(SendDlgItemMessage(dlg, cmb1, CB_ADDSTRING, 0, (LPARAM)chosen.c_str()));
+    SendDlgItemMessage(dlg, cmb1, CB_SETCURSEL, WPARAM(at < 0 ? 0 : at), 0);
+    const PrintChoice c = ChoiceOf(pd->hDevMode, pd->nCopies);
+    SetDlgItemInt(dlg, edt1, c.copies, FALSE);
+    int paper = 0, orientation = 0;
+    for (size_t i = 0; i < std::size(kPapers); ++i) {
+      SendDlgItemMessage(dlg, cmb2, CB_ADDSTRING, 0, (LPARAM)kPapers[i].name);
+      if (kPapers[i].code == c.paper) paper = int(i);
+    }
+    for (size_t i = 0; i < std::size(kOrientations); ++i) {
+      SendDlgItemMessage(dlg, cmb3, CB_ADDSTRING, 0, (LPARAM)kOrientations[i].name);
+      if (kOrientations[i].code == c.orientation) orientation = int(i);
+    }
+    SendDlgItemMessage(dlg, cmb2, CB_SETCURSEL, WPARAM(paper), 0);
+    SendDlgItemMessage(dlg, cmb3, CB_SETCURSEL, WPARAM(orientation), 0);
     LPSETUPHOOKPROC hook = (pd->Flags & PD_ENABLESETUPHOOK) ? pd->lpfnSetupHook
                            : (pd->Flags & PD_ENABLEPRINTHOOK) ? pd->lpfnPrintHook
                                                                : nullptr;
@@ -349,7 +448,13 @@ BOOL CALLBACK PrintProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       g_printAnswer = name;
       BOOL ok = FALSE;
       UINT copies = GetDlgItemInt(dlg, edt1, &ok, FALSE);
-      pd->nCopies = WORD(ok && copies > 0 ? copies : 1);
+      pd->nCopies = WORD(ok && copies > 0 && copies <= 999 ? copies : 1);
+      g_dialogChoice.copies = pd->nCopies;
+      const int paper = int(SendDlgItemMessage(dlg, cmb2, CB_GETCURSEL, 0, 0));
+      const int orientation = int(SendDlgItemMessage(dlg, cmb3, CB_GETCURSEL, 0, 0));
+      g_dialogChoice.paper = paper >= 0 && paper < int(std::size(kPapers)) ? kPapers[paper].code : 0;
+      g_dialogChoice.orientation =
+          orientation >= 0 && orientation < int(std::size(kOrientations)) ? kOrientations[orientation].code : 0;
     }
     EndDialog(dlg, wp == IDOK);
     return TRUE;
@@ -402,6 +507,8 @@ BOOL PrintDlg(LPPRINTDLG pd) {
     return FALSE;
   }
   std::string device;
+  // Without the dialog the choices are what the caller's block says.
+  PrintChoice choice = ChoiceOf(pd->hDevMode, pd->nCopies);
   if (g_printAnswered) {
     g_printAnswered = false;
     if (g_printAnswer.empty()) return FALSE;
@@ -414,29 +521,41 @@ BOOL PrintDlg(LPPRINTDLG pd) {
     }
     device = def.printerName().toStdString();
   } else {
-    TemplateWriter t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 6, 30, 30, 220, 70,
+    TemplateWriter t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 10, 30, 30, 220, 86,
                      (pd->Flags & PD_PRINTSETUP) ? "Print Setup" : "Print");
     t.Item(6, 8, 40, 9, -1, SS_LEFT, 0x82, "&Printer:");
     t.Item(50, 6, 110, 60, cmb1, CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 0x85, "");
     t.Item(6, 28, 40, 9, -1, SS_LEFT, 0x82, "&Copies:");
     t.Item(50, 26, 30, 12, edt1, ES_NUMBER | WS_BORDER | WS_TABSTOP, 0x81, "");
+    t.Item(6, 46, 40, 9, -1, SS_LEFT, 0x82, "Pape&r:");
+    t.Item(50, 44, 110, 60, cmb2, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0x85, "");
+    t.Item(6, 64, 40, 9, -1, SS_LEFT, 0x82, "&Orientation:");
+    t.Item(50, 62, 110, 40, cmb3, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0x85, "");
     t.Item(164, 6, 50, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 0x80, "OK");
     t.Item(164, 24, 50, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 0x80, "Cancel");
     g_printAnswer.clear();
+    g_dialogChoice = choice;
     int r = PelquinDialogBoxIndirect(nullptr, t.bytes().data(), DWORD(t.bytes().size()), pd->hwndOwner, PrintProc, (LPARAM)pd);
     if (r != TRUE || g_printAnswer.empty()) return FALSE;
     device = g_printAnswer;
+    choice = g_dialogChoice;
   }
+  if (!pd->nCopies) pd->nCopies = choice.copies;
+  HGLOBAL devMode = MakeDevMode(pd->hDevMode, device, choice);
+  if (pd->hDevMode) GlobalFree(pd->hDevMode);
+  pd->hDevMode = devMode;
   if (pd->hDevNames) GlobalFree(pd->hDevNames);
   pd->hDevNames = MakeDevNames(device);
   if (pd->Flags & (PD_RETURNDC | PD_RETURNIC)) {
-    pd->hDC = (pd->Flags & PD_RETURNDC) ? CreateDC("WINSPOOL", device.c_str(), nullptr, nullptr)
-                                        : CreateIC("WINSPOOL", device.c_str(), nullptr, nullptr);
+    // The DC prints what was chosen: copies, paper and orientation.
+    const void* block = pd->hDevMode ? GlobalLock(pd->hDevMode) : nullptr;
+    pd->hDC = (pd->Flags & PD_RETURNDC) ? CreateDC("WINSPOOL", device.c_str(), nullptr, block)
+                                        : CreateIC("WINSPOOL", device.c_str(), nullptr, block);
+    if (block) GlobalUnlock(pd->hDevMode);
     if (!pd->hDC) {
       g_error = PDERR_PRINTERNOTFOUND;
       return FALSE;
     }
   }
-  if (!pd->nCopies) pd->nCopies = 1;
   return TRUE;
 }

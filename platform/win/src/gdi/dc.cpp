@@ -5,6 +5,8 @@
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPrinter>
+#include <cups/cups.h>
+#include <unistd.h>
 #include <QPrinterInfo>
 #include <QScreen>
 
@@ -221,10 +223,18 @@ HDC CreateCompatibleDC(HDC) {
 
 namespace {
 
+std::string g_printError;
+
+void PrintFailed(std::string text) {
+  g_printError = std::move(text);
+  std::fprintf(stderr, "printing: %s\n", g_printError.c_str());
+}
+
 // The fields of a device-mode block that reach the printer: orientation
-// (+44), paper size (+46) and default source (+56), each when its bit of
-// the field mask (+40) is set; the block's own size is at +36.
-void ApplyDevMode(QPrinter* printer, const void* initData) {
+// (+44), paper size (+46), copies (+54) and default source (+56), each when
+// its bit of the field mask (+40) is set; the block's own size is at +36.
+void ApplyDevMode(DC* dc, const void* initData) {
+  QPrinter* printer = dc->printer;
   if (!initData) return;
   const uint8_t* b = static_cast<const uint8_t*>(initData);
   const uint16_t size = le::Get16(b, 36);
@@ -247,6 +257,10 @@ void ApplyDevMode(QPrinter* printer, const void* initData) {
     for (const auto& p : kPapers)
       if (p.code == code) printer->setPageSize(QPageSize(p.id));
   }
+  if ((fields & 0x0100) && size >= 56) {
+    const int copies = int16_t(le::Get16(b, 54));
+    if (copies > 0) dc->copies = copies;
+  }
   if ((fields & 0x0200) && size >= 58) {
     static const struct { uint16_t code; QPrinter::PaperSource source; } kSources[] = {
         {1, QPrinter::Upper}, {2, QPrinter::Lower}, {3, QPrinter::Middle}, {4, QPrinter::Manual},
@@ -258,6 +272,89 @@ void ApplyDevMode(QPrinter* printer, const void* initData) {
     for (const auto& s : kSources)
       if (s.code == code) printer->setPaperSource(s.source);
   }
+}
+
+// A CUPS queue (the default one for an empty name): the pages are drawn
+// into a private PDF file and submitted at EndDoc, so that an aborted
+// document reaches no printer and the submission's answer is known.  The
+// queue's default paper is the page size until a device mode says other.
+bool OpenQueue(DC* dc, const std::string& name) {
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.empty() ? nullptr : name.c_str(), nullptr);
+  if (!dest) {
+    // A scheduler that does not answer says so, not that the queue is missing.
+    if (http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr)) {
+      httpClose(http);
+    } else {
+      PrintFailed("The print scheduler does not answer (" + std::string(cupsServer()) + ")");
+      return false;
+    }
+    const std::string why = cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE ? cupsLastErrorString() : "";
+    PrintFailed((name.empty() ? std::string("There is no default printer") : "The printer \"" + name + "\" is not there") +
+                (why.empty() ? "" : " (" + why + ")"));
+    return false;
+  }
+  dc->queue = dest->name;
+  if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+    cups_size_t media{};
+    if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &media) && media.width > 0 && media.length > 0)
+      dc->printer->setPageSize(QPageSize(QSizeF(media.width / 100.0, media.length / 100.0), QPageSize::Millimeter,
+                                         QString(), QPageSize::FuzzyMatch));
+    cupsFreeDestInfo(info);
+  }
+  cupsFreeDests(1, dest);
+  return true;
+}
+
+// The private file a document for a queue is drawn into.
+bool MakeSpoolFile(DC* dc) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/pelquin-print-XXXXXX.pdf";
+  const int fd = mkstemps(path.data(), 4);
+  if (fd < 0) {
+    PrintFailed("Cannot make the print file: " + std::string(std::strerror(errno)));
+    return false;
+  }
+  ::close(fd);
+  dc->spoolPath = path;
+  dc->printer->setOutputFormat(QPrinter::PdfFormat);
+  dc->printer->setOutputFileName(QString::fromStdString(path));
+  return true;
+}
+
+// The media name CUPS knows for the page size, or "" to leave the queue's.
+std::string MediaName(const QPageSize& size) {
+  switch (size.id()) {
+    case QPageSize::A3: return "A3";
+    case QPageSize::A4: return "A4";
+    case QPageSize::A5: return "A5";
+    case QPageSize::Letter: return "Letter";
+    case QPageSize::Legal: return "Legal";
+    case QPageSize::Executive: return "Executive";
+    case QPageSize::Tabloid: return "Tabloid";
+    case QPageSize::EnvelopeDL: return "EnvDL";
+    case QPageSize::EnvelopeC5: return "EnvC5";
+    case QPageSize::Comm10E: return "Env10";
+    default: return "";
+  }
+}
+
+// Hands the drawn document to its queue; false (and the reason) when the
+// scheduler does not take it.
+bool SubmitToQueue(DC* dc) {
+  int count = 0;
+  cups_option_t* options = nullptr;
+  count = cupsAddOption("copies", std::to_string(std::max(1, dc->copies)).c_str(), count, &options);
+  const std::string media = MediaName(dc->printer->pageLayout().pageSize());
+  if (!media.empty()) count = cupsAddOption("media", media.c_str(), count, &options);
+  const std::string title = dc->printer->docName().toStdString();
+  const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, dc->queue.c_str(), dc->spoolPath.c_str(),
+                                 title.empty() ? "Pelquin" : title.c_str(), count, options);
+  cupsFreeOptions(count, options);
+  if (job <= 0) {
+    PrintFailed("The printer \"" + dc->queue + "\" did not take the document: " + cupsLastErrorString());
+    return false;
+  }
+  return true;
 }
 
 HDC MakePrinterDC(LPCSTR device, DCType type, const void* initData) {
@@ -276,17 +373,12 @@ HDC MakePrinterDC(LPCSTR device, DCType type, const void* initData) {
     }
     dc->printer->setOutputFormat(QPrinter::PdfFormat);
     dc->printer->setOutputFileName(QString::fromStdString(dc->pdfPath));
-  } else {
-    QPrinterInfo info = dev.empty() ? QPrinterInfo::defaultPrinter()
-                                    : QPrinterInfo::printerInfo(QString::fromStdString(dev));
-    if (info.isNull()) {
-      DeleteDC(h);
-      return nullptr;
-    }
-    dc->printer->setPrinterName(info.printerName());
+  } else if (!OpenQueue(dc, dev)) {
+    DeleteDC(h);
+    return nullptr;
   }
   dc->printer->setFullPage(false);
-  ApplyDevMode(dc->printer, initData);
+  ApplyDevMode(dc, initData);
   return h;
 }
 
@@ -304,6 +396,8 @@ HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR, const void* initData) {
 }
 
 HDC PelquinScreenDC() { return NewDC(DCType::Screen); }
+
+const char* PelquinPrintError() { return g_printError.c_str(); }
 
 BOOL DeleteDC(HDC h) {
   std::lock_guard lock(TableLock());
@@ -621,14 +715,20 @@ int StartDoc(HDC h, const DOCINFO* info) {
   DC* dc = GetDC_(h);
   if (!dc || dc->type != DCType::Printer || !dc->printer || dc->docStarted) return SP_ERROR;
   if (info && info->lpszDocName) dc->printer->setDocName(QString::fromLocal8Bit(info->lpszDocName));
+  g_printError.clear();
+  dc->spoolPath.clear();
   if (info && info->lpszOutput && *info->lpszOutput) {
     dc->printer->setOutputFormat(QPrinter::PdfFormat);
     dc->printer->setOutputFileName(QString::fromLocal8Bit(info->lpszOutput));
+  } else if (!dc->queue.empty() && !MakeSpoolFile(dc)) {
+    return SP_ERROR;
   }
   dc->printPainter = new QPainter;
   if (!dc->printPainter->begin(dc->printer)) {
     delete dc->printPainter;
     dc->printPainter = nullptr;
+    if (!dc->spoolPath.empty()) std::remove(dc->spoolPath.c_str());
+    dc->spoolPath.clear();
     return SP_ERROR;
   }
   dc->docStarted = true;
@@ -670,11 +770,18 @@ int EndDoc(HDC h) {
   // A page begun and never drawn on is left out; one drawn on is ended.
   if (dc->pageStarted && !dc->pendingNewPage) EndPage(h);
   dc->pageStarted = dc->pendingNewPage = false;
-  dc->printPainter->end();
+  const bool written = dc->printPainter->end();
   delete dc->printPainter;
   dc->printPainter = nullptr;
   dc->docStarted = false;
-  return 1;
+  if (dc->spoolPath.empty()) return written ? 1 : SP_ERROR;
+  // The job is what was drawn: submitted once, its answer checked.
+  bool ok = written;
+  if (!written) PrintFailed("Cannot write the print file");
+  else ok = SubmitToQueue(dc);
+  std::remove(dc->spoolPath.c_str());
+  dc->spoolPath.clear();
+  return ok ? 1 : SP_ERROR;
 }
 
 int AbortDoc(HDC h) {
@@ -686,6 +793,9 @@ int AbortDoc(HDC h) {
   dc->printPainter = nullptr;
   dc->docStarted = dc->pageStarted = false;
   if (!dc->pdfPath.empty()) std::remove(dc->pdfPath.c_str());
+  // Nothing reaches the queue: the pages drawn so far are thrown away.
+  if (!dc->spoolPath.empty()) std::remove(dc->spoolPath.c_str());
+  dc->spoolPath.clear();
   return 1;
 }
 
@@ -733,8 +843,12 @@ int Escape(HDC h, int escape, int cbIn, LPCSTR in, void* out) {
     case SETABORTPROC:
       return SetAbortProc(h, (ABORTPROC)(void*)in);
     case SETCOPYCOUNT:
-      if (in && cbIn >= 2 && dc->printer) dc->printer->setCopyCount((BYTE)in[0] | ((BYTE)in[1] << 8));
-      if (out) *(int16_t*)out = int16_t(dc->printer ? dc->printer->copyCount() : 1);
+      if (in && cbIn >= 2 && dc->printer) {
+        const int copies = (BYTE)in[0] | ((BYTE)in[1] << 8);
+        dc->printer->setCopyCount(copies);
+        if (copies > 0) dc->copies = copies;
+      }
+      if (out) *(int16_t*)out = int16_t(dc->printer ? dc->copies : 1);
       return 1;
     case GETPHYSPAGESIZE:
       if (!out || !dc->printer) return SP_ERROR;

@@ -139,6 +139,9 @@ struct DC : Object {
   bool pendingNewPage = false;
   std::string pdfPath;
   std::string device;
+  std::string queue;      // a CUPS queue: the pages go to spoolPath, and at EndDoc to the queue
+  std::string spoolPath;
+  int copies = 1;
   ABORTPROC abort = nullptr;
   HGDIOBJ ownBitmap = nullptr;
   DCState st;

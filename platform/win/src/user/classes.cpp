@@ -111,7 +111,11 @@ BOOL GetClassInfo(HINSTANCE, LPCSTR className, LPWNDCLASS wc) {
 
 int GetClassName(HWND hwnd, LPSTR buf, int size) {
   Window* w = Find(hwnd);
-  if (!w || !buf || size <= 0) return 0;
+  if (!buf || size <= 0) return 0;
+  if (!w) {
+    buf[0] = 0;
+    return IsForeignWindow(hwnd) ? (int)SendMessage(hwnd, PQ_WM_GETCLASSNAME, (WPARAM)size, (LPARAM)buf) : 0;
+  }
   lstrcpyn(buf, w->cls->name.c_str(), size);
   return lstrlen(buf);
 }

@@ -92,14 +92,23 @@ void QueuePosted(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::shared_
 // The session.
 void PublishWindow(Window* w);    // writes or rewrites the entry of a titled top-level window
 void UnpublishWindow(Window* w);
-void PublishClass(Window* w);  // list boxes, whose messages have their own descriptors
-void UnpublishClass(Window* w);
 void EnsureListening();
 bool IsForeignWindow(HWND hwnd);  // a window of another live program of the session
+// The tree of another program's window, asked of that program (its
+// platform answers, never the window's procedure): GetDlgItem, GetWindow,
+// GetParent, styles, id, visibility and enabling on a foreign handle.
+enum WindowQuery : int {
+  WQ_DLGITEM = 1, WQ_WINDOW = 2, WQ_PARENT = 3, WQ_STYLE = 4, WQ_EXSTYLE = 5, WQ_ID = 6, WQ_VISIBLE = 7,
+  WQ_ENABLED = 8,
+};
+LRESULT AskForeignWindow(HWND hwnd, int query, LPARAM arg);
+LRESULT AnswerWindowQuery(HWND hwnd, WPARAM query, LPARAM arg);
 LRESULT SendToProgram(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool* ok);
 BOOL PostToProgram(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL PostToTask(int pid, UINT msg, WPARAM wParam, LPARAM lParam);
 bool InInterProgramSend();
+// Whether the message being answered is msg to hwnd from another program.
+bool InInterProgramSendOf(HWND hwnd, UINT msg);
 void ReplyInterProgram(LRESULT result);
 
 // Showing.
@@ -147,5 +156,10 @@ extern MSG g_lastMsg;
 void SetKeyDown(int vk, bool down);
 // The character the keyboard gave with the last press of a key (from Qt).
 void NoteKeyChar(int vk, int ch);
+
+// Start-up marks for the benchmarks (startup.cpp).  NoteFirstIdle answers
+// true when the program is to end at its first idle.
+void NoteFirstPaint();
+bool NoteFirstIdle();
 
 }  // namespace pelquin::user

@@ -39,6 +39,7 @@ class WindowWidget : public QWidget {
     QPainter p(this);
     if (!w->surface.isNull()) p.drawImage(e->rect(), w->surface, e->rect());
     PaintCaret(hwnd_, p);
+    if (isWindow()) NoteFirstPaint();
   }
   void mousePressEvent(QMouseEvent* e) override { Mouse(e, 0); }
   void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, 1); }

@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 
 namespace pelquin::user {
@@ -113,7 +114,40 @@ QPoint ClientOriginOnScreen(const Window* w) {
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
   if (!w || !w->proc) return 0;
+  // Questions about the tree are the platform's to answer.
+  if (msg == PQ_WM_WINDOWQUERY) return AnswerWindowQuery(hwnd, wParam, lParam);
+  if (msg == PQ_WM_GETCLASSNAME) return GetClassName(hwnd, (LPSTR)lParam, (int)wParam);
+  if (msg == PQ_WM_SAVEIMAGE) {
+    std::string path = lParam ? (const char*)lParam : "";
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0 && PelquinSaveWindowImage(hwnd, path.c_str());
+  }
   return w->proc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT AskForeignWindow(HWND hwnd, int query, LPARAM arg) {
+  return IsForeignWindow(hwnd) ? SendMessage(hwnd, PQ_WM_WINDOWQUERY, (WPARAM)query, arg) : 0;
+}
+
+LRESULT AnswerWindowQuery(HWND hwnd, WPARAM query, LPARAM arg) {
+  Window* w = Find(hwnd);
+  if (!w) return 0;
+  switch ((int)query) {
+    case WQ_DLGITEM: return HandleValue(GetDlgItem(hwnd, (int)arg));
+    case WQ_WINDOW: return HandleValue(GetWindow(hwnd, (UINT)arg));
+    case WQ_PARENT: return HandleValue(GetParent(hwnd));
+    case WQ_STYLE: return (LONG)w->style;
+    case WQ_EXSTYLE: return (LONG)w->exStyle;
+    case WQ_ID: return w->id;
+    case WQ_VISIBLE: return IsWindowVisible(hwnd);
+    case WQ_ENABLED: return IsWindowEnabled(hwnd);
+  }
+  return 0;
+}
+
+// A handle another program answered with: one of its own windows, or none.
+static HWND ForeignHandle(LRESULT value) {
+  HWND h = HandleFromValue<HWND>((UINT)value);
+  return value > 0 && value <= 0xFFFF && IsForeignWindow(h) ? h : nullptr;
 }
 
 // Window rectangle and client area as WM_NCCALCSIZE gives them.
@@ -362,7 +396,6 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     CallProc(w->parent, WM_PARENTNOTIFY, WM_CREATE, MAKELPARAM(HandleValue(h), w->id));
   if (!(w = Find(h))) return nullptr;
   if (IsTopLevel(w)) PublishWindow(w);
-  PublishClass(w);
   SyncWidget(w);
   if (style & WS_VISIBLE) {
     int cmd = SW_SHOW;
@@ -388,7 +421,6 @@ static void DestroyTree(HWND h) {
   CallProc(h, WM_NCDESTROY, 0, 0);
   if (!(w = Find(h))) return;
   if (w->published) UnpublishWindow(w);
-  UnpublishClass(w);
   if (Window* p = Find(w->parent)) RemoveFrom(p->children, h);
   RemoveFrom(g_topLevels, h);
   ForEachWindow([&](Window* o) {
@@ -448,7 +480,7 @@ static bool ExtraRange(Window* w, int index, int size) {
 
 WORD GetWindowWord(HWND hwnd, int index) {
   Window* w = Find(hwnd);
-  if (!w) return 0;
+  if (!w) return index == GWW_ID ? (WORD)AskForeignWindow(hwnd, WQ_ID, 0) : 0;
   switch (index) {
     case GWW_ID: return w->id;
     case GWW_HINSTANCE: return (WORD)HandleValue(w->instance);
@@ -477,7 +509,13 @@ WORD SetWindowWord(HWND hwnd, int index, WORD value) {
 
 LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
   Window* w = Find(hwnd);
-  if (!w) return 0;
+  if (!w) {
+    // Of another program's window only what another program may know.
+    if (index == GWL_STYLE) return (LONG)AskForeignWindow(hwnd, WQ_STYLE, 0);
+    if (index == GWL_EXSTYLE) return (LONG)AskForeignWindow(hwnd, WQ_EXSTYLE, 0);
+    if (index == GWL_ID) return (LONG)AskForeignWindow(hwnd, WQ_ID, 0);
+    return 0;
+  }
   switch (index) {
     case GWL_WNDPROC: return (LONG_PTR)w->proc;
     case GWL_STYLE: return (LONG)w->style;
@@ -544,7 +582,7 @@ WNDPROC SubclassWindow(HWND hwnd, WNDPROC proc) {
 
 HWND GetDlgItem(HWND dialog, int id) {
   Window* w = Find(dialog);
-  if (!w) return nullptr;
+  if (!w) return ForeignHandle(AskForeignWindow(dialog, WQ_DLGITEM, id));
   for (HWND c : w->children)
     if (Window* cw = Find(c); cw && cw->id == (WORD)id) return c;
   return nullptr;
@@ -552,6 +590,7 @@ HWND GetDlgItem(HWND dialog, int id) {
 
 int GetDlgCtrlID(HWND hwnd) {
   Window* w = Find(hwnd);
+  if (!w) return (int)AskForeignWindow(hwnd, WQ_ID, 0);
   return w && (w->style & WS_CHILD) ? w->id : 0;
 }
 
@@ -573,7 +612,7 @@ BOOL SetWindowText(HWND hwnd, LPCSTR text) {
 
 HWND GetParent(HWND hwnd) {
   Window* w = Find(hwnd);
-  if (!w) return nullptr;
+  if (!w) return ForeignHandle(AskForeignWindow(hwnd, WQ_PARENT, 0));
   if (w->style & WS_CHILD) return w->parent;
   return w->owner;
 }
@@ -612,7 +651,7 @@ static std::vector<HWND>* SiblingList(Window* w) {
 
 HWND GetWindow(HWND hwnd, UINT cmd) {
   Window* w = Find(hwnd);
-  if (!w) return nullptr;
+  if (!w) return ForeignHandle(AskForeignWindow(hwnd, WQ_WINDOW, (LPARAM)cmd));
   if (cmd == GW_CHILD) {
     if (w->desktop) return g_topLevels.empty() ? nullptr : g_topLevels.front();
     return w->children.empty() ? nullptr : w->children.front();
@@ -990,6 +1029,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
 
 BOOL IsWindowVisible(HWND hwnd) {
   Window* w = Find(hwnd);
+  if (!w) return (BOOL)AskForeignWindow(hwnd, WQ_VISIBLE, 0);
   while (w) {
     if (!(w->style & WS_VISIBLE)) return FALSE;
     if (!(w->style & WS_CHILD)) return TRUE;
@@ -1000,6 +1040,7 @@ BOOL IsWindowVisible(HWND hwnd) {
 
 BOOL IsWindowEnabled(HWND hwnd) {
   Window* w = Find(hwnd);
+  if (!w) return (BOOL)AskForeignWindow(hwnd, WQ_ENABLED, 0);
   return w && !(w->style & WS_DISABLED);
 }
 

@@ -1,0 +1,307 @@
+// The folder store.  Values of several parts are split at blanks; every
+// text is copied bounded into its field.
+#include "folderbase.h"
+
+#include "kxcmmn1.h"
+#include "kxstp1.h"
+#include "windows.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* kFlagKeys[] = {"expanded", "opened", "permanent", "canMove", "canCopyTo", "canDeleteFrom",
+                           "canRename", "compressed", "canCompress", "mailbox"};
+
+void Copy(char* to, size_t size, const char* from) {
+  if (!size) return;
+  size_t n = from ? strnlen(from, size - 1) : 0;
+  if (n) std::memcpy(to, from, n);
+  to[n] = 0;
+}
+
+bool Yes(const char* v) { return lstrcmpi(v, "yes") == 0; }
+const char* YesNo(int flag) { return flag ? "yes" : "no"; }
+
+// A section name holds no brackets and no control characters.
+std::string SectionSafe(const char* text) {
+  std::string out;
+  for (const char* p = text; *p; ++p) {
+    unsigned char c = (unsigned char)*p;
+    if (c < 0x20 || c == '[' || c == ']' || c == 0x7F) continue;
+    out += char(c);
+  }
+  return out;
+}
+
+}  // namespace
+
+CFolderBase::CFolderBase() {
+  CQSETUPPROFILE profile;
+  char base[256] = {}, file[260] = {};
+  profile.GETPROFILE((ESETUPLONGSTRITEMS)0, base, sizeof base);
+  profile.GETPROFILE((ESETUPLONGSTRITEMS)7, file, sizeof file);
+  std::string joined = JOINPATH(base, file);
+  // A path that does not fit is refused: the folder then reads defaults and
+  // writes nothing.
+  if (file[0] && joined.size() < sizeof path) Copy(path, sizeof path, joined.c_str());
+  for (int i = 0; i < FOLDER_FIELDMAP; ++i) fieldMap[i] = int16_t(i);
+}
+
+void CFolderBase::SetName(const char* name) { Copy(section, sizeof section, SectionSafe(name ? name : "").c_str()); }
+void CFolderBase::SetTitle(const char* text) { Copy(title, sizeof title, text); }
+
+int CFolderBase::ReadKey(const char* sec, const char* key, const char* def, char* out, int size) const {
+  if (!path[0]) {
+    Copy(out, size_t(size), def);
+    return int(std::strlen(out));
+  }
+  return GetPrivateProfileString(sec, key, def, out, size, path);
+}
+
+int CFolderBase::WriteKey(const char* sec, const char* key, const char* value) const {
+  if (!path[0]) return 0;
+  return WritePrivateProfileString(sec, key, value, path);
+}
+
+void CFolderBase::ParseValue(const char* value, char* name, int nameSize, int* number, char* text, int textSize) {
+  const char* p = value ? value : "";
+  auto skip = [&] {
+    while (*p == ' ' || *p == '\t') ++p;
+  };
+  skip();
+  const char* start = p;
+  while (*p && *p != ' ' && *p != '\t') ++p;
+  if (name && nameSize > 0) {
+    size_t n = std::min<size_t>(size_t(p - start), size_t(nameSize - 1));
+    std::memcpy(name, start, n);
+    name[n] = 0;
+  }
+  skip();
+  start = p;
+  while (*p && *p != ' ' && *p != '\t') ++p;
+  if (number) *number = std::atoi(std::string(start, p).c_str());
+  skip();
+  // The folder name is the rest of the value: a name of several words stays whole.
+  if (text && textSize > 0) {
+    std::string rest(p);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.pop_back();
+    Copy(text, size_t(textSize), rest.c_str());
+  }
+}
+
+int CFolderBase::Read(int all) {
+  char v[300];
+  ReadKey(section, "type", "3", v, sizeof v);
+  type = (uint8_t)std::atoi(v);
+  ReadKey(section, "title", "untitled", v, sizeof v);
+  Copy(title, sizeof title, v);
+  if (!all) return 0;
+  int16_t* flags[] = {&expanded, &opened, &permanent, &canMove, &canCopyTo, &canDeleteFrom,
+                      &canRename, &compressed, &canCompress, &mailbox};
+  for (int i = 0; i < 10; ++i) {
+    ReadKey(section, kFlagKeys[i], "", v, sizeof v);
+    *flags[i] = Yes(v) ? 1 : 0;
+  }
+  for (int i = 0; i < FOLDER_COLUMNS; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "Field%d", i);
+    ReadKey(section, key, "", v, sizeof v);
+    int width = 0;
+    char name[sizeof columns[i].name];
+    ParseValue(v, name, sizeof name, &width, nullptr, 0);
+    if (!name[0]) {
+      std::memset(&columns[i], 0, sizeof columns[i]);
+      continue;
+    }
+    Copy(columns[i].name, sizeof columns[i].name, name);
+    columns[i].width = int16_t(width);
+  }
+  ReadKey(section, "fieldMap", "", v, sizeof v);
+  if (v[0]) {
+    // A stored map replaces the identity whole; numbers it lacks are 0.
+    const char* p = v;
+    for (int i = 0; i < FOLDER_FIELDMAP; ++i) {
+      char* end = nullptr;
+      long n = std::strtol(p, &end, 10);
+      fieldMap[i] = end == p ? 0 : int16_t(n);
+      p = end;
+    }
+  } else {
+    for (int i = 0; i < FOLDER_FIELDMAP; ++i) fieldMap[i] = int16_t(i);
+  }
+  struct {
+    const char* key;
+    const char* def;
+    int16_t* value;
+  } numbers[] = {{"sortOn", "0", &sortOn},
+                 {"Height", "20", &height},
+                 {"rowButtonWidth", "20", &rowButtonWidth},
+                 {"rowButtonHeight", "25", &rowButtonHeight}};
+  for (auto& n : numbers) {
+    ReadKey(section, n.key, n.def, v, sizeof v);
+    *n.value = int16_t(std::atoi(v));
+  }
+  char word[8];
+  int number = 0;
+  ReadKey(section, "deleteAfter", "", v, sizeof v);
+  ParseValue(v, word, sizeof word, &number, nullptr, 0);
+  deleteAfter = Yes(word);
+  deleteDays = int16_t(number);
+  ReadKey(section, "copyAfter", "", v, sizeof v);
+  copyFolder[0] = 0;
+  ParseValue(v, word, sizeof word, &number, copyFolder, sizeof copyFolder);
+  copyAfter = Yes(word);
+  copyNumber = int16_t(number);
+  ReadKey(section, "moveAfter", "", v, sizeof v);
+  moveFolder[0] = 0;
+  ParseValue(v, word, sizeof word, &number, moveFolder, sizeof moveFolder);
+  moveAfter = Yes(word);
+  moveNumber = int16_t(number);
+  return 0;
+}
+
+int CFolderBase::ReadMailboxFlag() {
+  char v[16];
+  ReadKey(section, "mailbox", "", v, sizeof v);
+  mailbox = Yes(v);
+  return mailbox ? 0 : 1;
+}
+
+int CFolderBase::Write() {
+  char v[400];
+  WriteKey(section, "title", title);
+  const int16_t flags[] = {expanded, opened, permanent, canMove, canCopyTo, canDeleteFrom,
+                           canRename, compressed, canCompress, mailbox};
+  for (int i = 0; i < 10; ++i) WriteKey(section, kFlagKeys[i], YesNo(flags[i]));
+  for (int i = 0; i < FOLDER_COLUMNS; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "field%d", i);
+    std::string name = le::GetText(reinterpret_cast<const uint8_t*>(columns[i].name), 0, sizeof columns[i].name);
+    if (name.empty())
+      v[0] = 0;
+    else
+      std::snprintf(v, sizeof v, "%s %d", name.c_str(), columns[i].width);
+    WriteKey(section, key, v);
+  }
+  std::string map;
+  for (int i = 0; i < FOLDER_FIELDMAP; ++i) map += std::to_string(fieldMap[i]) + " ";
+  WriteKey(section, "fieldMap", map.c_str());
+  const struct {
+    const char* key;
+    int value;
+  } numbers[] = {{"sortOn", sortOn}, {"height", height}, {"rowButtonWidth", rowButtonWidth},
+                 {"rowButtonHeight", rowButtonHeight}};
+  for (const auto& n : numbers) {
+    std::snprintf(v, sizeof v, "%d", n.value);
+    WriteKey(section, n.key, v);
+  }
+  std::snprintf(v, sizeof v, "%s %d", YesNo(deleteAfter), deleteDays);
+  WriteKey(section, "deleteAfter", v);
+  std::snprintf(v, sizeof v, "%s %d %s", YesNo(moveAfter), moveNumber, moveFolder);
+  WriteKey(section, "moveAfter", v);
+  std::snprintf(v, sizeof v, "%s %d %s", YesNo(copyAfter), copyNumber, copyFolder);
+  WriteKey(section, "copyAfter", v);
+  return 0;
+}
+
+int CFolderBase::AddChild(const char* parent) {
+  char v[300];
+  auto has = [&](const char* sec, const char* key) {
+    ReadKey(sec, key, "\x01", v, sizeof v);
+    return !(v[0] == '\x01' && v[1] == 0);
+  };
+  // A name is free when its section holds neither a type nor a title.
+  auto taken = [&](const char* sec) { return has(sec, "type") || has(sec, "title"); };
+  std::string base = SectionSafe(title);
+  if (base.empty()) base = "Folder";
+  // Find the free child slot first, so a full parent leaves no section behind.
+  int slot = -1;
+  for (int i = 0; i < FOLDER_CHILDREN && slot < 0; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "Child%d", i);
+    ReadKey(parent, key, "", v, sizeof v);
+    if (!v[0]) slot = i;
+  }
+  Copy(section, sizeof section, base.substr(0, 8).c_str());
+  if (taken(section)) {
+    bool found = false;
+    for (int i = 0; i <= 998 && !found; ++i) {
+      char name[FOLDER_SECTIONSIZE];
+      std::snprintf(name, sizeof name, "%s%03d", base.substr(0, 5).c_str(), i);
+      Copy(section, sizeof section, name);
+      found = !taken(section);
+    }
+    if (!found) return FOLDER_TOOMANY;
+  }
+  if (slot < 0) return FOLDER_TOOMANY;
+  char key[16];
+  std::snprintf(key, sizeof key, "Child%d", slot);
+  WriteKey(parent, key, section);
+  std::snprintf(v, sizeof v, "%d", type);
+  WriteKey(section, "type", v);
+  return FOLDER_OK;
+}
+
+int CFolderBase::HasChild(const char* parent) const {
+  char v[300];
+  for (int i = 0; i < FOLDER_CHILDREN; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "Child%d", i);
+    ReadKey(parent, key, "", v, sizeof v);
+    if (v[0] && lstrcmpi(v, section) == 0) return 1;
+  }
+  return 0;
+}
+
+int CFolderBase::RemoveChild(const char* parent) {
+  if (permanent) return FOLDER_PERMANENT;
+  char v[300];
+  for (int i = 0; i < FOLDER_CHILDREN; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "Child%d", i);
+    ReadKey(parent, key, "", v, sizeof v);
+    if (v[0] && lstrcmpi(v, section) == 0) {
+      WriteKey(parent, key, "");
+      return FOLDER_OK;
+    }
+  }
+  return FOLDER_INVALID;
+}
+
+int CFolderBase::GetChild(int n, char* buffer) const {
+  char v[300];
+  int seen = 0;
+  for (int i = 0; i < FOLDER_CHILDREN; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "Child%d", i);
+    ReadKey(section, key, "", v, sizeof v);
+    if (!v[0]) continue;
+    if (seen++ == n) {
+      if (buffer) Copy(buffer, FOLDER_CHILDNAMESIZE, v);
+      return FOLDER_OK;
+    }
+  }
+  return FOLDER_INVALID;
+}
+
+int CFolderBase::CompactFields() {
+  FolderColumn kept[FOLDER_COLUMNS] = {};
+  int count = 0;
+  for (const FolderColumn& c : columns)
+    if (c.name[0]) kept[count++] = c;
+  std::memcpy(columns, kept, sizeof columns);
+  return count;
+}
+
+void CFolderBase::SetColumns(const char* const* names, int count, int width) {
+  std::memset(columns, 0, sizeof columns);
+  for (int i = 0; i < count && i < FOLDER_COLUMNS; ++i) {
+    Copy(columns[i].name, sizeof columns[i].name, names[i]);
+    columns[i].width = int16_t(width);
+  }
+}

@@ -1,0 +1,38 @@
+// The setup-dialogs library KXSTDG1.DLL (libkxstdg1.so): every setup screen
+// of the suite.  Callers load it for one command, call "InitSetupDlg", one
+// entry and "DeInitSetupDlg", and free it.  Each screen entry answers 1 when
+// the screen was closed with OK, 2 when it was cancelled.
+#pragma once
+
+#include "windows.h"
+
+// Window titles of the screens (the captions their sheets and dialogs show).
+#define KXSTDG_HOST_TITLE "Host Setup"
+#define KXSTDG_PREF_TITLE "Preferences Setup"
+#define KXSTDG_MODEM_TITLE "Modem Setup"
+#define KXSTDG_MOBILE_TITLE "Mobile"
+#define KXSTDG_REMOTE_TITLE "Remote Access"
+#define KXSTDG_SOUND_TITLE "Sound Setup"
+#define KXSTDG_LINE_TITLE "Line Settings Setup"
+
+// The "&Default" button every setup sheet shows in Apply Now's place.
+#define IDC_SHEET_DEFAULT 1525
+
+// A setup sheet answers the property-sheet messages that another program
+// (or the pqwin tool) uses to turn its pages: select page wParam (TRUE when
+// selected), and the window of the current page.
+#ifndef PSM_SETCURSEL
+#define PSM_SETCURSEL (WM_USER + 101)
+#define PSM_GETCURRENTPAGEHWND (WM_USER + 118)
+#endif
+
+
+WORD INITSETUPDLG();
+void DEINITSETUPDLG();
+WORD DOHOSTSETUPDLGMODAL(HWND parent);
+WORD DOPREFSETUPDLGMODAL(HWND parent);
+WORD DOMOBILESETUPDLGMODAL(HWND parent);
+WORD DOHOSTACCESSSETUPDLGMODAL(HWND parent);
+WORD DOCOMDEVSETUPDLGMODAL(HWND unused, void* serialPort);
+WORD DOPORTSETUPDLGMODAL(HWND unused);
+

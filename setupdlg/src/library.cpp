@@ -1,0 +1,97 @@
+// The library frame: the entries, their framing around each screen, and the
+// table of exports.
+#include "kxstdg1.h"
+
+#include "lookfeeldlg.h"
+#include "modemsetup.h"
+#include "widgets.h"
+#include "screens.h"
+#include "spin.h"
+
+namespace {
+
+// While a screen runs, templates, strings and bitmaps come from this library.
+class LibraryResources {
+ public:
+  LibraryResources() : old_(AfxGetResourceHandle()) {
+    if (HINSTANCE self = ::GetModuleHandle("KXSTDG1.DLL")) AfxSetResourceHandle(self);
+  }
+  ~LibraryResources() { AfxSetResourceHandle(old_); }
+  LibraryResources(const LibraryResources&) = delete;
+  LibraryResources& operator=(const LibraryResources&) = delete;
+
+ private:
+  HINSTANCE old_;
+};
+
+// The parent of a screen that takes its caller's window.
+CWnd* WindowOf(HWND hwnd) { return hwnd && ::IsWindow(hwnd) ? CWnd::FromHandle(hwnd) : nullptr; }
+
+// The calling program's main window, for the screens that ignore the handle
+// they are given: the top-level window that is active in this program.
+CWnd* CallerMainWindow() {
+  HWND active = ::GetActiveWindow();
+  while (active && ::GetParent(active)) active = ::GetParent(active);
+  return WindowOf(active);
+}
+
+template <class Sheet>
+WORD RunLocal(CWnd* parent) {
+  LibraryResources resources;
+  Sheet sheet(parent);
+  return sheet.DoModal() == IDOK ? 1 : 2;
+}
+
+}  // namespace
+
+WORD INITSETUPDLG() {
+  // The grid classes for the host users, once.
+  static bool widgets = false;
+  if (!widgets) widgets = WIDGETSINIT() != 0;
+  return 1;
+}
+
+void DEINITSETUPDLG() {}
+
+WORD DOHOSTSETUPDLGMODAL(HWND parent) {
+  LibraryResources resources;
+  auto* sheet = new (std::nothrow) CHostSetupSheet(WindowOf(parent));
+  if (!sheet) return 2;
+  HCURSOR old = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
+  int r = sheet->DoModal();
+  ::SetCursor(old);
+  delete sheet;
+  return r == IDOK ? 1 : 2;
+}
+
+WORD DOPREFSETUPDLGMODAL(HWND parent) { return RunLocal<CPrefSetupSheet>(WindowOf(parent)); }
+
+WORD DOMOBILESETUPDLGMODAL(HWND parent) { return RunLocal<CMobileDialog>(WindowOf(parent)); }
+
+WORD DOHOSTACCESSSETUPDLGMODAL(HWND parent) { return RunLocal<CRemoteAccessDialog>(WindowOf(parent)); }
+
+WORD RunLineSettingsSetup(CWnd* parent);
+
+WORD DOPORTSETUPDLGMODAL(HWND) {
+  LibraryResources resources;
+  return RunLineSettingsSetup(CallerMainWindow());
+}
+
+WORD DOCOMDEVSETUPDLGMODAL(HWND, void*) { return RunLocal<CModemSetupSheet>(CallerMainWindow()); }
+
+LRESULT CALLBACK FirstMsgOnlyWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return CQSpin::FirstMsgOnlyWndProc(hWnd, message, wParam, lParam);
+}
+
+PELQUIN_EXPORTS_BEGIN
+  PELQUIN_EXPORT(3, INITSETUPDLG)
+  PELQUIN_EXPORT(6, DOCOMDEVSETUPDLGMODAL)
+  PELQUIN_EXPORT(7, DOHOSTSETUPDLGMODAL)
+  PELQUIN_EXPORT(8, DOMOBILESETUPDLGMODAL)
+  PELQUIN_EXPORT(10, DOPORTSETUPDLGMODAL)
+  PELQUIN_EXPORT(14, FirstMsgOnlyWndProc)
+  PELQUIN_EXPORT(17, DEINITSETUPDLG)
+  PELQUIN_EXPORT(20, DOPREFSETUPDLGMODAL)
+  PELQUIN_EXPORT(21, DOHOSTACCESSSETUPDLGMODAL)
+  PELQUIN_EXPORT(22, _CommDlgProc)
+PELQUIN_EXPORTS_END

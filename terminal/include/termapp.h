@@ -1,0 +1,228 @@
+// The data terminal program: the application with the program's serial
+// port, the relay window other programs reach it by, the document, the
+// view that owns the connection and its emulator, and the main frame.
+#pragma once
+
+#include "afxwin.h"
+#include "statusbars.h"
+#include "kxcomm2.h"
+#include "kxdbf1.h"
+#include "kxtset1.h"
+#include "termemu.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CTermView;
+class CMainFrame;
+
+// The view's own posted messages: a handed-over call to take, a connection
+// to open once the program is ready.
+#define WM_PQ_HANDOVER (WM_USER + 101)
+#define WM_PQ_PENDINGOPEN (WM_USER + 102)
+
+class CTermApp : public CWinApp {
+ public:
+  CTermApp();
+  ~CTermApp() override;
+  BOOL InitInstance() override;
+  BOOL OnIdle(LONG lCount) override;
+  int ExitInstance() override;
+
+  bool CreatePort();
+  bool ReleasePort();
+  GFSERIAL* GetPort() const { return port.get(); }
+  void ShowMessage(UINT id);
+  CTermView* View() const;
+  CMainFrame* Frame() const;
+
+  afx_msg void OnAppAbout();
+
+  int secondInstance = 0;
+  int ready = 0;
+  std::unique_ptr<GFSERIAL> port;
+  // The main program lent its device for this port.
+  bool borrowed = false;
+
+  DECLARE_MESSAGE_MAP()
+};
+
+CTermApp* PqTermApp();
+
+class CTermRelayWnd : public CWnd {
+ public:
+  BOOL CreateRelay();
+  afx_msg LRESULT OnTermCommand(WPARAM code, LPARAM param);
+  afx_msg LRESULT OnActivateRequest(WPARAM, LPARAM);
+  afx_msg LRESULT OnScriptCommand(WPARAM code, LPARAM param);
+  DECLARE_MESSAGE_MAP()
+};
+
+class CTermDoc : public CDocument {
+  DECLARE_DYNCREATE(CTermDoc)
+ public:
+  CTermDoc() = default;
+};
+
+class CMainFrame : public CFrameWnd {
+  DECLARE_DYNCREATE(CMainFrame)
+ public:
+  CMainFrame() = default;
+  ~CMainFrame() override;
+  CTermRelayWnd relay;
+  int busy = 0;
+  // reserved, large buttons, toolbar, status bar, monitor lights, command bar
+  int viewFlags[6] = {};
+  CString paneTexts[4];  // panes 2 (type), 3 (protocol), 4 (line settings), 5 (time)
+  CQExtStatusBar statusBar;
+  std::unique_ptr<CQMODEMMONITOR> modemMonitor;
+
+  void RunScript(const char* path);
+  int RefreshConnectionBar();
+  void SetOffHookLight(int on);
+  void OnScriptDone() {}
+  void ReattachScriptProgram() {}
+  void ShowProtocol(int protocol);
+  void ApplyViewFlags();
+  void AttachModemMonitor();
+  void DetachModemMonitor();
+
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  BOOL DestroyWindow() override;
+  afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+  afx_msg void OnClose();
+  afx_msg void OnDestroy();
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnToggleFlag(UINT id);
+  afx_msg void OnUpdateFlag(CCmdUI* ui);
+  afx_msg void OnUpdatePane(CCmdUI* ui);
+  afx_msg void OnCallLog();
+  afx_msg void OnSetupScreen(UINT id);
+  // Runs a setup-library entry by name: 0 when it ran, 1 when the library
+  // or an entry was missing (nothing is shown then).
+  int RunSetupEntry(const char* name, int form, const char* text);
+  bool StopRunningScript(HWND script);
+
+ private:
+  bool creating_ = false;
+  bool zmodemPosted_ = false;
+  DECLARE_MESSAGE_MAP()
+};
+
+class CTermView : public CView {
+  DECLARE_DYNCREATE(CTermView)
+ public:
+  CTermView();
+  ~CTermView() override;
+
+  int OpenConnection(const char* fileName, GFSERIAL* port, int reconfigure);
+  int DialConnection();
+  int CreateEmulator(int type, HFONT font, GFSERIAL* port, int reconfigure);
+  void DeleteEmulator();
+  int DialAndLog(char* number, int logon, char dialMethod);
+  int AnswerAndLog();
+  int HangUpAndLog();
+  int InitModemIfPort();
+  int SendBreakRequest();
+  void CancelModemWait();
+  const unsigned char* GetCallStatus();
+  int SetupPortFrom(const unsigned char* block);
+  void SendTextToConnection(const char* text);
+  int FitToWindow(WINDOWPOS* pos);
+  void ResetCallRecord(int clear, const char* number);
+  bool WriteCallRecord();
+  LRESULT HandleTermRequest(WPARAM code, LPARAM param);
+  // A call the main program hands over: 5 ringing (answered here), 6
+  // connected.  Non-zero when taken.
+  LRESULT TakeHandOver(int code);
+
+  CQTERMSETTINGS* GetSettings() { return &settings; }
+  CQTERMCONFIG* GetConfiguration() { return emulator ? emulator->GetConfiguration() : nullptr; }
+  CTermEmulator* GetEmulator() { return emulator.get(); }
+  LOGRECORDFRAME* GetCallRecord() { return &callRecord; }
+  bool Confirmed(const char* path);
+
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  void OnInitialUpdate() override;
+  void OnDraw(CDC*) override {}
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  afx_msg void OnPaint();
+  afx_msg void OnTimer(UINT id);
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar*);
+  afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar*);
+  afx_msg void OnKeyDown(UINT vk, UINT repeat, UINT flags);
+  afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
+  afx_msg void OnSysChar(UINT ch, UINT repeat, UINT flags);
+  afx_msg void OnLButtonDown(UINT flags, CPoint p);
+  afx_msg void OnMouseMove(UINT flags, CPoint p);
+  afx_msg void OnRButtonDown(UINT flags, CPoint p);
+  afx_msg void OnSetFocus(CWnd* old);
+  afx_msg void OnKillFocus(CWnd* next);
+  afx_msg LRESULT OnCommNotify(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnTermCmd(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnScriptEnded(WPARAM, LPARAM);
+  afx_msg LRESULT OnHandOver(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnPendingOpen(WPARAM, LPARAM);
+
+  afx_msg void OnScreenClear();
+  afx_msg void OnScrollbackClear();
+  afx_msg void OnAnswer();
+  afx_msg void OnInitModem();
+  afx_msg void OnHangUp();
+  afx_msg void OnSendBreak();
+  afx_msg void OnUpdateOffline(CCmdUI* ui);
+  afx_msg void OnUpdateOnline(CCmdUI* ui);
+  afx_msg void OnCopySelection();
+  afx_msg void OnCopyScreen();
+  afx_msg void OnCopyScrollback();
+  afx_msg void OnUpdateCopySelection(CCmdUI* ui);
+  afx_msg void OnUpdateCopyScreen(CCmdUI* ui);
+  afx_msg void OnUpdateCopyScrollback(CCmdUI* ui);
+  afx_msg void OnPaste();
+  afx_msg void OnUpdatePaste(CCmdUI* ui);
+  afx_msg void OnSaveScreen();
+  afx_msg void OnSaveScrollback();
+  afx_msg void OnCapture();
+  afx_msg void OnUpdateCapture(CCmdUI* ui);
+  afx_msg void OnPrintCapture();
+  afx_msg void OnUpdatePrintCapture(CCmdUI* ui);
+  afx_msg void OnLearn();
+  afx_msg void OnUpdateLearn(CCmdUI* ui);
+  afx_msg void OnPrintChoice();
+  afx_msg void OnPrintScreen();
+  afx_msg void OnPrintScrollback();
+  afx_msg void OnPrintSetupText();
+  afx_msg void OnMailScreen();
+  afx_msg void OnMailScrollback();
+  afx_msg void OnUpdateMail(CCmdUI* ui);
+  afx_msg void OnHelpContents();
+
+  // Where the next text, capture or script file dialog's answer comes
+  // from when set (tests): the path, or empty for Cancel.
+  static std::string (*chooseFile)(int kind);
+
+ private:
+  std::string ChooseFile(UINT title, UINT helpId, bool script);
+  void SaveAs(int kind, UINT helpId);
+  void Copy(int kind);
+
+  std::unique_ptr<CTermEmulator> emulator;
+  CQTERMSETTINGS settings;
+  CQTERMCONFIG config;
+  int portCreated = 0;
+  UINT shareMessage = 0;
+  int terminalType = 0;
+  LOGRECORDFRAME callRecord{};
+  // The call was handed over by the main program: its port goes back after.
+  bool handedOver = false;
+  // What came before the program was ready, retried on a timer.
+  std::string pendingOpen_;
+  int pendingHandOver_ = 0;
+  std::vector<int> pendingRequests_;
+  static constexpr UINT kRetryTimer = 502;
+
+  DECLARE_MESSAGE_MAP()
+};

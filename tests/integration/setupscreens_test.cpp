@@ -1,0 +1,137 @@
+// kxmain's Setup commands open the setup library's screens, and a person
+// working them from outside (the pqwin tool, as another program of the
+// session) changes what the suite stores.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kxcmmn1.h"
+#include "kxstp1.h"
+#include "kxwiz1.h"
+#include "pqmessages.h"
+#include "programs_fixture.h"
+#include "suitehelpers.h"
+#include "testenv.h"
+#include "windows.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The Setup menu's commands of the main frame.
+constexpr WPARAM kHostSetup = 32797, kPreferences = 32803, kRemoteAccess = 32805, kModemSetup = 32851,
+                 kMobile = 40011;
+
+class SetupScreensTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    suite::KillDescendants();
+    fs::remove_all(PelquinSuiteDir());
+    fs::remove_all(PelquinConfigDir());
+    ASSERT_TRUE(PelquinEnsureFolders());
+    progtest::SetLong(55, "/dev/null");
+    ASSERT_TRUE(main.Start("kxmain"));
+    HWND wizard = nullptr;
+    ASSERT_TRUE(progtest::WaitFor([&] { return (wizard = FindWindow(nullptr, KXWIZ_TITLE)) != nullptr; }, 30000));
+    PostMessage(wizard, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(progtest::WaitFor([&] { return (frame = FindWindow(nullptr, "Pelquin")) != nullptr; }, 30000));
+  }
+  void TearDown() override {
+    main.Kill();
+    suite::KillDescendants();
+  }
+  // pqwin run as a program; its exit code, its output in *out.
+  int Pqwin(const std::vector<std::string>& args, std::string* out = nullptr) {
+    std::vector<std::string> argv{testenv::BinDir() + "/pqwin"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testenv::Run(argv, out);
+  }
+  std::string Get(const char* kind, int item) {
+    std::string out;
+    testenv::Run({testenv::BinDir() + "/kxprofile", "get", kind, std::to_string(item)}, &out);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+  // The menu command, and its screen up.
+  void Open(WPARAM command, const char* title) {
+    ASSERT_EQ(Pqwin({"command", "Pelquin", std::to_string(command)}), 0);
+    ASSERT_EQ(Pqwin({"wait", title, "30"}), 0) << "no \"" << title << "\"";
+  }
+
+  progtest::Child main;
+  HWND frame = nullptr;
+};
+
+TEST_F(SetupScreensTest, EachSetupCommandOpensItsScreenAndOkStoresAField) {
+  const std::string uploads = testenv::MakeTempDir("uploads");
+  struct Case {
+    WPARAM command;
+    const char* title;
+    std::vector<std::vector<std::string>> steps;  // pqwin commands before OK
+    const char* kind;
+    int item;
+    const char* want;
+  } cases[] = {
+      {kPreferences, "Preferences Setup", {{"text", "756", "6"}}, "num", 151, "6"},
+      {kHostSetup, "Host Setup", {{"text", "1031", uploads}, {"text", "1658", "45"}}, "num", 45, "45"},
+      {kModemSetup, "Modem Setup", {{"text", "750", "ATA1"}}, "short", 113, "ATA1"},
+      {kMobile, "Mobile", {{"text", "1602", "ATS0=2"}}, "short", 167, "ATS0=2"},
+      {kRemoteAccess, "Remote Access", {{"text", "764", "5550199"}}, "long", 41, "5550199"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    ASSERT_NO_FATAL_FAILURE(Open(c.command, c.title));
+    for (auto step : c.steps) {
+      step.insert(step.begin() + 1, c.title);
+      EXPECT_EQ(Pqwin(step), 0);
+    }
+    EXPECT_EQ(Pqwin({"click", c.title, "1"}), 0);
+    EXPECT_TRUE(progtest::WaitFor([&] { return FindWindow(nullptr, c.title) == nullptr; }, 20000)) << "still open";
+    EXPECT_EQ(Get(c.kind, c.item), c.want);
+  }
+}
+
+TEST_F(SetupScreensTest, CancelChangesNothing) {
+  const std::string before = Get("num", 151);
+  ASSERT_NO_FATAL_FAILURE(Open(kPreferences, "Preferences Setup"));
+  EXPECT_EQ(Pqwin({"text", "Preferences Setup", "756", "9"}), 0);
+  EXPECT_EQ(Pqwin({"click", "Preferences Setup", "1525"}), 0);
+  EXPECT_EQ(Pqwin({"click", "Preferences Setup", "2"}), 0);
+  EXPECT_TRUE(progtest::WaitFor([] { return FindWindow(nullptr, "Preferences Setup") == nullptr; }, 20000));
+  EXPECT_EQ(Get("num", 151), before);
+}
+
+TEST_F(SetupScreensTest, PqwinDumpsTheCurrentPageAndTurnsPages) {
+  ASSERT_NO_FATAL_FAILURE(Open(kHostSetup, "Host Setup"));
+  std::string general, line;
+  EXPECT_EQ(Pqwin({"dump", "Host Setup"}, &general), 0);
+  EXPECT_NE(general.find("1031\tEDIT"), std::string::npos) << general;
+  EXPECT_NE(general.find("1525\tBUTTON\tdisabled\t&Default"), std::string::npos) << general;
+  // The page is left only with an upload folder that exists.
+  EXPECT_EQ(Pqwin({"text", "Host Setup", "1031", testenv::MakeTempDir("up")}), 0);
+  EXPECT_EQ(Pqwin({"page", "Host Setup", "2"}), 0);
+  EXPECT_EQ(Pqwin({"dump", "Host Setup"}, &line), 0);
+  EXPECT_NE(line.find("1663\tCOMBOBOX"), std::string::npos) << line;
+  EXPECT_EQ(line.find("1031\tEDIT"), std::string::npos) << "the General page is hidden";
+  const std::string png = testenv::MakeTempDir("png") + "/host.png";
+  EXPECT_EQ(Pqwin({"png", "Host Setup", png}), 0);
+  EXPECT_TRUE(fs::exists(png));
+  EXPECT_EQ(Pqwin({"click", "Host Setup", "2"}), 0);
+}
+
+TEST_F(SetupScreensTest, ThePasswordFieldGivesNoTextToAnotherProgram) {
+  ASSERT_NO_FATAL_FAILURE(Open(kRemoteAccess, "Remote Access"));
+  EXPECT_EQ(Pqwin({"text", "Remote Access", "765", "Hidden1"}), 0);
+  std::string shown;
+  EXPECT_EQ(Pqwin({"text", "Remote Access", "765"}, &shown), 0);
+  EXPECT_EQ(shown.find("Hidden1"), std::string::npos) << shown;
+  EXPECT_EQ(Pqwin({"click", "Remote Access", "1"}), 0);
+  EXPECT_TRUE(progtest::WaitFor([] { return FindWindow(nullptr, "Remote Access") == nullptr; }, 20000));
+  EXPECT_EQ(Get("short", 84).find("Hidden1"), std::string::npos);
+  EXPECT_NE(Get("short", 84), "");
+}
+
+}  // namespace

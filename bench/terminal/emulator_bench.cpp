@@ -1,14 +1,13 @@
 // Bytes a second through the ANSI and VT100 emulators into their cells (no
 // painting), in 1024-byte blocks as the receive pump hands them on, beside
-// the reference emulator's screen layer on the same stream.  The ratio to
-// the reference is printed after the runs.
+// the reference emulator's screen layer on the same stream.  The ratios of
+// the rates to the reference are printed after the runs.
 #include <benchmark/benchmark.h>
 #include <vterm.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
 
+#include "../common/ratio.h"
 #include "kxtset1.h"
 #include "stream.h"
 #include "termemu.h"
@@ -57,31 +56,11 @@ BENCHMARK(BM_Reference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ansi)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Vt100)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's rate to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      auto it = r.counters.find("bytes_per_second");
-      if (it != r.counters.end()) rates[r.benchmark_name()] = it->second;
-    }
-  }
-  std::map<std::string, double> rates;
-};
-
 }  // namespace
 
+// Ours beside the reference, as rates: above 1 is faster.
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ref = reporter.rates["BM_Reference"];
-  for (const char* name : {"BM_Ansi", "BM_Vt100"}) {
-    const double rate = reporter.rates[name];
-    if (ref > 0 && rate > 0)
-      std::printf("%s: %.1f MB/s, %.2fx the reference (%.1f MB/s)\n", name, rate / 1e6, rate / ref, ref / 1e6);
-  }
-  benchmark::Shutdown();
-  return 0;
+  return benchratio::Main(argc, argv,
+                          {{"BM_Ansi:bytes_per_second", "BM_Reference:bytes_per_second"},
+                           {"BM_Vt100:bytes_per_second", "BM_Reference:bytes_per_second"}});
 }

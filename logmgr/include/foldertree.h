@@ -126,6 +126,7 @@ class CFoldView : public CView {
   void OnResend();
   void OnArchive();
   void OnOptions();
+  void OnFields();
   // The mailbox setup library of short item 26 on the folder; 1 when it changed it.
   int RunMailboxSetup(CFolderBase* folder);
   // The send dialog library of short item 18 on the record; 1 when it stored a job.
@@ -145,6 +146,26 @@ class CNewFolderDlg : public CLookFeelDialog {
 
  protected:
   CFolderTreeList* tree;
+};
+
+// Define Fields: the columns of the selected folder, edited on a copy that
+// OK stores.
+class CDefineFieldsDlg : public CLookFeelDialog {
+ public:
+  CDefineFieldsDlg(CWnd* parent, CFolderTreeList* tree);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  afx_msg void OnAdd();
+  afx_msg void OnRemove();
+  afx_msg void OnSelection();
+  const CFolderBase& Edited() const { return edited; }
+
+ protected:
+  void UpdateButtons();
+  CFolderTreeList* tree;
+  CFolderBase* folder = nullptr;
+  CFolderBase edited;
+  DECLARE_MESSAGE_MAP()
 };
 
 // Select Folder: a folder tree of its own; OK gives the chosen folder's

@@ -6,6 +6,7 @@
 #include "kxcmmn1.h"
 #include "kxstp1.h"
 #include "logmgr.h"
+#include "gridwrap.h"
 #include "resource.h"
 
 #include <cstdio>
@@ -653,6 +654,7 @@ BOOL CFoldView::RunCommand(UINT id) {
     case ID_LOG_RESEND: OnResend(); return TRUE;
     case ID_LOG_ARCHIVE: OnArchive(); return TRUE;
     case ID_LOG_OPTIONS: OnOptions(); return TRUE;
+    case ID_LOG_FIELDS: OnFields(); return TRUE;
     default: return FALSE;
   }
 }
@@ -799,4 +801,106 @@ void CFoldView::OnOptions() {
   FolderTreeNode* node = tree.SelectedNode();
   if (!node || !node->folder) return;
   if (RunMailboxSetup(node->folder) == 1) tree.RefreshSelected();
+}
+
+// ---- Define Fields ---------------------------------------------------------------------------
+BEGIN_MESSAGE_MAP(CDefineFieldsDlg, CLookFeelDialog)
+  ON_BN_CLICKED(IDC_FIELDS_ADD, OnAdd)
+  ON_BN_CLICKED(IDC_FIELDS_REMOVE, OnRemove)
+  ON_LBN_DBLCLK(IDC_FIELDS_AVAILABLE, OnAdd)
+  ON_LBN_DBLCLK(IDC_FIELDS_SELECTED, OnRemove)
+  ON_LBN_SELCHANGE(IDC_FIELDS_AVAILABLE, OnSelection)
+  ON_LBN_SELCHANGE(IDC_FIELDS_SELECTED, OnSelection)
+END_MESSAGE_MAP()
+
+CDefineFieldsDlg::CDefineFieldsDlg(CWnd* parent, CFolderTreeList* t)
+    : CLookFeelDialog(IDD_DEFINEFIELDS, parent, 0x3004), tree(t) {}
+
+static std::string ColumnName(const FolderColumn& c) {
+  return le::GetText(reinterpret_cast<const uint8_t*>(c.name), 0, sizeof c.name);
+}
+
+BOOL CDefineFieldsDlg::OnInitDialog() {
+  CLookFeelDialog::OnInitDialog();
+  FolderTreeNode* node = tree ? tree->SelectedNode() : nullptr;
+  CItemView* items = LogFrame() ? LogFrame()->GetItemPane() : nullptr;
+  if (node && node->folder && items) {
+    folder = node->folder;
+    edited = *folder;
+    char name[HG_NAMESIZE];
+    for (int f = 0; f < 20; ++f) {
+      name[0] = 0;
+      items->GetGrid()->GetColumnName(f, name);
+      SendDlgItemMessage(IDC_FIELDS_AVAILABLE, LB_ADDSTRING, 0, (LPARAM)name);
+    }
+    for (const FolderColumn& c : edited.columns)
+      if (c.name[0]) SendDlgItemMessage(IDC_FIELDS_SELECTED, LB_ADDSTRING, 0, (LPARAM)ColumnName(c).c_str());
+    SendDlgItemMessage(IDC_FIELDS_SELECTED, LB_SETCURSEL, 0);
+  }
+  UpdateButtons();
+  return TRUE;
+}
+
+void CDefineFieldsDlg::UpdateButtons() {
+  ::EnableWindow(::GetDlgItem(m_hWnd, IDC_FIELDS_REMOVE), SendDlgItemMessage(IDC_FIELDS_SELECTED, LB_GETCURSEL) >= 0);
+  ::EnableWindow(::GetDlgItem(m_hWnd, IDC_FIELDS_ADD), SendDlgItemMessage(IDC_FIELDS_AVAILABLE, LB_GETCURSEL) >= 0);
+}
+
+void CDefineFieldsDlg::OnSelection() { UpdateButtons(); }
+
+void CDefineFieldsDlg::OnAdd() {
+  int sel = (int)SendDlgItemMessage(IDC_FIELDS_AVAILABLE, LB_GETCURSEL);
+  if (sel < 0 || !folder) return;
+  char name[HG_NAMESIZE] = {};
+  SendDlgItemMessage(IDC_FIELDS_AVAILABLE, LB_GETTEXT, (WPARAM)sel, (LPARAM)name);
+  SendDlgItemMessage(IDC_FIELDS_AVAILABLE, LB_SETCURSEL, (WPARAM)(sel + 1));
+  for (const FolderColumn& c : edited.columns)
+    if (ColumnName(c) == name) {
+      UpdateButtons();
+      return;
+    }
+  for (FolderColumn& c : edited.columns)
+    if (!c.name[0]) {
+      std::snprintf(c.name, sizeof c.name, "%s", name);
+      c.width = 100;
+      SendDlgItemMessage(IDC_FIELDS_SELECTED, LB_ADDSTRING, 0, (LPARAM)name);
+      break;
+    }
+  UpdateButtons();
+}
+
+void CDefineFieldsDlg::OnRemove() {
+  int sel = (int)SendDlgItemMessage(IDC_FIELDS_SELECTED, LB_GETCURSEL);
+  if (sel < 0 || !folder) return;
+  char name[HG_NAMESIZE] = {};
+  SendDlgItemMessage(IDC_FIELDS_SELECTED, LB_GETTEXT, (WPARAM)sel, (LPARAM)name);
+  for (int i = 0; i < FOLDER_COLUMNS; ++i) {
+    if (ColumnName(edited.columns[i]) != name) continue;
+    // The sort column stays the same column when one before it goes.
+    if (i == edited.sortOn) edited.sortOn = 0;
+    else if (i < edited.sortOn) --edited.sortOn;
+    SendDlgItemMessage(IDC_FIELDS_SELECTED, LB_DELETESTRING, (WPARAM)sel);
+    SendDlgItemMessage(IDC_FIELDS_SELECTED, LB_SETCURSEL, 0);
+    std::memset(&edited.columns[i], 0, sizeof edited.columns[i]);
+    edited.CompactFields();
+    break;
+  }
+  UpdateButtons();
+}
+
+void CDefineFieldsDlg::OnOK() {
+  if (folder) {
+    *folder = edited;
+    folder->Write();
+  }
+  CLookFeelDialog::OnOK();
+}
+
+void CFoldView::OnFields() {
+  // The open folder's entry is the one whose fields are defined.
+  int entry = tree.IndexOfNode(tree.OpenedNode());
+  if (entry >= 0) tree.SelectIndex(entry);
+  CDefineFieldsDlg dlg(this, &tree);
+  if (dlg.DoModal() == IDOK) tree.OpenSelected(TRUE);
+  if (entry >= 0) tree.DrawMark(entry, FALSE);
 }

@@ -580,7 +580,7 @@ void CItemView::OpenFolder(CFolderBase* folder) {
   grid->SetRowHeight(folder->height, TRUE);
   grid->SetRowButtonWidth(folder->rowButtonWidth, TRUE);
   grid->SetRowButtonHeight(folder->rowButtonHeight, TRUE);
-  grid->SetFont(CFont::FromHandle((HFONT)::GetStockObject(ANSI_VAR_FONT)), TRUE);
+  grid->SendMessage(WM_SETFONT, (WPARAM)::GetStockObject(ANSI_VAR_FONT), TRUE);
   grid->SetGridMode(1, 2);
 
   for (int i = 0; i < 20; ++i) grid->SetColumnHidden(i, 1, 1);

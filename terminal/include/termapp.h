@@ -4,6 +4,7 @@
 #pragma once
 
 #include "afxwin.h"
+#include "statusbars.h"
 #include "kxcomm2.h"
 #include "kxdbf1.h"
 #include "kxtset1.h"
@@ -71,17 +72,46 @@ class CMainFrame : public CFrameWnd {
   ~CMainFrame() override;
   CTermRelayWnd relay;
   int busy = 0;
+  // reserved, large buttons, toolbar, status bar, monitor lights, command bar
+  int viewFlags[6] = {};
+  CString paneTexts[4];  // panes 2 (type), 3 (protocol), 4 (line settings), 5 (time)
+  CQExtStatusBar statusBar;
+  std::unique_ptr<CQMODEMMONITOR> modemMonitor;
 
   void RunScript(const char* path);
-  void RefreshConnectionBar() {}
+  int RefreshConnectionBar();
   void SetOffHookLight(int on);
   void OnScriptDone() {}
   void ReattachScriptProgram() {}
-  void ShowProtocol(int) {}
+  void ShowProtocol(int protocol);
+  void ApplyViewFlags();
+  void AttachModemMonitor();
+  void DetachModemMonitor();
 
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  BOOL DestroyWindow() override;
   afx_msg int OnCreate(LPCREATESTRUCT lpcs);
   afx_msg void OnClose();
   afx_msg void OnDestroy();
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnWindowPosChanging(WINDOWPOS* pos);
+  // Pixels the shown bars take from the height: toolbar, status, command bar.
+  int BarsHeight() const;
+  afx_msg void OnToggleFlag(UINT id);
+  afx_msg void OnUpdateFlag(CCmdUI* ui);
+  afx_msg void OnUpdatePane(CCmdUI* ui);
+  afx_msg void OnCallLog();
+  afx_msg void OnSetupScreen(UINT id);
+  afx_msg LRESULT OnPaneClick(WPARAM, LPARAM);
+  afx_msg void OnTransfer(UINT id);
+  // Runs a setup-library entry by name: 0 when it ran, 1 when the library
+  // or an entry was missing (nothing is shown then).
+  int RunSetupEntry(const char* name, int form, const char* text);
+  bool StopRunningScript(HWND script);
+
+ private:
+  bool creating_ = false;
+  bool zmodemPosted_ = false;
   DECLARE_MESSAGE_MAP()
 };
 
@@ -126,6 +156,9 @@ class CTermView : public CView {
   afx_msg void OnPaint();
   afx_msg void OnTimer(UINT id);
   afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnWindowPosChanging(WINDOWPOS* pos);
+  // Pixels the shown bars take from the height: toolbar, status, command bar.
+  int BarsHeight() const;
   afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar*);
   afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar*);
   afx_msg void OnKeyDown(UINT vk, UINT repeat, UINT flags);

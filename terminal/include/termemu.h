@@ -171,7 +171,9 @@ class CTermEmulator {
   int Config(size_t at) const;
   void SetConfig(size_t at, int value);
   void Resize(int rows, int cols);
-  void SendText(const char* text);  // through the controller, no echo
+  void SendText(const char* text, bool record = false);  // through the controller, no echo
+  // A key's sequence: sent and, while learning, recorded.
+  void SendKeys(const char* text) { SendText(text, true); }
 
   HWND view_ = nullptr;
   CQTERMSETTINGS* settings_ = nullptr;

@@ -231,7 +231,7 @@ void CAnsiEmulator::OnKeyDown(UINT vk, UINT, UINT) {
       }
       break;
   }
-  if (send) SendText(send);
+  if (send) SendKeys(send);
 }
 
 // ---- chat ----

@@ -420,13 +420,14 @@ void CTermEmulator::BackTab() {
   Place(row_, c);
 }
 
-void CTermEmulator::SendText(const char* text) {
+// The emulator's own replies (reports, key sequences go through here too).
+void CTermEmulator::SendText(const char* text, bool record) {
   if (!connection_ || !text) return;
   char buf[258];
   const size_t n = strnlen(text, sizeof buf - 1);
   std::memcpy(buf, text, n);
   buf[n] = 0;
-  connection_->SendText(buf);
+  connection_->SendText(buf, record);
 }
 
 void CTermEmulator::SendString(const char* text) {

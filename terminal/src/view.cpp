@@ -1,5 +1,6 @@
 // The terminal view: owns the connection, its emulator and the call-log
 // record, and carries the terminal's editing, capture and print commands.
+#include "dialprogress.h"
 #include "kxcmmn1.h"
 #include "kxmbx1.h"
 #include "kxstp1.h"
@@ -277,15 +278,23 @@ int CTermView::OpenConnection(const char* fileName, GFSERIAL* port, int reconfig
 }
 
 int CTermView::DialConnection() {
-  char number[256] = "";
-  std::snprintf(number, sizeof number, "%s", settings.Text(termset::NumberAt, termset::NumberSize).c_str());
-  const char method = char(settings.RECORD()[termset::DialMethodAt] ? settings.RECORD()[termset::DialMethodAt] : '0');
-  if (!number[0] || !settings.Get16(termset::AutoDialAt) || !emulator) return 1;
+  DialBlock block;
+  block.number = settings.Text(termset::NumberAt, termset::NumberSize);
+  const uint8_t method = settings.RECORD()[termset::DialMethodAt];
+  block.dialMethod = char(method ? method : '0');
+  CQSETUPPROFILE profile;
+  block.timeout = int(profile.GETPROFILE(ENUM_CONNECTTIMEOUT) / 1000);
+  block.attempts = int(profile.GETPROFILE(static_cast<ESETUPNUMITEMS>(146)));
+  block.redialWait = int(profile.GETPROFILE(static_cast<ESETUPNUMITEMS>(147)));
+  if (block.number.empty() || !settings.Get16(termset::AutoDialAt) || !emulator) return 1;
   CTermApp* app = PqTermApp();
   CMainFrame* frame = app ? app->Frame() : nullptr;
   if (frame) frame->SetOffHookLight(1);
-  const int r = DialAndLog(number, 1, method);
-  const bool connected = r == MCR_CONNECT;
+  CDialProgressDialog dialog(this, this, block, emulator.get(), 1);
+  dialog.DoModal();
+  // A Cancel during the logon steps leaves a call that is up.
+  const unsigned char* status = GetCallStatus();
+  const bool connected = dialog.status == MCR_CONNECT || (status && le::Get16(status, 0) == 1);
   if (!connected && frame) frame->SetOffHookLight(0);
   const std::string script = settings.Text(termset::ScriptAt, termset::ScriptSize);
   if (connected && !script.empty() && settings.Get16(termset::RunScriptAt) && frame) frame->RunScript(script.c_str());

@@ -378,7 +378,7 @@ void CVT100Emulator::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
     else if (vk == VK_SUBTRACT) out[2] = 'm';
     else if (vk == VK_DECIMAL) out[2] = 'n';
     else if (vk == VK_RETURN) out[2] = 'M';
-    if (vk != VK_SEPARATOR) SendText(out);
+    if (vk != VK_SEPARATOR) SendKeys(out);
     keyHandled_ = 1;
     return;
   }
@@ -392,7 +392,7 @@ void CVT100Emulator::OnFunctionKey(UINT vk, int, int) {
     out[1] = out[2];
     out[2] = 0;
   }
-  SendText(out);
+  SendKeys(out);
 }
 
 void CVT100Emulator::OnChar(UINT ch, UINT, UINT) {

@@ -158,3 +158,40 @@ TEST_F(Tree, DeletingFolders) {
 }
 
 }  // namespace
+
+namespace {
+
+// In Define Fields: remove the selected entry `remove`, add available field `add`, then end with `button`.
+void EditFields(int remove, int add, int button) {
+  HWND dlg = FindWindow(nullptr, "Define Fields");
+  SendDlgItemMessage(dlg, 1026, LB_SETCURSEL, (WPARAM)remove, 0);
+  SendMessage(dlg, WM_COMMAND, 1028, MAKELPARAM(HandleValue(GetDlgItem(dlg, 1028)), BN_CLICKED));
+  SendDlgItemMessage(dlg, 1025, LB_SETCURSEL, (WPARAM)add, 0);
+  SendMessage(dlg, WM_COMMAND, 1027, MAKELPARAM(HandleValue(GetDlgItem(dlg, 1027)), BN_CLICKED));
+  SendMessage(dlg, WM_COMMAND, (WPARAM)button, 0);
+}
+
+TEST_F(Tree, DefineFieldsEditsTheColumnsAndKeepsTheSortColumn) {
+  EnsureDefaultFolders();
+  CInBoxFolder inbox;
+  inbox.Read(1);
+  inbox.sortOn = 3;  // Type
+  inbox.Write();
+  ASSERT_TRUE(Start("/fInBox"));
+  {
+    testenv::ModalStep step([] { EditFields(1, 14, IDCANCEL); });  // Time out, Name in, Cancel
+    Frame()->SendMessage(WM_COMMAND, ID_LOG_FIELDS, 0);
+    ASSERT_TRUE(step.ran());
+  }
+  EXPECT_EQ(Key("InBox", "field1"), "Time 100") << "Cancel changes nothing";
+  EXPECT_EQ(Items()->GetOpenFolder()->columns[1].name, std::string("Time"));
+  testenv::ModalStep step([] { EditFields(1, 14, IDOK); });
+  Frame()->SendMessage(WM_COMMAND, ID_LOG_FIELDS, 0);
+  ASSERT_TRUE(step.ran());
+  EXPECT_EQ(Key("InBox", "field1"), "Status 100");
+  EXPECT_EQ(Key("InBox", "field6"), "Name 100");
+  EXPECT_EQ(Key("InBox", "sortOn"), "2") << "Type stays the sort column";
+  EXPECT_EQ(Items()->GetSortIndex(), LOGINDEX_TYPE);
+}
+
+}  // namespace

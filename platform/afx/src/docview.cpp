@@ -245,8 +245,9 @@ BOOL CFrameWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyl
   m_hMenuDefault = menu;
   m_strTitle = lpszWindowName;
   HWND parent = pParentWnd ? pParentWnd->GetSafeHwnd() : nullptr;
-  int cx = rect.right - rect.left, cy = rect.bottom - rect.top;
-  if (rect.left == CW_USEDEFAULT) cx = cy = CW_USEDEFAULT;
+  // The default rectangle holds CW_USEDEFAULT, which no subtraction may see.
+  bool byDefault = rect.left == CW_USEDEFAULT;
+  int cx = byDefault ? CW_USEDEFAULT : rect.right - rect.left, cy = byDefault ? CW_USEDEFAULT : rect.bottom - rect.top;
   if (!CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, cx, cy, parent, menu,
                 (LPVOID)pContext)) {
     if (menu) ::DestroyMenu(menu);

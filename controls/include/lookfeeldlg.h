@@ -4,6 +4,8 @@
 // new-style caption, the dialog draws its own caption, frame and buttons).
 #pragma once
 
+#include <utility>
+
 #include "afxwin.h"
 
 // Windows version code at which the system draws the new-style caption.
@@ -141,4 +143,21 @@ BOOL CLookFeelDialog::OwnCaptionMessage(UINT message, WPARAM wParam, LPARAM lPar
     default:
       return FALSE;
   }
+}
+
+// Runs a dialog of a loaded library modally with the library's own
+// resources (its templates and strings), and the program's again after it;
+// the dialog's DoModal result.
+template <class Dialog, class... Args>
+int DoLibraryDialog(const char* libraryName, Args&&... args) {
+  HINSTANCE self = ::GetModuleHandle(libraryName);
+  HINSTANCE old = AfxGetResourceHandle();
+  if (self) AfxSetResourceHandle(self);
+  int result;
+  {
+    Dialog dlg(std::forward<Args>(args)...);
+    result = dlg.DoModal();
+  }
+  AfxSetResourceHandle(old);
+  return result;
 }

@@ -6,6 +6,8 @@
 // calls go on.  Only line 0 is set up; the other lines are bare windows.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 #include <functional>
 
@@ -92,6 +94,8 @@ class CLineController : public CWnd {
   // answers LINE_BUSY).  1 when done, 0 when a block could not be made.
   int SetUp(COutBoxScheduler* frameScheduler = nullptr, HWND monitorBar = nullptr,
             CDeskrailView* const* givenPanes = nullptr);
+  // A pane that goes (with its frame): events that come later are not shown.
+  void ForgetPane(const CDeskrailView* pane);
 
   // The fax engine.
   // The started program's instance goes to `started` when asked for.
@@ -106,6 +110,9 @@ class CLineController : public CWnd {
   // The serial port and the lights.
   int OpenPort();
   void SetUpPort();
+  // What keeps the line from working, said for the user ("" when nothing
+  // known does).
+  std::string PortProblem();
   int ReleasePort();
   void CreateMonitor();
   // Puts the lights on the frame's monitor bar (the one SetUp was given, or
@@ -172,11 +179,15 @@ class CLineController : public CWnd {
   int lineNumber = 0;
   int ringCount = 0;
   int portAvailable = 0;
+  int modemAnswered = -1;  // to the set-up string: -1 not asked, 0 no answer, 1 answered
   int faxEnabled = 1;
   int busy = 0;
   // The job the engine runs for this line: 0 none, 1 send, 2 receive.  Fax
   // events of another kind, or with no job, are not this line's.
   int jobKind = 0;
+  // The engine gave the port back during a receive job: set it up once
+  // the job has ended (or its data call was hung up).
+  bool portSetUpPending = false;
   int hostLoaded = 0;
   CHostMode* host = nullptr;
   UINT shareMessage = 0;

@@ -132,7 +132,13 @@ class CModemCallHandler {
   int Dial(char* number, char dialMethod);
   int DialEx(char* number, char dialMethod, unsigned long flags);
   bool HangUp();
+  // A call that is up is first left with the escape sequence between its
+  // guard times, so the hang-up command reaches the modem and not the far
+  // end; a port without a carrier signal (a pseudo-terminal) cannot show
+  // that, so the program says so with SetCallUp.
   bool HangUpEx(unsigned long flags, unsigned long timeoutMs);
+  void SetCallUp(bool up) { callUp_ = up; }
+  bool IsCallUp() const { return callUp_; }
   bool ResetModem();
   bool ResetModemEx(unsigned long flags);
   void SetConnectSetup(int v42bisType, int protocolType, int mnp5, int inactivitySeconds);
@@ -140,6 +146,8 @@ class CModemCallHandler {
   void GetConnectSetup(KXCOMMCONNECTSETUPSTRUCT* to) const;
   int WaitForCallerId(unsigned long flags, unsigned long timeoutMs);
   static void ExtractCallerField(char* field, const char* line, const char* tag);
+  // Forgets the caller of the last call (its fields and CF_CALLERID).
+  void ClearCallerId();
   const char* GetCallerName() const { return callerName; }
   const char* GetCallerNumber() const { return callerNumber; }
   const char* GetCallerDate() const { return callerDate; }
@@ -190,6 +198,7 @@ class CModemCallHandler {
                 int count);
   int MatchRing(unsigned long flags, const char* text, int length, int* used);
   void WaitForPort(int ms);
+  void TakeCallerLines(const char* bytes, int count);
   void GiveBack(unsigned long flags, const char* raw, int used, int count);
   unsigned CommandBound() const;
   const char* ShortItem(int item, char* buffer, unsigned short size);
@@ -199,6 +208,8 @@ class CModemCallHandler {
   int ringPending_ = -1;          // a ring entry completed while a longer one may still complete
   unsigned echoedAhead_ = 0;      // bytes given back to the port that OnChar has already seen
   char lastRaw_[64] = {};         // what the last ReadChars took, as it came
+  std::string callerLine_;        // the line the ring check is reading, for caller lines
+  bool callUp_ = false;           // a call is up, whatever the port shows
 };
 
 // A program's own serial port on `device` with the modem handler over it,

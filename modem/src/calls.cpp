@@ -127,15 +127,50 @@ bool CModemCallHandler::CheckRing(unsigned long flags, const char* text) {
   if (length <= 0) return false;
   int used = length;
   int m = MatchRing(flags, t, length, &used);
-  if (!text) GiveBack(flags, lastRaw_, used, length);
+  if (!text) {
+    GiveBack(flags, lastRaw_, used, length);
+    TakeCallerLines(t, used);
+  }
   if (m == MCR_NOMATCH) {
     // Still deciding between a ring and a longer distinctive ring: the
     // next read settles it.
-    if (ringPending_ < 0) callFlags = 0;
+    if (ringPending_ < 0) callFlags &= CF_CALLERID;
     return false;
   }
-  callFlags = m == 0 ? CF_RING : (CF_DISTINCTIVE | (CF_RINGA << (m - 1)));
+  callFlags = (m == 0 ? CF_RING : (CF_DISTINCTIVE | (CF_RINGA << (m - 1)))) | (callFlags & CF_CALLERID);
   return true;
+}
+
+// Most modems send the caller's identification before the first ring, as
+// tagged lines among the bytes the ring check reads: with caller
+// identification on, those lines fill the caller fields whenever they come.
+void CModemCallHandler::TakeCallerLines(const char* bytes, int count) {
+  if (!NumItem(kItemCallerId)) return;
+  char* fields[4] = {callerName, callerNumber, callerDate, callerTime};
+  for (int i = 0; i < count; ++i) {
+    const char c = bytes[i];
+    if (c != '\r' && c != '\n') {
+      // A line longer than any caller line is no caller line.
+      if (callerLine_.size() < 80) callerLine_ += c;
+      continue;
+    }
+    if (callerLine_.empty()) continue;
+    for (int f = 0; f < 4; ++f) {
+      char tag[50] = {};
+      ShortItem(kItemCallerTags + f, tag, sizeof tag);
+      if (tag[0] && strstr(callerLine_.c_str(), tag)) {
+        ExtractCallerField(fields[f], callerLine_.c_str(), tag);
+        callFlags |= CF_CALLERID;
+      }
+    }
+    callerLine_.clear();
+  }
+}
+
+void CModemCallHandler::ClearCallerId() {
+  callerName[0] = callerNumber[0] = callerDate[0] = callerTime[0] = 0;
+  callFlags &= ~CF_CALLERID;
+  callerLine_.clear();
 }
 
 int CModemCallHandler::GetAnswerMode(int flags) {
@@ -245,22 +280,30 @@ bool CModemCallHandler::HangUpEx(unsigned long flags, unsigned long timeoutMs) {
   if (!port) return false;
   port->STATUS();
   if (NumItem(kItemRpiOptions)) port->CLOSECONNECTION();
+  // The modem takes "+++" as the escape only when it comes at once,
+  // between a second of silence on either side.
+  auto escape = [&] {
+    port->PUTSTRING("+++", -1);
+    port->DELAY(1000);
+    WaitForResponses(flags & ~MCF_POLL, 3000, kItemOk, MC_ENDLIST);
+  };
   if (port->CARRIER() == 1) {
     port->DTR(0);
     port->DELAY(500);
     port->DTR(1);
     port->DELAY(1000);  // also the silence the escape sequence needs before it
     port->STATUS();
-    if (port->CARRIER() == 1) {
-      // The modem takes "+++" as the escape only when it comes at once,
-      // between a second of silence on either side.
-      port->PUTSTRING("+++", -1);
-      port->DELAY(1000);
-      WaitForResponses(flags & ~MCF_POLL, 3000, kItemOk, MC_ENDLIST);
-    }
+    if (port->CARRIER() == 1) escape();
+    port->RXFLUSH(0);
+    echoedAhead_ = 0;
+  } else if (callUp_) {
+    // No carrier signal to go by: the call is left with the escape alone.
+    port->DELAY(1000);
+    escape();
     port->RXFLUSH(0);
     echoedAhead_ = 0;
   }
+  callUp_ = false;
   return SendItemCommands(flags & ~MCF_POLL, timeoutMs, kItemHangUp, MC_ENDLIST) == MCR_OK;
 }
 

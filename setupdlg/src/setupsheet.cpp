@@ -26,7 +26,12 @@ long ReadDecimal(const char* text) {
 }
 
 CSetupSheet::CSetupSheet(UINT nIDCaption, CWnd* pParentWnd, UINT iSelectPage, OkStyle style, BOOL bDefaultEnabled)
-    : CLookFeelPropertySheet(nIDCaption, pParentWnd, iSelectPage), m_nOkStyle(style), m_bDefaultEnabled(bDefaultEnabled) {}
+    : CLookFeelPropertySheet(nIDCaption, pParentWnd, iSelectPage), m_nOkStyle(style), m_bDefaultEnabled(bDefaultEnabled) {
+  // Another program (pqwin) turns the pages and asks for the current one:
+  // both carry numbers only.
+  PelquinDescribeMessage(PSM_SETCURSEL, PELQUIN_LPARAM_VALUE, 0);
+  PelquinDescribeMessage(PSM_GETCURRENTPAGEHWND, PELQUIN_LPARAM_VALUE, 0);
+}
 
 CSetupSheet::~CSetupSheet() {
   // The pages leave the sheet before they go, so the base sheet never

@@ -145,8 +145,14 @@ void CMainFrame::OnPort() {
   LoadedLibrary library(ESHORT_COMDLL);
   if (!library) return;
   if (auto init = library.Entry<IntFn>("InitSetComDlg")) init();
-  if (auto run = library.Entry<int (*)(HWND, GFSERIAL*)>("DoSetupComDlgModal")) run(m_hWnd, PqLineSerialPort(CurrentLine()));
+  int chosen = 0;
+  if (auto run = library.Entry<int (*)(HWND, GFSERIAL*)>("DoSetupComDlgModal"))
+    chosen = run(m_hWnd, PqLineSerialPort(CurrentLine()));
   if (auto deinit = library.Entry<VoidFn>("DeInitSetComDlg")) deinit();
+  // The line takes the port the user chose at once, unless a call or job
+  // holds the port now (then at the next start).
+  if (chosen == 1)
+    if (CLineController* line = CurrentLine(); line && PqLineReleasePort(line)) PqLineOpenPort(line);
 }
 
 void CMainFrame::SendCommand(const char* entryName, int rapid) {
@@ -287,9 +293,14 @@ void CMainFrame::OnManualReceive() {
   if (!app) return;
   int line = app->AcquireFreeLine();
   if (line < 0) return;
-  if (PqLineStartReceiveJob(app->GetLine(line), 5) != 0) {
+  // No port or no modem is said as such, not as a modem in use.
+  const std::string problem = PqLinePortProblem(app->GetLine(line));
+  const int result = problem.empty() ? PqLineStartReceiveJob(app->GetLine(line), 5) : -1;
+  if (result != 0) {
     CString text, caption;
-    text.LoadString(IDS_MODEMINUSE);
+    if (!problem.empty()) text = problem.c_str();
+    else if (result == 7009) text.LoadString(IDS_MODEMINUSE);
+    else text = GETERRSTRING(result);
     caption.LoadString(IDS_ERRORCAPTION);
     _KXMESSAGEBOX(m_hWnd, text, caption, 0x30, 0, 1, 0);
   }

@@ -148,6 +148,10 @@ void CLineController::EndJob(int kind) {
   }
   busy = 0;
   jobKind = 0;
+  if (portSetUpPending) {
+    portSetUpPending = false;
+    SetUpPort();
+  }
   jobRecord.Clear();
   sendRecord.Clear();
   ShowLinePane(0);

@@ -153,6 +153,13 @@ int CLineController::SetUp(COutBoxScheduler* frameScheduler, HWND bar, CDeskrail
   return 1;
 }
 
+void CLineController::ForgetPane(const CDeskrailView* pane) {
+  for (CDeskrailView** p : {&generalPane, &sendPane, &receivePane, &hostPane, &transferPane})
+    if (*p == pane) *p = nullptr;
+  for (auto& p : panes)
+    if (p == pane) p = nullptr;
+}
+
 void CLineController::ShowLinePane(int index) {
   if (CMainApp* app = PqMainApp()) app->ShowPane(index);
 }
@@ -564,6 +571,9 @@ LRESULT CLineController::OnReceiveFaxEvent(WPARAM event, LPARAM lParam) {
         if (CopyForeignBlock(lParam, block, sizeof block)) std::memcpy(connect.data, block, sizeof block);
       }
       pane->SetStatusString(61227);
+      // The engine answered: the call is up on the line.
+      portSetUpPending = false;
+      if (modemHandler) modemHandler->SetCallUp(true);
       HandOverDataCall(0);
       pane->StopClock(kReceiveClock);
       pane->EnableHangup(FALSE);

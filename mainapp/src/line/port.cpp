@@ -68,9 +68,34 @@ void CLineController::ShowMonitor(HWND newBar) {
   if (profile.GETPROFILE(ENUM_HOSTONDATACALL)) monitor->SETHOST(0);
 }
 
+namespace {
+
+// The general pane says what the line is doing, drawn at once: the line
+// waits for the modem before the program's loop runs again.
+void SayNow(CDeskrailView* pane, const std::string& text) {
+  if (!pane || !pane->GetSafeHwnd()) return;
+  pane->SetStatus(text.c_str());
+  CWnd* main = AfxGetMainWnd();
+  HWND top = main && main->GetSafeHwnd() ? main->GetSafeHwnd() : pane->GetSafeHwnd();
+  ::RedrawWindow(top, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+}  // namespace
+
+std::string CLineController::PortProblem() {
+  char portName[260] = "";
+  profile.GETPROFILE(ELONG_COMMPORT, portName, sizeof portName);
+  const std::string name = portName[0] ? portName : "the modem port";
+  if (!portName[0]) return "No modem port is set up.";
+  if (!port || !portAvailable) return "The port " + name + " cannot be opened.";
+  if (modemAnswered == 0) return "No modem answers on " + name + ".";
+  return std::string();
+}
+
 int CLineController::OpenPort() {
   char portName[260] = "";
   profile.GETPROFILE(ELONG_COMMPORT, portName, sizeof portName);
+  if (portName[0]) SayNow(generalPane, std::string("Opening ") + portName + "...");
   port = new GFSERIAL(1, portName, selfWindow, 11, 11, 0x4000, 0x4000, 0, 0);
   if (profile.GETPROFILE((ESETUPNUMITEMS)136)) ADDCOMHOOK();
   const int first = port->GETCOMMERROR();
@@ -84,10 +109,14 @@ int CLineController::OpenPort() {
   }
   modemHandler = new CModemCallHandler(port, selfWindow);
   if (portAvailable && port->PASSIDLE() == 1) {
+    SayNow(generalPane, std::string("Initializing the modem on ") + portName + "...");
     port->DELAY(1000);
     port->COMMNOTIFY(1, 0, -1, -1);
     SetUpPort();
   }
+  const std::string problem = PortProblem();
+  if (!problem.empty()) SayNow(generalPane, problem);
+  else if (generalPane && generalPane->GetSafeHwnd()) generalPane->SetStatusString(57345);  // "Idle"
   return 1;
 }
 
@@ -114,7 +143,7 @@ void CLineController::SetUpPort() {
   } else {
     const PqcSettings s = ReadConnectionFile("DEFAULT.PQC");
     port->SETUP(s.baudRate, s.parity, s.dataBits, s.stopBits);
-    modemHandler->SendLongCommandItem(profile.GETPROFILE(ENUM_MOBILEMODE) ? 56 : 58);
+    modemAnswered = modemHandler->SendLongCommandItem(profile.GETPROFILE(ENUM_MOBILEMODE) ? 56 : 58) ? 1 : 0;
   }
 }
 
@@ -142,11 +171,15 @@ int CLineController::ReleasePort() {
 // ---- Rings ---------------------------------------------------------------------------
 
 void CLineController::CollectCallerId() {
-  // The identification comes as tagged lines between the first and the
-  // second ring; the second ring ends the wait and counts as a ring.
+  // The identification comes as tagged lines before the first ring (the
+  // ring check has kept them) or between the first and the second ring;
+  // the second ring ends the wait and counts as a ring.
   char tags[4][50] = {};
   for (int i = 0; i < 4; ++i) profile.GETPROFILE((ESETUPSHORTSTRITEMS)(153 + i), tags[i], sizeof tags[i]);
   char name[50] = "", number[50] = "";
+  std::snprintf(name, sizeof name, "%s", modemHandler->GetCallerName());
+  std::snprintf(number, sizeof number, "%s", modemHandler->GetCallerNumber());
+  if (name[0] || number[0]) callerIdCaptured = true;
   const DWORD start = GetTickCount();
   while (modemHandler && GetTickCount() - start < kCallerIdWaitMs) {
     char line[81] = "";
@@ -197,6 +230,8 @@ LRESULT CLineController::OnCommNotify(WPARAM, LPARAM flags) {
       ::KillTimer(selfWindow, kRingTimer);
       ringTimerRunning = false;
       AnswerCall();
+      // The next call's caller is its own.
+      if (modemHandler) modemHandler->ClearCallerId();
     }
   }
   return 1;
@@ -207,6 +242,7 @@ void CLineController::OnTimer(UINT id) {
     ringCount = 0;
     ::KillTimer(selfWindow, kRingTimer);
     ringTimerRunning = false;
+    if (modemHandler) modemHandler->ClearCallerId();
   }
 }
 
@@ -295,6 +331,11 @@ LRESULT CLineController::OnShareCommPort(WPARAM wParam, LPARAM lParam) {
       if (port && port->ISPORTSTOLEN()) port->REOPEN();
       if (le::Get16(block, lineblk::ShareReasonAt) == 5)
         AnswerCall();
+      else if (jobKind == 2)
+        // The engine may hand back a call that is up (a data call): the
+        // set-up strings must not go into it.  The job's end sets the port
+        // up; a data call is handed on or hung up first.
+        portSetUpPending = true;
       else
         SetUpPort();
       return 0;

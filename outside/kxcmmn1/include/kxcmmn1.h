@@ -37,6 +37,12 @@ int VALIDATEPATH(const char* name);
 // same for every value.
 const char* STRIPFILEPATH(const char* path, int flag = 0);
 
+// The path as it fits the width of a window's control in that control's
+// font: whole when it fits, else its start, "..." and its last part, the
+// last part kept whole however narrow the control.  Points into a buffer of
+// the calling thread that the next call reuses; "" for a null path.
+const char* CONDENSEFILEPATH(const char* path, HWND window, int control);
+
 // The full path of a table into a 260-byte buffer: the database folder
 // (long-string item 0 joined with long-string item 2) joined with the file
 // name of short-string item `item` (2 log, 3 send, 4 host users, 7 modems).

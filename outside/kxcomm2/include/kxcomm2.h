@@ -289,3 +289,7 @@ int COMHOOKCOUNT();
 // other end of a pseudo-terminal (the tests' modem) says whether it holds
 // the carrier.  Real serial ports read it from the device.
 void KxcommSetModelledCarrier(const char* devicePath, bool on);
+
+// The device a port name opens: "COM1".."COM4" as WIN.INI [ports] maps them
+// (default /dev/ttyS0..3), a path as it stands; "" for any other name.
+std::string KXCOMMDEVICEOFPORT(const char* portName);

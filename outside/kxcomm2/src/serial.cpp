@@ -63,7 +63,11 @@ std::string Canonical(const char* path) {
 }
 
 // "COM1".."COM4" (a trailing colon allowed) to the device WIN.INI names.
-std::string ResolvePortName(const char* name) {
+std::string ResolvePortName(const char* name) { return KXCOMMDEVICEOFPORT(name); }
+
+}  // namespace
+
+std::string KXCOMMDEVICEOFPORT(const char* name) {
   if (!name) return {};
   std::string n = name;
   while (!n.empty() && isspace((unsigned char)n.back())) n.pop_back();
@@ -83,6 +87,8 @@ std::string ResolvePortName(const char* name) {
   }
   return {};
 }
+
+namespace {
 
 struct SpeedEntry {
   long bps;

@@ -37,6 +37,9 @@ const char* CREATELOCATION(const char* city, const char* path, const char* areaC
 // The current location of the file, or NULL when the file cannot be read.
 // The record stays valid until the next call.
 KXLOCATIONSTRUCT* READLOCATIONSTRUCT(const char* locationPath);
+// Writes the record's fields (its name, city, codes and prefixes) as the
+// file's current location; 1 when written, 0 when the file cannot be.
+int WRITELOCATIONSTRUCT(const char* locationPath, const KXLOCATIONSTRUCT* location);
 
 // The fifteen dialing methods, codes '0'-'9' then 'A'-'E' (a byte 0 to 14
 // counts as the method of that index, as the log manager's list stores it;

@@ -40,6 +40,35 @@ const char* CREATELOCATION(const char* city, const char* path, const char* areaC
   return result.c_str();
 }
 
+namespace {
+// The text fields of a location and their keys in the file.
+struct Field {
+  const char* key;
+  int offset;
+  int size;
+};
+const Field kFields[] = {{"AreaCode", KXLOC_AREACODE, 16},       {"OutsideLine", KXLOC_OUTSIDELINE, 16},
+                         {"LongDistance", KXLOC_LONGDISTANCE, 16}, {"International", KXLOC_INTERNATIONAL, 16},
+                         {"CallWaiting", KXLOC_CALLWAITING, 16},   {"City", KXLOC_CITY, 50}};
+
+std::string FieldText(const KXLOCATIONSTRUCT& rec, int offset, int size) {
+  return std::string(rec.Text(offset), strnlen(rec.Text(offset), size_t(size)));
+}
+}  // namespace
+
+int WRITELOCATIONSTRUCT(const char* locationPath, const KXLOCATIONSTRUCT* location) {
+  if (!locationPath || !*locationPath || !location) return 0;
+  const std::string name = FieldText(*location, KXLOC_NAME, 50);
+  if (!WritePrivateProfileString(kSection, "Name", name.empty() ? "Default" : name.c_str(), locationPath)) return 0;
+  for (const Field& f : kFields)
+    if (!WritePrivateProfileString(kSection, f.key, FieldText(*location, f.offset, f.size).c_str(), locationPath))
+      return 0;
+  return WritePrivateProfileString(kSection, "CountryCode", std::to_string(location->CountryCode()).c_str(),
+                                   locationPath)
+             ? 1
+             : 0;
+}
+
 KXLOCATIONSTRUCT* READLOCATIONSTRUCT(const char* locationPath) {
   static KXLOCATIONSTRUCT rec;
   if (!locationPath || !*locationPath) return nullptr;
@@ -49,15 +78,7 @@ KXLOCATIONSTRUCT* READLOCATIONSTRUCT(const char* locationPath) {
   GetPrivateProfileString(kSection, "Name", "", name, sizeof name, locationPath);
   if (!name[0]) return nullptr;
   memset(rec.bytes, 0, sizeof rec.bytes);
-  struct Field {
-    const char* key;
-    int offset;
-    int size;
-  };
-  const Field fields[] = {{"AreaCode", KXLOC_AREACODE, 16},       {"OutsideLine", KXLOC_OUTSIDELINE, 16},
-                          {"LongDistance", KXLOC_LONGDISTANCE, 16}, {"International", KXLOC_INTERNATIONAL, 16},
-                          {"CallWaiting", KXLOC_CALLWAITING, 16},   {"City", KXLOC_CITY, 50}};
-  for (const Field& f : fields) {
+  for (const Field& f : kFields) {
     char value[64] = {};
     GetPrivateProfileString(kSection, f.key, "", value, sizeof value, locationPath);
     PutText(rec, f.offset, f.size, value);

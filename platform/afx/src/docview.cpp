@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "afxwin.h"
+#include "afximpl.h"
 
 // ---- Documents --------------------------------------------------------------------------
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
@@ -244,10 +245,9 @@ BOOL CFrameWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyl
   }
   m_hMenuDefault = menu;
   m_strTitle = lpszWindowName;
-  HWND parent = pParentWnd ? pParentWnd->GetSafeHwnd() : nullptr;
-  // The default rectangle holds CW_USEDEFAULT, which no subtraction may see.
-  bool byDefault = rect.left == CW_USEDEFAULT;
-  int cx = byDefault ? CW_USEDEFAULT : rect.right - rect.left, cy = byDefault ? CW_USEDEFAULT : rect.bottom - rect.top;
+  HWND parent = AfxGetSafeHwnd(pParentWnd);
+  int cx, cy;
+  AfxCreateSize(rect, &cx, &cy);
   if (!CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, cx, cy, parent, menu,
                 (LPVOID)pContext)) {
     if (menu) ::DestroyMenu(menu);

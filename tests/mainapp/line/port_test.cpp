@@ -117,30 +117,51 @@ TEST_F(LinePortTest, AnswerModeDecidesWhatTakesTheCall) {
   }
 }
 
-TEST_F(LinePortTest, CallerIdentificationIsCollectedAfterTheFirstRing) {
+// The identification comes between the first and the second ring, or (as
+// most modems send it) before the first ring; either way the data call is
+// handed over with the caller in its block.
+TEST_F(LinePortTest, CallerIdentificationReachesTheConnectionBlock) {
   SetNum(138, 1);
   SetNum(151, 2);
   SetShort(107, "Data");
   FakeProgram script(PQ_SCRIPT_TITLE);
   script.blocks = {{8, kConnectBlockSize}};
   OpenPort();
-  sim->Send(Result("RING") + "\r\nNAME = JOHN SMITH\r\nNMBR = 5550199\r\n" + Result("RING"));
-  ASSERT_TRUE(WaitFor([&] { return script.Find(8) != nullptr; }));
-  const auto* handed = script.Find(8);
-  EXPECT_EQ(le::Get16(handed->block.data(), lineblk::ConnCallerIdAt), 4);
-  EXPECT_EQ(le::GetText(handed->block.data(), lineblk::ConnCallerNameAt, lineblk::ConnCallerNameSize), "JOHN SMITH");
-  EXPECT_EQ(le::GetText(handed->block.data(), lineblk::ConnCallerNumberAt, lineblk::ConnCallerNumberSize),
-            "5550199");
+  auto handedOver = [&](const char* name, const char* number, int callerId) {
+    ASSERT_TRUE(WaitFor([&] { return script.Find(8) != nullptr; }));
+    const auto* handed = script.Find(8);
+    EXPECT_EQ(le::Get16(handed->block.data(), lineblk::ConnCallerIdAt), callerId);
+    EXPECT_EQ(le::GetText(handed->block.data(), lineblk::ConnCallerNameAt, lineblk::ConnCallerNameSize), name);
+    EXPECT_EQ(le::GetText(handed->block.data(), lineblk::ConnCallerNumberAt, lineblk::ConnCallerNumberSize),
+              number);
+    script.got.clear();
+  };
+  struct Case {
+    const char* when;
+    std::vector<std::string> sent;  // each taken by the line before the next
+    const char* name;
+    const char* number;
+  } cases[] = {
+      {"after the first ring", {Result("RING") + "\r\nNAME = JOHN SMITH\r\nNMBR = 5550199\r\n" + Result("RING")},
+       "JOHN SMITH", "5550199"},
+      {"before the first ring",
+       {"\r\nDATE = 0103\r\nTIME = 1200\r\nNMBR = 5550123\r\nNAME = ANN LEE\r\n", Result("RING"), Result("RING")},
+       "ANN LEE", "5550123"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    for (const std::string& bytes : c.sent) {
+      sim->Send(bytes);
+      ASSERT_TRUE(WaitFor([&] { return sim->Unread() == 0; }));
+    }
+    handedOver(c.name, c.number, 4);
+  }
 
   // The next call brings no identification: nothing of the last caller stays.
   SetNum(138, 0);
   SetNum(151, 1);
-  script.got.clear();
   sim->Send(Result("RING"));
-  ASSERT_TRUE(WaitFor([&] { return script.Find(8) != nullptr; }));
-  handed = script.Find(8);
-  EXPECT_EQ(le::Get16(handed->block.data(), lineblk::ConnCallerIdAt), 0);
-  EXPECT_EQ(le::GetText(handed->block.data(), lineblk::ConnCallerNameAt, lineblk::ConnCallerNameSize), "");
+  handedOver("", "", 0);
 }
 
 TEST_F(LinePortTest, DataCallWithoutATakerIsHungUp) {
@@ -180,6 +201,34 @@ TEST_F(LinePortTest, DataCallWithoutATakerIsHungUp) {
       EXPECT_NE(terminal->Find(5), nullptr);
     }
   }
+}
+
+// The engine answered and found a data call that nobody takes: the port it
+// gives back carries a live call.  No set-up string goes into the call; the
+// call is left with the escape sequence, then hung up, then the port is set
+// up - on a pseudo-terminal, which shows no carrier.
+TEST_F(LinePortTest, ALiveCallHandedBackByTheEngineIsEscapedBeforeTheHangUp) {
+  SetShort(107, "Auto");
+  sim->SetGuardMs(200);
+  OpenPort();
+  ASSERT_EQ(line->StartReceiveJob(CT_AUTO), LINE_OK);
+  sim->ForceConnected();
+  // A pseudo-terminal shows no carrier, whatever the modem does.
+  KxcommSetModelledCarrier(sim->SlavePath().c_str(), false);
+  const size_t before = sim->Lines().size();
+  const UINT share = RegisterWindowMessage(PQ_SHARE_PORT_MESSAGE);
+  uint8_t block[kShareBlockSize] = {};
+  EXPECT_EQ(line->SendMessage(share, 2, LPARAM(block)), 0);
+  line->OnReceiveFaxEvent(7, LPARAM(Block(std::vector<uint8_t>(kConnectBlockSize, 0))));
+  ASSERT_TRUE(sim->WaitForReceived("ATH0"));
+  EXPECT_EQ(sim->Escapes(), 1);
+  // ATH0 came in command mode, after the escape, and the set-up after it.
+  EXPECT_TRUE(WaitFor([&] { return sim->Lines().size() >= before + 2; }));
+  const auto lines = sim->Lines();
+  ASSERT_GE(lines.size(), before + 2);
+  EXPECT_EQ(lines[before], "ATH0");
+  EXPECT_EQ(lines[before + 1], "ATZ");
+  EXPECT_EQ(line->busy, 0);
 }
 
 TEST_F(LinePortTest, DataCallRefusedByTheScriptProgramIsHungUp) {

@@ -328,16 +328,8 @@ END_MESSAGE_MAP()
 template <class Dialog>
 int RunDialog(HWND parent, LOGRECORDFRAME* record) {
   if (!record) return 2;
-  HINSTANCE self = ::GetModuleHandle("KXSEND1.DLL");
-  HINSTANCE old = AfxGetResourceHandle();
-  if (self) AfxSetResourceHandle(self);
-  int r;
-  {
-    Dialog dlg(parent ? CWnd::FromHandle(parent) : nullptr, record);
-    r = dlg.DoModal();
-  }
-  AfxSetResourceHandle(old);
-  return r == IDOK ? 1 : 2;
+  CWnd* owner = parent ? CWnd::FromHandle(parent) : nullptr;
+  return DoLibraryDialog<Dialog>("KXSEND1.DLL", owner, record) == IDOK ? 1 : 2;
 }
 
 }  // namespace

@@ -63,16 +63,7 @@ int InitWizardDlg() { return 1; }
 
 WORD DoSetupWizard(int) {
   // The dialog's template is this library's own.
-  HINSTANCE self = ::GetModuleHandle("KXWIZ1.DLL");
-  HINSTANCE old = AfxGetResourceHandle();
-  if (self) AfxSetResourceHandle(self);
-  int r;
-  {
-    CWizardDlg dlg;
-    r = dlg.DoModal();
-  }
-  AfxSetResourceHandle(old);
-  return r == IDOK ? 1 : 2;
+  return DoLibraryDialog<CWizardDlg>("KXWIZ1.DLL") == IDOK ? 1 : 2;
 }
 
 int DeInitWizardDlg() { return 0; }

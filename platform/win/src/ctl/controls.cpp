@@ -74,6 +74,11 @@ class InputFilter : public QObject {
       case QEvent::KeyRelease:
         // Keys come as window messages through the queue, never around it.
         return true;
+      case QEvent::WindowActivate:
+        // A line edit never has Qt's focus (the window's focus is ours), and
+        // Qt drops the selection of an unfocused one when its window is
+        // activated: the selection is the control's.
+        return qobject_cast<QLineEdit*>(o) != nullptr;
       default:
         (void)o;
         return false;

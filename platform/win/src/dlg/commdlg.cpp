@@ -22,7 +22,7 @@ using pelquin::dlg::TemplateWriter;
 // The standard file dialog: name edit and file list, folder list, type and
 // drive combos, OK, Cancel, Help and Read only.
 std::vector<BYTE> FileTemplate(const char* title) {
-  TemplateWriter t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 13, 36, 24, 264, 134, title);
+  TemplateWriter t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 14, 36, 24, 264, 134, title);
   t.Item(6, 6, 76, 9, stc3, SS_LEFT, 0x82, "File &Name:");
   t.Item(6, 16, 90, 12, edt1, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, 0x81, "");
   t.Item(6, 32, 90, 68, lst1, LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 0x83, "");
@@ -30,6 +30,7 @@ std::vector<BYTE> FileTemplate(const char* title) {
   t.Item(110, 18, 92, 9, stc1, SS_LEFT | SS_NOPREFIX, 0x82, "");
   t.Item(110, 32, 92, 68, lst2, LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 0x83, "");
   t.Item(6, 104, 90, 9, stc2, SS_LEFT, 0x82, "List Files of &Type:");
+  t.Item(110, 104, 92, 9, stc4, SS_LEFT, 0x82, "Dri&ves:");
   t.Item(6, 114, 90, 36, cmb1, CBS_DROPDOWNLIST | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 0x85, "");
   t.Item(110, 114, 92, 68, cmb2, CBS_DROPDOWNLIST | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 0x85, "");
   t.Item(208, 6, 50, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 0x80, "OK");
@@ -121,7 +122,9 @@ bool Accept(HWND dlg, FileDlg* f) {
     MessageBox(dlg, (full + "\nPath does not exist.\nCheck the path and try again.").c_str(), ofn->lpstrTitle, MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
-  if ((ofn->Flags & OFN_FILEMUSTEXIST) && !exists) {
+  // Opening a file that is not there opens nothing: refused unless the
+  // caller asked to be told to create it.
+  if (((ofn->Flags & OFN_FILEMUSTEXIST) || (!f->save && !(ofn->Flags & OFN_CREATEPROMPT))) && !exists) {
     MessageBox(dlg, (full + "\nFile not found.\nCheck the file name and try again.").c_str(), ofn->lpstrTitle,
                MB_OK | MB_ICONEXCLAMATION);
     return false;
@@ -183,7 +186,9 @@ BOOL CALLBACK FileProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     if (ofn->Flags & OFN_HIDEREADONLY) ShowWindow(GetDlgItem(dlg, chx1), SW_HIDE);
     CheckDlgButton(dlg, chx1, (ofn->Flags & OFN_READONLY) ? 1 : 0);
     Fill(dlg, f);
-    // The hook's answer decides the focus, as Windows let it.
+    // The hook's answer decides the focus, as Windows let it; else the
+    // dialog manager focuses the name with its text selected, so typing
+    // replaces the pattern shown.
     UINT r = CallHook(dlg, f, msg, wp, (LPARAM)ofn);
     return (f->ofn->Flags & OFN_ENABLEHOOK) && f->ofn->lpfnHook ? BOOL(r) : TRUE;
   }

@@ -233,6 +233,13 @@ void FocusMoved(HWND to) {
     SendMessage(shown, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
 }
 
+// The dialog manager's focus: an edit reached so has all its text selected.
+void FocusItem(HWND to) {
+  SetFocus(to);
+  if (GetFocus() == to && (SendMessage(to, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
+    SendMessage(to, EM_SETSEL, 0, MAKELPARAM(0, -1));
+}
+
 void Command(HWND dlg, int id) {
   HWND item = GetDlgItem(dlg, id);
   if (item && !IsWindowEnabled(item)) return;
@@ -282,12 +289,7 @@ BOOL DialogKeys(HWND dlg, LPMSG msg) {
     switch (msg->wParam) {
       case VK_TAB:
         if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) break;
-        if (HWND next = GetNextDlgTabItem(dlg, msg->hwnd, GetKeyState(VK_SHIFT) < 0)) {
-          SetFocus(next);
-          // An edit reached by Tab has all its text selected.
-          if (SendMessage(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
-            SendMessage(next, EM_SETSEL, 0, MAKELPARAM(0, -1));
-        }
+        if (HWND next = GetNextDlgTabItem(dlg, msg->hwnd, GetKeyState(VK_SHIFT) < 0)) FocusItem(next);
         return TRUE;
       case VK_RETURN: {
         if (code & DLGC_WANTALLKEYS) break;
@@ -417,7 +419,7 @@ LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_NEXTDLGCTL: {
       HWND to = LOWORD(lp) ? (HWND)wp : GetNextDlgTabItem(hwnd, GetFocus(), wp != 0);
-      if (to) SetFocus(to);
+      if (to) FocusItem(to);
       return 0;
     }
     case WM_NCDESTROY: {
@@ -543,7 +545,7 @@ HWND PelquinCreateDialogIndirect(HINSTANCE inst, const void* data, DWORD size, H
         break;
       }
   HWND first = GetNextDlgTabItem(dlg, nullptr, FALSE);
-  if (SendMessage(dlg, WM_INITDIALOG, (WPARAM)first, param) && first && IsWindow(first)) SetFocus(first);
+  if (SendMessage(dlg, WM_INITDIALOG, (WPARAM)first, param) && first && IsWindow(first)) FocusItem(first);
   if (!IsWindow(dlg)) return nullptr;
   if (t.style & WS_VISIBLE) ShowWindow(dlg, SW_SHOWNORMAL);
   return dlg;

@@ -84,6 +84,8 @@ TEST_F(SendDlgTest, OkStoresTheJobWithItsSendRecordAndAttachmentList) {
     AddDocument(dlg, letter_);
     AddDocument(dlg, memo_);
     CheckDlgButton(dlg, IDC_SD_FINE, 1);
+    // A picture of the filled dialog, for a person to look at.
+    EXPECT_TRUE(PelquinSaveWindowImage(dlg, (testenv::BinDir() + "/../senddlg-send-fax.png").c_str()));
     PostMessage(dlg, WM_COMMAND, IDOK, 0);
   });
   ASSERT_EQ(send_(nullptr, &record_, 0, 0, 0), 1);

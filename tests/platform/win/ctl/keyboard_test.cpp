@@ -256,3 +256,54 @@ TEST(Statics, NewTextReplacesTheOld) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Open dialog as a user meets it: the name field has the focus with its
+// text selected, so typing replaces the pattern; a name that is not there is
+// refused with a message and the dialog stays; the combo boxes stay inside
+// the dialog.
+TEST(OpenDialog, TypingReplacesThePatternAndAMissingNameIsRefused) {
+  std::string dir = testenv::MakeTempDir("open");
+  testenv::WriteFile(dir + "/fax1.tif", "x");
+  const char filter[] = "Fax files\0*.tif\0All files\0*.*\0";
+  char file[MAX_PATH] = "";
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.lpstrFilter = filter;
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrInitialDir = dir.c_str();
+  ofn.Flags = OFN_HIDEREADONLY;
+  bool stayed = false;
+  std::string typed, boxText;
+  RECT dlgRect{}, drives{};
+  testenv::ModalStep step([&] {
+    HWND dlg = GetActiveWindow();
+    HWND name = GetDlgItem(dlg, edt1);
+    ASSERT_EQ(GetFocus(), name);
+    // Typing replaces the selected "*.tif".
+    for (char ch : std::string("nothere.tif")) SendMessage(name, WM_CHAR, WPARAM((unsigned char)ch), 1);
+    char buf[MAX_PATH];
+    GetDlgItemText(dlg, edt1, buf, sizeof buf);
+    typed = buf;
+    PelquinSetMessageBoxAnswer(IDOK);
+    SendMessage(dlg, WM_COMMAND, IDOK, 0);
+    PelquinLastMessageBox(&boxText, nullptr, nullptr);
+    stayed = IsWindow(dlg) && IsWindowVisible(dlg);
+    GetWindowRect(dlg, &dlgRect);
+    GetWindowRect(GetDlgItem(dlg, cmb2), &drives);
+    SetDlgItemText(dlg, edt1, "fax1.tif");
+    SendMessage(dlg, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_TRUE(GetOpenFileName(&ofn));
+  PelquinSetMessageBoxAnswer(0);
+  EXPECT_EQ(typed, "nothere.tif");
+  EXPECT_TRUE(stayed);
+  EXPECT_NE(boxText.find("File not found"), std::string::npos) << boxText;
+  EXPECT_LT(drives.bottom, dlgRect.bottom);
+  EXPECT_EQ(std::string(file), dir + "/fax1.tif");
+}
+
+}  // namespace

@@ -147,10 +147,13 @@ BOOL CMainApp::InitInstance() {
   INITLOOKFEEL();
   SetDialogBkColor(::GetSysColor(COLOR_BTNFACE), ::GetSysColor(COLOR_BTNTEXT));
 
-  const bool firstRun = profile->GETPROFILE((ESETUPNUMITEMS)0) != 0;
+  bool firstRun = profile->GETPROFILE((ESETUPNUMITEMS)0) != 0;
+  // A store that cannot be used is told before anything else; the suite is
+  // not new for it, so no first-run set-up writes into it.
   if (const char* problem = PqSetupProfileProblem()) {
     _KXMESSAGEBOX(nullptr, problem, LoadText(IDS_MAINTITLE), 0x30, 0, 1, 0);
     ::EnableWindow(::GetDesktopWindow(), TRUE);
+    firstRun = false;
   }
   if (firstRun) {
     FirstRun();

@@ -37,8 +37,10 @@ fi
 packages=(
   # building
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libsqlite3-dev libtiff-dev libzip-dev libsodium-dev
+  qt6-base-dev libsqlite3-dev libtiff-dev libzip-dev libsodium-dev libcrypt-dev
   libtesseract-dev libleptonica-dev libasound2-dev libcups2-dev
+  qt6-base-dev libsqlite3-dev libtiff-dev libzip-dev libsodium-dev
+  libtesseract-dev libleptonica-dev libasound2-dev libcups2-dev libspandsp-dev
   # testing and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # tools the tests use to make and check sample files
@@ -47,6 +49,8 @@ packages=(
   xvfb openbox xdotool x11-utils
   # a private print scheduler for the printing tests (started by the tests)
   cups cups-client printer-driver-cups-pdf
+  # the terminal's test hosts and the reference emulator of its benchmark
+  vttest lrzsz libvterm-dev
   # fonts for the offscreen platform
   fonts-dejavu-core
 )

@@ -21,6 +21,21 @@ namespace {
 constexpr int kWidth = 1728;
 constexpr int kRows = 2200;  // a fine A4 page
 
+// A T.4 fax page being written: the tags both sample files share.
+TIFF* OpenFaxTiff(const std::string& path, uint32_t rowsPerStrip, uint32_t group3Options) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  if (!t) std::abort();
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(kWidth));
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(kRows));
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+  TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, group3Options);
+  return t;
+}
+
 struct Samples {
   std::string dir, tiffPath, faxPath, stripPath;
   Samples() {
@@ -30,15 +45,7 @@ struct Samples {
     faxPath = dir + "/page.fax";
     // A page of text-like blocks, one T.4 row per strip so the rows can be
     // taken out one by one for the fax file.
-    TIFF* t = TIFFOpen(tiffPath.c_str(), "w");
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(kWidth));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(kRows));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
-    TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, GROUP3OPT_FILLBITS);
+    TIFF* t = OpenFaxTiff(tiffPath, 1, GROUP3OPT_FILLBITS);
     TIFFSetField(t, TIFFTAG_FAXMODE, FAXMODE_NORTC);
     TIFFSetField(t, TIFFTAG_XRESOLUTION, 204.0f);
     TIFFSetField(t, TIFFTAG_YRESOLUTION, 196.0f);
@@ -67,15 +74,7 @@ struct Samples {
     // The fax file's rows as one strip of a TIFF, the layout the library
     // hands libtiff.
     stripPath = dir + "/strip.tif";
-    t = TIFFOpen(stripPath.c_str(), "w");
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(kWidth));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(kRows));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_LSB2MSB);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(kRows));
-    TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, 0);
+    t = OpenFaxTiff(stripPath, kRows, 0);
     TIFFWriteRawStrip(t, 0, page.data(), tmsize_t(page.size()));
     TIFFClose(t);
     std::vector<uint8_t> f(40, 0);

@@ -1,7 +1,7 @@
 // The anchor of the start-up benchmarks: a bare Qt Widgets program with a
 // main window, menu, tool and status bar, built with the suite's flags.  It
 // reports its first paint and first idle as the suite's programs do
-// (PELQUIN_STARTUP_REPORT, PELQUIN_EXIT_AT_IDLE).
+// (PELQUIN_STARTUP_REPORT, PELQUIN_EXIT_AT_IDLE), with the same routines.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QLabel>
@@ -10,39 +10,9 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-#include <time.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include "startup_marks.h"
 
 namespace {
-
-long long NowNs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
-}
-
-long RssKb() {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return 0;
-  char line[256];
-  long kb = 0;
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::atol(line + 6);
-  std::fclose(f);
-  return kb;
-}
-
-void Append(const char* text) {
-  const char* path = std::getenv("PELQUIN_STARTUP_REPORT");
-  if (!path || !*path) return;
-  if (FILE* f = std::fopen(path, "a")) {
-    std::fputs(text, f);
-    std::fclose(f);
-  }
-}
 
 class Window : public QMainWindow {
  protected:
@@ -51,9 +21,7 @@ class Window : public QMainWindow {
     static bool done = false;
     if (done) return;
     done = true;
-    char text[64];
-    std::snprintf(text, sizeof text, "paint %lld\n", NowNs());
-    Append(text);
+    startupmarks::Paint();
   }
 };
 
@@ -77,11 +45,8 @@ int main(int argc, char** argv) {
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&] {
     if (idleSeen) return;
     idleSeen = true;
-    char text[96];
-    std::snprintf(text, sizeof text, "idle %lld %ld\n", NowNs(), RssKb());
-    Append(text);
-    const char* exitAtIdle = std::getenv("PELQUIN_EXIT_AT_IDLE");
-    if (exitAtIdle && std::strcmp(exitAtIdle, "1") == 0) QApplication::exit(0);
+    startupmarks::Idle();
+    if (startupmarks::ExitAtIdle()) QApplication::exit(0);
   });
   return app.exec();
 }

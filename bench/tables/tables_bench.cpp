@@ -78,35 +78,37 @@ const std::string& FolderTable() {
   return path;
 }
 
-void BM_ReadFolderInSharedKeyOrder(benchmark::State& state) {
+// The folder through the table, from the first record on or the last back.
+void ReadFolderThroughTable(benchmark::State& state, bool backwards) {
   const std::string& path = FolderTable();
   LOGDBF table(path.c_str(), 1);
   for (auto _ : state) {
     if (table.OPEN() != 1) std::abort();
-    long n = 0;
-    for (;; ++n) {
+    long read = 0;
+    for (long i = 0; i < kFolderRecords; ++i, ++read) {
       LOGRECORDFRAME r;
       r.Clear();
       r.SetFolder("InBox");
-      if (table.GETRECORDFROMOFFSET(&r, n, 1, LOGINDEX_SHAREDKEY) != 1) break;
+      if (table.GETRECORDFROMOFFSET(&r, backwards ? kFolderRecords - 1 - i : i, 1, LOGINDEX_SHAREDKEY) != 1) break;
       benchmark::DoNotOptimize(r.bytes[0]);
     }
     table.CLOSE();
-    if (n != kFolderRecords) std::abort();
+    if (read != kFolderRecords) std::abort();
   }
   state.SetItemsProcessed(state.iterations() * kFolderRecords);
 }
+
+void BM_ReadFolderInSharedKeyOrder(benchmark::State& state) { ReadFolderThroughTable(state, false); }
 BENCHMARK(BM_ReadFolderInSharedKeyOrder)->Unit(benchmark::kMillisecond);
 
-void BM_ReadFolderDirectSqlite(benchmark::State& state) {
+// The folder stepped straight on SQLite in the order given.
+void ReadFolderDirect(benchmark::State& state, const char* sql) {
   const std::string& path = FolderTable();
   for (auto _ : state) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) std::abort();
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT recno, data FROM log WHERE deleted=0 AND folder=?1 ORDER BY sharedkey, recno", -1,
-                       &st, nullptr);
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     sqlite3_bind_text(st, 1, "InBox", -1, SQLITE_STATIC);
     long n = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
@@ -121,54 +123,21 @@ void BM_ReadFolderDirectSqlite(benchmark::State& state) {
     if (n != kFolderRecords) std::abort();
   }
   state.SetItemsProcessed(state.iterations() * kFolderRecords);
+}
+
+void BM_ReadFolderDirectSqlite(benchmark::State& state) {
+  ReadFolderDirect(state, "SELECT recno, data FROM log WHERE deleted=0 AND folder=?1 ORDER BY sharedkey, recno");
 }
 BENCHMARK(BM_ReadFolderDirectSqlite)->Unit(benchmark::kMillisecond);
 
 
 // Backwards from the last record to the first.
-void BM_ReadFolderBackwards(benchmark::State& state) {
-  const std::string& path = FolderTable();
-  LOGDBF table(path.c_str(), 1);
-  for (auto _ : state) {
-    if (table.OPEN() != 1) std::abort();
-    long n = kFolderRecords - 1;
-    for (; n >= 0; --n) {
-      LOGRECORDFRAME r;
-      r.Clear();
-      r.SetFolder("InBox");
-      if (table.GETRECORDFROMOFFSET(&r, n, 1, LOGINDEX_SHAREDKEY) != 1) break;
-      benchmark::DoNotOptimize(r.bytes[0]);
-    }
-    table.CLOSE();
-    if (n != -1) std::abort();
-  }
-  state.SetItemsProcessed(state.iterations() * kFolderRecords);
-}
+void BM_ReadFolderBackwards(benchmark::State& state) { ReadFolderThroughTable(state, true); }
 BENCHMARK(BM_ReadFolderBackwards)->Unit(benchmark::kMillisecond);
 
 void BM_ReadFolderBackwardsDirectSqlite(benchmark::State& state) {
-  const std::string& path = FolderTable();
-  for (auto _ : state) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) std::abort();
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT recno, data FROM log WHERE deleted=0 AND folder=?1 ORDER BY sharedkey DESC, recno DESC",
-                       -1, &st, nullptr);
-    sqlite3_bind_text(st, 1, "InBox", -1, SQLITE_STATIC);
-    long n = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      LOGRECORDFRAME r;
-      std::memcpy(r.bytes, sqlite3_column_blob(st, 1), sizeof r.bytes);
-      r.SetRecordNumber(int32_t(sqlite3_column_int64(st, 0)));
-      benchmark::DoNotOptimize(r.bytes[0]);
-      ++n;
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    if (n != kFolderRecords) std::abort();
-  }
-  state.SetItemsProcessed(state.iterations() * kFolderRecords);
+  ReadFolderDirect(state,
+                   "SELECT recno, data FROM log WHERE deleted=0 AND folder=?1 ORDER BY sharedkey DESC, recno DESC");
 }
 BENCHMARK(BM_ReadFolderBackwardsDirectSqlite)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,8 @@
 
 #include "afxwin.h"
 #include "folderbase.h"
+#include "kxdbf1.h"
+#include "lookfeeldlg.h"
 
 #include <memory>
 
@@ -76,6 +78,11 @@ class CFolderTreeList : public CHierListBox {
   void SelectByName(const char* name);
   void RefreshSelected();
   void DrawMark(int index, BOOL deselect);
+  // A folder under the selected one (or at the top); a folder-store code.
+  int CreateFolder(const char* title, BOOL atTop, BOOL mailbox, BOOL open);
+  // The selected folder out of its parent; a folder-store code (103 when it
+  // has subfolders, 100 without a selected folder).
+  int DeleteSelected();
   int FolderCount() const { return count; }
   CFolderBase* FolderAt(int i) const { return i >= 0 && i < count ? folders[i].get() : nullptr; }
   FolderTreeNode* OpenedNode() const { return openedNode; }
@@ -109,8 +116,72 @@ class CFoldView : public CView {
   afx_msg void OnTreeDblClk();
   afx_msg void OnTreeSelChange();
   afx_msg void OnOpen();
+  // The commands the folder pane keeps; FALSE for those it passes on.
+  BOOL RunCommand(UINT id);
+  void OnNewFolder();
+  void OnDeleteFolder();
+  void OnSend();
+  void OnReply();
+  void OnForward();
+  void OnResend();
+  void OnArchive();
+  void OnOptions();
+  void OnFields();
+  // The mailbox setup library of short item 26 on the folder; 1 when it changed it.
+  int RunMailboxSetup(CFolderBase* folder);
+  // The send dialog library of short item 18 on the record; 1 when it stored a job.
+  int RunSendDialog(LOGRECORDFRAME* record, int mode);
 
  protected:
   CFolderTreeList tree;
+  DECLARE_MESSAGE_MAP()
+};
+
+// New Folder: a name, at the top or under the selected folder.
+class CNewFolderDlg : public CLookFeelDialog {
+ public:
+  CNewFolderDlg(CWnd* parent, CFolderTreeList* tree);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+ protected:
+  CFolderTreeList* tree;
+};
+
+// Define Fields: the columns of the selected folder, edited on a copy that
+// OK stores.
+class CDefineFieldsDlg : public CLookFeelDialog {
+ public:
+  CDefineFieldsDlg(CWnd* parent, CFolderTreeList* tree);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  afx_msg void OnAdd();
+  afx_msg void OnRemove();
+  afx_msg void OnSelection();
+  const CFolderBase& Edited() const { return edited; }
+
+ protected:
+  void UpdateButtons();
+  CFolderTreeList* tree;
+  CFolderBase* folder = nullptr;
+  CFolderBase edited;
+  DECLARE_MESSAGE_MAP()
+};
+
+// Select Folder: a folder tree of its own; OK gives the chosen folder's
+// name and title.
+class CSelectFolderDlg : public CLookFeelDialog {
+ public:
+  CSelectFolderDlg(CWnd* parent, char* name, char* title);
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  afx_msg void OnTreeDblClk() { OnOK(); }
+  afx_msg void OnTreeSelChange();
+  CFolderTreeList* GetTree() { return &tree; }
+
+ protected:
+  CFolderTreeList tree;
+  char* nameOut;
+  char* titleOut;
   DECLARE_MESSAGE_MAP()
 };

@@ -192,6 +192,11 @@ class CItemView : public CHGridView {
   BOOL GetCurrentRecord(LOGRECORDFRAME* record);
   int StoreRecord(LOGRECORDFRAME* record);
   int OnRefreshFolder(int code);
+  // Asked before the folder pane deletes a folder; asks the user as short
+  // item 68 and the folder's records say.
+  BOOL CanDeleteFolder(CFolderBase* folder);
+  // The records of a deleted folder go, with their files as Delete does.
+  void DeleteFolderRecords(const char* folder);
   // The send record of a log record that has a send key takes its name and number.
   void UpdateSendRecord(const LOGRECORDFRAME* record);
   CFolderBase* GetOpenFolder() const { return openFolder; }
@@ -202,13 +207,20 @@ class CItemView : public CHGridView {
 
   afx_msg void SaveLayout();
   afx_msg void OnSortRequest();
+  // Sorts by the column's field, as a header click does.
+  void OnSortRequestFor(int column);
   afx_msg void OnSelChange();
   afx_msg void OnGridPopup();
-  afx_msg void OnOpenItem() {}
+  afx_msg void OnOpenItem();
   afx_msg void OnKillFocus(CWnd* pNewWnd);
   afx_msg void OnPrintItems();
   afx_msg void OnMail();
   afx_msg void OnHold();
+  afx_msg void OnMoveItems();
+  afx_msg void OnCopyItems();
+  void MoveItemsTo(const char* target);
+  void OnArchiveTo(const char* target);
+  void CopyItemsTo(const char* target);
   afx_msg void OnCompress();
   afx_msg void OnUncompress();
   // The record's documents and fax file into (out of) its zip archive; FALSE
@@ -222,6 +234,8 @@ class CItemView : public CHGridView {
   std::vector<int32_t> SelectedNumbers(bool explicitOnly);
   // True when a record other than `except` names the file (as fax file or list).
   bool FileStillNamed(const std::string& file, int32_t except);
+  // A deleted record's list, zip and fax file, unless another record names them.
+  void RemoveUnnamedFiles(const LOGRECORDFRAME& record);
   // Mails the item: its documents and fax file, its data as the text.
   void MailRecord(LOGRECORDFRAME* record);
   afx_msg void OnPrinterSetup();

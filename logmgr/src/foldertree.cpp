@@ -3,8 +3,13 @@
 // from it.
 #include "foldertree.h"
 
+#include "kxcmmn1.h"
 #include "kxstp1.h"
 #include "logmgr.h"
+#include "gridwrap.h"
+#include "resource.h"
+
+#include <cstdio>
 
 #include <algorithm>
 #include <cstring>
@@ -459,6 +464,51 @@ void CFolderTreeList::OpenSelected(BOOL open) {
   openedNode = node;
 }
 
+int CFolderTreeList::CreateFolder(const char* title, BOOL atTop, BOOL mailbox, BOOL open) {
+  FolderTreeNode* parent = atTop ? &root : SelectedNode();
+  if (!parent || !parent->folder) return FOLDER_INVALID;
+  // The limit first: nothing is written for a folder that cannot be held.
+  if (count >= TREE_MAXFOLDERS || parent->level >= TREE_MAXLEVELS - 1) return FOLDER_TOOMANY;
+  if (!atTop) {
+    parent->folder->expanded = 1;
+    parent->folder->Write();
+  }
+  auto folder = std::make_unique<CArchiveFolder>();
+  folder->SetTitle(title);
+  int code = folder->AddChild(parent->folder->GetName());
+  if (code != FOLDER_OK) return code;
+  folder->permanent = 0;
+  folder->canMove = 1;
+  folder->canCopyTo = 1;
+  folder->canDeleteFrom = 1;
+  folder->canRename = 1;
+  folder->mailbox = mailbox ? 1 : 0;
+  folder->canCompress = mailbox ? 0 : 1;
+  folder->Write();
+  auto node = std::make_unique<FolderTreeNode>();
+  node->slot = count;
+  bool zipped = folder->compressed != 0;
+  InitNode(node.get(), parent, zipped ? 207 : 206, zipped ? 203 : 202, 1, folder->GetTitle(), 20, folder.get());
+  folders[count] = std::move(folder);
+  nodes[count] = std::move(node);
+  AddNode(nodes[count].get());
+  ++count;
+  OpenSelected(open);
+  return FOLDER_OK;
+}
+
+int CFolderTreeList::DeleteSelected() {
+  FolderTreeNode* node = SelectedNode();
+  if (!node || !node->folder || !node->parent || !node->parent->folder) return FOLDER_INVALID;
+  if (node->firstChild) return FOLDER_NOTEMPTY;
+  int code = node->folder->RemoveChild(node->parent->folder->GetName());
+  if (code != FOLDER_OK) return code;
+  if (openedNode == node) openedNode = nullptr;
+  RemoveNode(node);
+  OpenSelected(TRUE);
+  return FOLDER_OK;
+}
+
 void CFolderTreeList::RefreshSelected() {
   FolderTreeNode* node = SelectedNode();
   if (!node || !node->folder) return;
@@ -536,3 +586,321 @@ void CFoldView::OnSize(UINT type, int cx, int cy) {
 void CFoldView::OnTreeDblClk() { tree.OpenSelected(TRUE); }
 void CFoldView::OnTreeSelChange() { tree.OpenSelected(FALSE); }
 void CFoldView::OnOpen() { tree.OpenSelected(TRUE); }
+
+// ---- Select Folder ----------------------------------------------------------------------
+BEGIN_MESSAGE_MAP(CSelectFolderDlg, CLookFeelDialog)
+  ON_LBN_DBLCLK(IDC_SELECT_TREE, OnTreeDblClk)
+  ON_LBN_SELCHANGE(IDC_SELECT_TREE, OnTreeSelChange)
+END_MESSAGE_MAP()
+
+CSelectFolderDlg::CSelectFolderDlg(CWnd* parent, char* name, char* title)
+    : CLookFeelDialog(IDD_SELECTFOLDER, parent, 0x3003), nameOut(name), titleOut(title) {}
+
+BOOL CSelectFolderDlg::OnInitDialog() {
+  CLookFeelDialog::OnInitDialog();
+  if (tree.SubclassDlgItem(IDC_SELECT_TREE, this)) tree.LoadTree(FALSE, FALSE);
+  return TRUE;
+}
+
+void CSelectFolderDlg::OnTreeSelChange() {
+  POINT p{};
+  ::GetCursorPos(&p);
+  tree.ScreenToClient(&p);
+  tree.ToggleAtPoint(CPoint(p));
+}
+
+void CSelectFolderDlg::OnOK() {
+  FolderTreeNode* node = tree.SelectedNode();
+  // Without a chosen folder the dialog stays.
+  if (!node || !node->folder) return;
+  if (nameOut) std::snprintf(nameOut, FOLDER_SECTIONSIZE, "%s", node->folder->GetName());
+  if (titleOut) std::snprintf(titleOut, FOLDER_TITLESIZE, "%s", node->folder->GetTitle());
+  CLookFeelDialog::OnOK();
+}
+
+// ---- New Folder ----------------------------------------------------------------------------
+CNewFolderDlg::CNewFolderDlg(CWnd* parent, CFolderTreeList* t)
+    : CLookFeelDialog(IDD_NEWFOLDER, parent, 0x3002), tree(t) {}
+
+BOOL CNewFolderDlg::OnInitDialog() {
+  CLookFeelDialog::OnInitDialog();
+  SendDlgItemMessage(IDC_NEWFOLDER_NAME, EM_LIMITTEXT, 41);
+  SetDlgItemText(IDC_NEWFOLDER_NAME, "untitled");
+  char prefix[64] = {};
+  ::LoadString(AfxGetResourceHandle(), IDS_SUBFOLDEROF, prefix, sizeof prefix);
+  FolderTreeNode* node = tree ? tree->SelectedNode() : nullptr;
+  std::string text = std::string(prefix) + (node && node->text ? node->text : "");
+  SetDlgItemText(IDC_NEWFOLDER_SUB, text.c_str());
+  CheckRadioButton(IDC_NEWFOLDER_TOP, IDC_NEWFOLDER_SUB, IDC_NEWFOLDER_TOP);
+  return TRUE;
+}
+
+void CNewFolderDlg::OnOK() {
+  char name[64] = {};
+  GetDlgItemText(IDC_NEWFOLDER_NAME, name, sizeof name);
+  int code = tree ? tree->CreateFolder(name, IsDlgButtonChecked(IDC_NEWFOLDER_TOP) != 0, FALSE, TRUE) : FOLDER_INVALID;
+  if (code != FOLDER_OK) LogApp()->ReportFolderResult(code);
+  CLookFeelDialog::OnOK();
+}
+
+// ---- The folder pane's commands ---------------------------------------------------------------
+BOOL CFoldView::RunCommand(UINT id) {
+  switch (id) {
+    case ID_LOG_OPEN: OnOpen(); return TRUE;
+    case ID_LOG_NEWFOLDER: OnNewFolder(); return TRUE;
+    case ID_LOG_SEND: OnSend(); return TRUE;
+    case ID_LOG_REPLY: OnReply(); return TRUE;
+    case ID_LOG_FORWARD: OnForward(); return TRUE;
+    case ID_LOG_RESEND: OnResend(); return TRUE;
+    case ID_LOG_ARCHIVE: OnArchive(); return TRUE;
+    case ID_LOG_OPTIONS: OnOptions(); return TRUE;
+    case ID_LOG_FIELDS: OnFields(); return TRUE;
+    default: return FALSE;
+  }
+}
+
+void CFoldView::OnNewFolder() {
+  CNewFolderDlg dlg(this, &tree);
+  dlg.DoModal();
+}
+
+void CFoldView::OnDeleteFolder() {
+  CMainFrame* frame = LogFrame();
+  CItemView* items = frame ? frame->GetItemPane() : nullptr;
+  FolderTreeNode* node = tree.SelectedNode();
+  if (!items || !node || !node->folder) {
+    LogApp()->ShowMessage(IDS_SELECTFOLDERTODELETE);
+    return;
+  }
+  // The folder that is asked about is the one deleted: the selected one.
+  if (!items->CanDeleteFolder(node->folder)) return;
+  std::string name = node->folder->GetName();
+  int code = tree.DeleteSelected();
+  if (code == FOLDER_OK) items->DeleteFolderRecords(name.c_str());
+  LogApp()->ReportFolderResult(code);
+}
+
+int CFoldView::RunSendDialog(LOGRECORDFRAME* record, int mode) {
+  HINSTANCE lib = nullptr;
+  if (KXLOADLIBRARY(&lib, 18, 1) != 0 || !lib) return 2;
+  using Init = int (*)();
+  using Run = int (*)(HWND, LOGRECORDFRAME*, int, int, int);
+  auto init = (Init)GetProcAddress(lib, "InitSendDlg");
+  auto run = (Run)GetProcAddress(lib, "DoSendDlgModal");
+  auto done = (Init)GetProcAddress(lib, "DeInitSendDlg");
+  if (!init) {
+    FreeLibrary(lib);
+    return 2;
+  }
+  init();
+  int result = run ? run(m_hWnd, record, 0, 0, mode) : 2;
+  if (done) done();
+  FreeLibrary(lib);
+  return result;
+}
+
+void CFoldView::OnSend() {
+  LOGRECORDFRAME r;
+  r.Clear();
+  RunSendDialog(&r, 0);
+}
+
+// After a reply or forward the record whose number was taken before the
+// dialog gets the mark.
+static void MarkRecord(CItemView* items, int32_t number, uint16_t flag) {
+  LOGRECORDFRAME r;
+  r.Clear();
+  r.SetRecordNumber(number);
+  LOGDBF* table = items->GetTable();
+  if (!table || table->OPEN() != 1) return;
+  if (table->GETRECORD(&r) == 1) {
+    r.SetFlags(uint16_t(r.Flags() | flag));
+    table->UPDATERECORD(&r);
+  }
+  table->CLOSE();
+}
+
+void CFoldView::OnReply() {
+  CItemView* items = LogFrame() ? LogFrame()->GetItemPane() : nullptr;
+  LOGRECORDFRAME r;
+  r.Clear();
+  if (!items || !items->GetCurrentRecord(&r)) return;
+  int32_t number = r.RecordNumber();
+  std::string station = r.Station();
+  if (!station.empty()) {
+    r.SetNumber(station.c_str());
+    char prefix[16] = {};
+    ::LoadString(AfxGetResourceHandle(), IDS_REPLYPREFIX, prefix, sizeof prefix);
+    r.SetSubject((std::string(prefix) + " " + station).c_str());
+  }
+  if (RunSendDialog(&r, 3) == 1) {
+    MarkRecord(items, number, LOGFLAG_REPLIED);
+    tree.OpenSelected(TRUE);
+  }
+}
+
+void CFoldView::OnForward() {
+  CItemView* items = LogFrame() ? LogFrame()->GetItemPane() : nullptr;
+  LOGRECORDFRAME r;
+  r.Clear();
+  if (!items || !items->GetCurrentRecord(&r)) return;
+  int32_t number = r.RecordNumber();
+  uint16_t type = r.Type();
+  if (type == 2 || type == 3 || type == 4 || type == 13) {
+    r.SetName("");
+    r.SetNumber("");
+    if (RunSendDialog(&r, 2) == 1) {
+      MarkRecord(items, number, LOGFLAG_FORWARDED);
+      tree.OpenSelected(TRUE);
+    }
+  } else if (type >= 5 && type <= 12) {
+    items->OnCopyItems();
+  }
+}
+
+void CFoldView::OnResend() {
+  CItemView* items = LogFrame() ? LogFrame()->GetItemPane() : nullptr;
+  LOGRECORDFRAME r;
+  r.Clear();
+  if (!items || !items->GetCurrentRecord(&r)) return;
+  items->UncompressRecord(&r);
+  items->StoreRecord(&r);
+  RunSendDialog(&r, 5);
+}
+
+void CFoldView::OnArchive() {
+  CItemView* items = LogFrame() ? LogFrame()->GetItemPane() : nullptr;
+  // The open folder's entry; its first subfolder takes the items.
+  int entry = tree.markEntry >= 0 ? tree.markEntry : tree.IndexOfNode(tree.OpenedNode());
+  FolderTreeNode* node = tree.NodeAt(entry);
+  if (!items || !node || !node->firstChild || !node->firstChild->folder) return;
+  tree.SelectIndex(entry);
+  items->OnArchiveTo(node->firstChild->folder->GetName());
+}
+
+int CFoldView::RunMailboxSetup(CFolderBase* folder) {
+  HINSTANCE lib = nullptr;
+  if (KXLOADLIBRARY(&lib, 26, 1) != 0 || !lib) return 2;
+  using Init = int (*)();
+  using Run = int (*)(HWND, CFolderBase*);
+  auto init = (Init)GetProcAddress(lib, "InitMailBoxSetupDlg");
+  auto run = (Run)GetProcAddress(lib, "DoMailBoxSetupDlgModal");
+  auto done = (Init)GetProcAddress(lib, "DeInitMailBoxSetupDlg");
+  if (!init) {
+    FreeLibrary(lib);
+    return 2;
+  }
+  init();
+  int result = run ? run(m_hWnd, folder) : 2;
+  if (done) done();
+  FreeLibrary(lib);
+  return result;
+}
+
+void CFoldView::OnOptions() {
+  FolderTreeNode* node = tree.SelectedNode();
+  if (!node || !node->folder) return;
+  if (RunMailboxSetup(node->folder) == 1) tree.RefreshSelected();
+}
+
+// ---- Define Fields ---------------------------------------------------------------------------
+BEGIN_MESSAGE_MAP(CDefineFieldsDlg, CLookFeelDialog)
+  ON_BN_CLICKED(IDC_FIELDS_ADD, OnAdd)
+  ON_BN_CLICKED(IDC_FIELDS_REMOVE, OnRemove)
+  ON_LBN_DBLCLK(IDC_FIELDS_AVAILABLE, OnAdd)
+  ON_LBN_DBLCLK(IDC_FIELDS_SELECTED, OnRemove)
+  ON_LBN_SELCHANGE(IDC_FIELDS_AVAILABLE, OnSelection)
+  ON_LBN_SELCHANGE(IDC_FIELDS_SELECTED, OnSelection)
+END_MESSAGE_MAP()
+
+CDefineFieldsDlg::CDefineFieldsDlg(CWnd* parent, CFolderTreeList* t)
+    : CLookFeelDialog(IDD_DEFINEFIELDS, parent, 0x3004), tree(t) {}
+
+static std::string ColumnName(const FolderColumn& c) {
+  return le::GetText(reinterpret_cast<const uint8_t*>(c.name), 0, sizeof c.name);
+}
+
+BOOL CDefineFieldsDlg::OnInitDialog() {
+  CLookFeelDialog::OnInitDialog();
+  FolderTreeNode* node = tree ? tree->SelectedNode() : nullptr;
+  CItemView* items = LogFrame() ? LogFrame()->GetItemPane() : nullptr;
+  if (node && node->folder && items) {
+    folder = node->folder;
+    edited = *folder;
+    char name[HG_NAMESIZE];
+    for (int f = 0; f < 20; ++f) {
+      name[0] = 0;
+      items->GetGrid()->GetColumnName(f, name);
+      SendDlgItemMessage(IDC_FIELDS_AVAILABLE, LB_ADDSTRING, 0, (LPARAM)name);
+    }
+    for (const FolderColumn& c : edited.columns)
+      if (c.name[0]) SendDlgItemMessage(IDC_FIELDS_SELECTED, LB_ADDSTRING, 0, (LPARAM)ColumnName(c).c_str());
+    SendDlgItemMessage(IDC_FIELDS_SELECTED, LB_SETCURSEL, 0);
+  }
+  UpdateButtons();
+  return TRUE;
+}
+
+void CDefineFieldsDlg::UpdateButtons() {
+  ::EnableWindow(::GetDlgItem(m_hWnd, IDC_FIELDS_REMOVE), SendDlgItemMessage(IDC_FIELDS_SELECTED, LB_GETCURSEL) >= 0);
+  ::EnableWindow(::GetDlgItem(m_hWnd, IDC_FIELDS_ADD), SendDlgItemMessage(IDC_FIELDS_AVAILABLE, LB_GETCURSEL) >= 0);
+}
+
+void CDefineFieldsDlg::OnSelection() { UpdateButtons(); }
+
+void CDefineFieldsDlg::OnAdd() {
+  int sel = (int)SendDlgItemMessage(IDC_FIELDS_AVAILABLE, LB_GETCURSEL);
+  if (sel < 0 || !folder) return;
+  char name[HG_NAMESIZE] = {};
+  SendDlgItemMessage(IDC_FIELDS_AVAILABLE, LB_GETTEXT, (WPARAM)sel, (LPARAM)name);
+  SendDlgItemMessage(IDC_FIELDS_AVAILABLE, LB_SETCURSEL, (WPARAM)(sel + 1));
+  for (const FolderColumn& c : edited.columns)
+    if (ColumnName(c) == name) {
+      UpdateButtons();
+      return;
+    }
+  for (FolderColumn& c : edited.columns)
+    if (!c.name[0]) {
+      std::snprintf(c.name, sizeof c.name, "%s", name);
+      c.width = 100;
+      SendDlgItemMessage(IDC_FIELDS_SELECTED, LB_ADDSTRING, 0, (LPARAM)name);
+      break;
+    }
+  UpdateButtons();
+}
+
+void CDefineFieldsDlg::OnRemove() {
+  int sel = (int)SendDlgItemMessage(IDC_FIELDS_SELECTED, LB_GETCURSEL);
+  if (sel < 0 || !folder) return;
+  char name[HG_NAMESIZE] = {};
+  SendDlgItemMessage(IDC_FIELDS_SELECTED, LB_GETTEXT, (WPARAM)sel, (LPARAM)name);
+  for (int i = 0; i < FOLDER_COLUMNS; ++i) {
+    if (ColumnName(edited.columns[i]) != name) continue;
+    // The sort column stays the same column when one before it goes.
+    if (i == edited.sortOn) edited.sortOn = 0;
+    else if (i < edited.sortOn) --edited.sortOn;
+    SendDlgItemMessage(IDC_FIELDS_SELECTED, LB_DELETESTRING, (WPARAM)sel);
+    SendDlgItemMessage(IDC_FIELDS_SELECTED, LB_SETCURSEL, 0);
+    std::memset(&edited.columns[i], 0, sizeof edited.columns[i]);
+    edited.CompactFields();
+    break;
+  }
+  UpdateButtons();
+}
+
+void CDefineFieldsDlg::OnOK() {
+  if (folder) {
+    *folder = edited;
+    folder->Write();
+  }
+  CLookFeelDialog::OnOK();
+}
+
+void CFoldView::OnFields() {
+  // The open folder's entry is the one whose fields are defined.
+  int entry = tree.IndexOfNode(tree.OpenedNode());
+  if (entry >= 0) tree.SelectIndex(entry);
+  CDefineFieldsDlg dlg(this, &tree);
+  if (dlg.DoModal() == IDOK) tree.OpenSelected(TRUE);
+  if (entry >= 0) tree.DrawMark(entry, FALSE);
+}

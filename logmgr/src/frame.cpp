@@ -4,6 +4,7 @@
 #include "logmgr.h"
 
 #include "foldertree.h"
+#include "infoview.h"
 
 #include "kxcmmn1.h"
 #include "kxstp1.h"
@@ -149,7 +150,7 @@ BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext) {
   GetClientRect(&client);
   int cx = client.Width(), cy = client.Height();
   if (!outer.CreateStatic(this, 2, 1, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) return FALSE;
-  if (!outer.CreateView(1, 0, RUNTIME_CLASS(CLogEmptyPane), CSize(cx, cy / 2), pContext)) return FALSE;
+  if (!outer.CreateView(1, 0, RUNTIME_CLASS(CInfoView), CSize(cx, cy / 2), pContext)) return FALSE;
   if (!inner.CreateStatic(&outer, 1, 2, WS_CHILD | WS_VISIBLE | WS_BORDER, outer.IdFromRowCol(0, 0))) return FALSE;
   BOOL ok = inner.CreateView(0, 0, RUNTIME_CLASS(CFoldView), CSize(cx / 2, cy), pContext) &&
             inner.CreateView(0, 1, RUNTIME_CLASS(CItemView), CSize(cx / 2, cy), pContext);
@@ -283,11 +284,14 @@ void CMainFrame::OnHelp() {
 void CMainFrame::OnItemCommand(UINT id) {
   // The folder pane keeps the folder commands and passes the item commands
   // on; until it exists the item pane takes what it handles.
-  if (id == ID_LOG_OPEN)
-    if (auto* folders = dynamic_cast<CFoldView*>(GetFolderPane())) {
-      folders->OnOpen();
-      return;
-    }
+  auto* folders = dynamic_cast<CFoldView*>(GetFolderPane());
+  // Open and Delete go to the folder tree when it has the focus, else to the items.
+  bool treeFocus = folders && ::GetFocus() == folders->GetTree()->m_hWnd;
+  if (folders && id == ID_LOG_DELETE && treeFocus) {
+    folders->OnDeleteFolder();
+    return;
+  }
+  if (folders && (id != ID_LOG_OPEN || treeFocus) && folders->RunCommand(id)) return;
   CItemView* items = GetItemPane();
   if (!items) return;
   items->SendMessage(WM_COMMAND, id, 0);

@@ -3,10 +3,12 @@
 #include "logmgr.h"
 
 #include "foldertree.h"
+#include "infoview.h"
 #include "mapibinding.h"
 #include "zipbinding.h"
 
 #include "kxmbx1.h"
+#include "pqmessages.h"
 
 #include "kxcmmn1.h"
 #include "kxloc1.h"
@@ -36,6 +38,9 @@ BEGIN_MESSAGE_MAP(CItemView, CHGridView)
   ON_COMMAND(ID_LOG_PRINT, OnPrintItems)
   ON_COMMAND(ID_LOG_MAIL, OnMail)
   ON_COMMAND(ID_LOG_HOLD, OnHold)
+  ON_COMMAND(ID_LOG_MOVE, OnMoveItems)
+  ON_COMMAND(ID_LOG_COPY, OnCopyItems)
+  ON_COMMAND(ID_LOG_OPEN, OnOpenItem)
   ON_COMMAND(ID_LOG_COMPRESS, OnCompress)
   ON_COMMAND(ID_LOG_UNCOMPRESS, OnUncompress)
   ON_COMMAND(ID_LOG_SENDNOW, OnSendNow)
@@ -80,6 +85,12 @@ std::string LongItem(int item) {
   char text[260] = {};
   profile.GETPROFILE((ESETUPLONGSTRITEMS)item, text, sizeof text);
   return text;
+}
+
+// The details pane shows the record (a zeroed one for none).
+void ShowInDetails(const LOGRECORDFRAME* record) {
+  CMainFrame* f = LogFrame();
+  if (auto* details = f ? dynamic_cast<CInfoView*>(f->GetDetailsPane()) : nullptr) details->ShowRecord(record);
 }
 
 void ShowStatus(UINT id, int pane) {
@@ -314,6 +325,55 @@ bool CItemView::FileStillNamed(const std::string& file, int32_t except) {
   return false;
 }
 
+BOOL CItemView::CanDeleteFolder(CFolderBase* folder) {
+  if (!folder) {
+    LogApp()->ShowMessage(IDS_SELECTFOLDERTODELETE);
+    return FALSE;
+  }
+  if (!table || table->OPEN() != 1) return FALSE;
+  long count = table->GETCOUNT(folder->GetName(), LOGINDEX_RECORDNUMBER, 0, DATATYPES_ALL);
+  table->CLOSE();
+  CQSETUPPROFILE profile;
+  char ask[20] = {};
+  profile.GETPROFILE((ESETUPSHORTSTRITEMS)68, ask, sizeof ask);
+  bool confirm = ask[0] == 'y' || ask[0] == 'Y';
+  // An empty folder goes unasked unless the user wants every deletion confirmed.
+  if (!confirm && count == 0) return TRUE;
+  return LogApp()->AskQuestion(count ? IDS_FOLDERNOTEMPTYDELETE : IDS_DELETEFOLDER) == IDYES;
+}
+
+void CItemView::DeleteFolderRecords(const char* folder) {
+  if (!table || table->OPEN() != 1) return;
+  std::vector<int32_t> numbers;
+  for (long i = 0;; ++i) {
+    LOGRECORDFRAME r;
+    r.Clear();
+    r.SetFolder(folder);
+    if (table->GETRECORDFROMOFFSET(&r, i, 1, LOGINDEX_RECORDNUMBER) != 1) break;
+    numbers.push_back(r.RecordNumber());
+  }
+  for (int32_t n : numbers) {
+    LOGRECORDFRAME r;
+    r.Clear();
+    r.SetRecordNumber(n);
+    if (table->GETRECORD(&r) != 1 || table->DELETERECORD(&r) != 1) continue;
+    RemoveUnnamedFiles(r);
+  }
+  table->CLOSE();
+  if (openFolder && lstrcmpi(openFolder->GetName(), folder) == 0) ClearFolder();
+}
+
+void CItemView::RemoveUnnamedFiles(const LOGRECORDFRAME& r) {
+  std::string list = r.AttachmentList(), fax = r.FaxFile();
+  if (!list.empty() && !FileStillNamed(list, r.RecordNumber())) {
+    CQPQA pqa(list.c_str());
+    std::string zip = pqa.GETZIP();
+    if (!zip.empty()) std::remove(zip.c_str());
+    std::remove(list.c_str());
+  }
+  if (!fax.empty() && !FileStillNamed(fax, r.RecordNumber())) std::remove(fax.c_str());
+}
+
 void CItemView::OnDeleteItems() {
   if (!openFolder) return;
   if (!openFolder->canDeleteFrom) {
@@ -339,14 +399,7 @@ void CItemView::OnDeleteItems() {
       // A record the line is working on stays.
       if (table->GETRECORD(&r) != 1 || (r.Flags() & LOGFLAG_INPROGRESS)) continue;
       if (table->DELETERECORD(&r) != 1) continue;
-      std::string list = r.AttachmentList(), fax = r.FaxFile();
-      if (!list.empty() && !FileStillNamed(list, n)) {
-        CQPQA pqa(list.c_str());
-        std::string zip = pqa.GETZIP();
-        if (!zip.empty()) std::remove(zip.c_str());
-        std::remove(list.c_str());
-      }
-      if (!fax.empty() && !FileStillNamed(fax, n)) std::remove(fax.c_str());
+      RemoveUnnamedFiles(r);
     }
     table->CLOSE();
   }
@@ -527,7 +580,7 @@ void CItemView::OpenFolder(CFolderBase* folder) {
   grid->SetRowHeight(folder->height, TRUE);
   grid->SetRowButtonWidth(folder->rowButtonWidth, TRUE);
   grid->SetRowButtonHeight(folder->rowButtonHeight, TRUE);
-  grid->SetFont(CFont::FromHandle((HFONT)::GetStockObject(ANSI_VAR_FONT)), TRUE);
+  grid->SendMessage(WM_SETFONT, (WPARAM)::GetStockObject(ANSI_VAR_FONT), TRUE);
   grid->SetGridMode(1, 2);
 
   for (int i = 0; i < 20; ++i) grid->SetColumnHidden(i, 1, 1);
@@ -596,6 +649,7 @@ void CItemView::ClearFolder() {
   grid->ResetRows(TRUE);
   ShowStatus(IDS_BLANK, 2);
   record.Clear();
+  ShowInDetails(&record);
   Invalidate();
   grid->Refresh(TRUE);
 }
@@ -791,6 +845,7 @@ void CItemView::RefreshRow(long row, LOGRECORDFRAME* rec, BOOL redraw) {
   if (!grid || !grid->GetSafeHwnd()) return;
   grid->SetRowData(row, values);
   if (redraw) grid->Refresh(FALSE);
+  ShowInDetails(&record);
 }
 
 BOOL CItemView::GetCurrentRecord(LOGRECORDFRAME* rec) {
@@ -841,7 +896,12 @@ void CItemView::OnSortRequest() {
   HGSELECTION exact{};
   grid->GetSelStart(&exact);
   if (exact.row != HG_NOROW) return;
-  int column = LOWORD(start);
+  OnSortRequestFor(LOWORD(start));
+}
+
+void CItemView::OnSortRequestFor(int column) {
+  CHGrid* grid = GetGrid();
+  if (!openFolder || !grid) return;
   columnName[0] = 0;
   grid->GetColumnName(grid->MapColumn(column), columnName);
   for (int i = 0; i < FOLDER_COLUMNS; ++i) {
@@ -862,12 +922,17 @@ void CItemView::OnSelChange() {
     LOGRECORDFRAME r;
     r.Clear();
     r.SetRecordNumber(le::GetI32(rowValues, RecordNumberAt));
+    // A table that does not open leaves the details as they are.
     if (table && table->OPEN() == 1) {
-      if (table->GETRECORD(&r) == 1) record = r;
+      if (table->GETRECORD(&r) == 1) {
+        record = r;
+        ShowInDetails(&record);
+      }
       table->CLOSE();
     }
   } else {
     record.Clear();
+    ShowInDetails(&record);
   }
 }
 
@@ -898,4 +963,193 @@ void CItemView::OnGridPopup() {
     sub->TrackPopupMenu(TPM_RIGHTBUTTON | TPM_CENTERALIGN, screen.x, screen.y, this);
 }
 
-void CItemView::OnKillFocus(CWnd* pNewWnd) { CHGridView::OnKillFocus(pNewWnd); }
+void CItemView::OnOpenItem() {
+  CHGrid* grid = GetGrid();
+  if (!grid || !openFolder) return;
+  HGSELECTION start{};
+  grid->GetSelStart(&start);
+  bool modifiers = (::GetKeyState(VK_CONTROL) & 0x8000) || (::GetKeyState(VK_SHIFT) & 0x8000);
+  if (!modifiers && start.row == HG_NOROW) {
+    // On the header row: sort by that column.
+    grid->SetSelStart(0, 0);
+    OnSortRequestFor(start.column);
+    return;
+  }
+  if (grid->GetRowCount() <= 0 || start.row == HG_NOROW) return;
+  uint8_t values[LOG_ROWSIZE];
+  if (!grid->GetRowData(grid->RowOffset(start.row), values)) return;
+  if (table->OPEN() != 1) return;
+  record.Clear();
+  record.SetRecordNumber(le::GetI32(values, RecordNumberAt));
+  if (table->GETRECORD(&record) == 1 && !(record.Flags() & LOGFLAG_READ)) {
+    record.SetOpened(1);
+    record.SetFlags(uint16_t(record.Flags() | LOGFLAG_READ));
+    table->UPDATERECORD(&record);
+  }
+  table->CLOSE();
+  // The main program recounts its new faxes.
+  if (HWND main = ::FindWindow(nullptr, PQ_MAIN_RELAY_TITLE)) ::PostMessage(main, WM_PQ_MAINNOTIFY, 37, 0);
+  RefreshRow(start.row, &record, TRUE);
+}
+
+namespace {
+
+bool Confirm(int item, UINT question) {
+  CQSETUPPROFILE profile;
+  char ask[20] = {};
+  profile.GETPROFILE((ESETUPSHORTSTRITEMS)item, ask, sizeof ask);
+  return !(ask[0] == 'y' || ask[0] == 'Y') || LogApp()->AskQuestion(question) == IDYES;
+}
+
+// A target folder that takes items, else the message and none.
+std::unique_ptr<CFolderBase> Target(const char* name) {
+  auto folder = std::make_unique<CFolderBase>();
+  folder->SetName(name);
+  folder->Read(1);
+  if (!folder->canCopyTo) {
+    LogApp()->ShowMessage(IDS_CANNOTCOPY);
+    return nullptr;
+  }
+  return folder;
+}
+
+// The copy's own files: a new list (with a new zip when the list has one).
+void OwnFiles(LOGRECORDFRAME* r) {
+  std::string old = r->AttachmentList();
+  if (old.empty()) return;
+  char name[256];
+  if (!MAKEPQAFILENAME(name, sizeof name) || !_KXCOPYFILE(old.c_str(), name, nullptr, 0, 0, 1)) return;
+  r->SetAttachmentList(name);
+  CQPQA copy(name);
+  std::string zip = copy.GETZIP();
+  if (zip.empty()) return;
+  std::string newZip = copy.MAKEZIPFILENAME();
+  if (_KXCOPYFILE(zip.c_str(), newZip.c_str(), nullptr, 0, 0, 1)) copy.SETZIP(newZip.c_str());
+}
+
+// The copy's own send record, under a key of its own.
+void OwnSendRecord(LOGRECORDFRAME* r) {
+  std::string key = r->SendKey();
+  if (key.empty()) return;
+  char path[MAX_PATH] = {};
+  MAKEDBFPATH(3, path);
+  SENDDBF send(path, 3);
+  if (send.OPEN() != 1) return;
+  SENDRECORDFRAME s;
+  s.Clear();
+  s.SetKey(key.c_str());
+  bool made = false;
+  if (send.GETRECORD(&s) == 1)
+    for (int i = 0; i < 100 && !made; ++i) {
+      char fresh[12];
+      std::snprintf(fresh, sizeof fresh, "%08lX%02X", (unsigned long)PelquinTime() & 0xFFFFFFFFul, i);
+      s.SetKey(fresh);
+      if (send.CREATERECORD(&s) == 1) {
+        r->SetSendKey(fresh);
+        made = true;
+      }
+    }
+  if (!made) r->SetSendKey("");
+  send.CLOSE();
+}
+
+}  // namespace
+
+void CItemView::MoveItemsTo(const char* targetName) {
+  auto target = Target(targetName);
+  if (!target || !Confirm(70, IDS_MOVEITEMS)) return;
+  std::vector<int32_t> numbers = SelectedNumbers(false);
+  AfxGetApp()->DoWaitCursor(1);
+  if (table->OPEN() == 1) {
+    for (int32_t n : numbers) {
+      LOGRECORDFRAME r;
+      r.Clear();
+      r.SetRecordNumber(n);
+      if (table->GETRECORD(&r) != 1 || r.Folder() == target->GetName()) continue;
+      if (r.Schedule() != LOGSCHED_NONE || (r.Flags() & (LOGFLAG_INPROGRESS | LOGFLAG_SKIP))) continue;
+      r.SetFolder(target->GetName());
+      if (target->compressed) CompressRecord(&r, TRUE);
+      table->UPDATERECORD(&r);
+    }
+    table->CLOSE();
+  }
+  AfxGetApp()->DoWaitCursor(-1);
+  OpenFolder(openFolder);
+}
+
+void CItemView::CopyItemsTo(const char* targetName) {
+  auto target = Target(targetName);
+  if (!target || !Confirm(69, IDS_COPYITEMS)) return;
+  std::vector<int32_t> numbers = SelectedNumbers(false);
+  AfxGetApp()->DoWaitCursor(1);
+  if (table->OPEN() == 1) {
+    for (int32_t n : numbers) {
+      LOGRECORDFRAME r;
+      r.Clear();
+      r.SetRecordNumber(n);
+      if (table->GETRECORD(&r) != 1 || r.Folder() == target->GetName()) continue;
+      r.SetFolder(target->GetName());
+      r.SetFlags(uint16_t(r.Flags() & ~(LOGFLAG_INPROGRESS | LOGFLAG_READ | LOGFLAG_SKIP)));
+      r.SetSchedule(LOGSCHED_NONE);
+      r.SetOpened(0);
+      r.SetSharedKey(std::to_string((long)PelquinTime()).c_str());
+      OwnFiles(&r);
+      OwnSendRecord(&r);
+      if (table->CREATERECORD(&r) != 1) continue;
+      if (target->compressed) CompressRecord(&r, FALSE);
+      table->UPDATERECORD(&r);
+    }
+    table->CLOSE();
+  }
+  AfxGetApp()->DoWaitCursor(-1);
+}
+
+void CItemView::OnArchiveTo(const char* target) {
+  uint8_t values[LOG_ROWSIZE];
+  if (!GetGrid()->GetCurrentRowData(values)) {
+    LogApp()->ShowMessage(IDS_NOITEMS);
+    return;
+  }
+  ShowStatus(IDS_MOVING, 0);
+  MoveItemsTo(target);
+  ShowStatus(IDS_READY, 0);
+}
+
+void CItemView::OnMoveItems() {
+  uint8_t values[LOG_ROWSIZE];
+  if (!GetGrid()->GetCurrentRowData(values)) {
+    LogApp()->ShowMessage(IDS_NOITEMS);
+    return;
+  }
+  char name[FOLDER_SECTIONSIZE] = {}, title[FOLDER_TITLESIZE] = {};
+  CSelectFolderDlg dlg(this, name, title);
+  ShowStatus(IDS_MOVING, 0);
+  if (dlg.DoModal() == IDOK) MoveItemsTo(name);
+  ShowStatus(IDS_READY, 0);
+}
+
+void CItemView::OnCopyItems() {
+  uint8_t values[LOG_ROWSIZE];
+  if (!GetGrid()->GetCurrentRowData(values)) {
+    LogApp()->ShowMessage(IDS_NOITEMS);
+    return;
+  }
+  char name[FOLDER_SECTIONSIZE] = {}, title[FOLDER_TITLESIZE] = {};
+  CSelectFolderDlg dlg(this, name, title);
+  ShowStatus(IDS_COPYING, 0);
+  if (dlg.DoModal() == IDOK) CopyItemsTo(name);
+  ShowStatus(IDS_READY, 0);
+}
+
+void CItemView::OnKillFocus(CWnd* pNewWnd) {
+  CHGridView::OnKillFocus(pNewWnd);
+  // The open folder's entry keeps a mark while the items have no focus.
+  CMainFrame* frame = LogFrame();
+  if (auto* pane = frame ? dynamic_cast<CFoldView*>(frame->GetFolderPane()) : nullptr) {
+    int sel = pane->GetTree()->GetCurSel();
+    if (sel >= 0) {
+      folderEntry = WORD(sel);
+      pane->GetTree()->DrawMark(sel, FALSE);
+    }
+  }
+}

@@ -6,6 +6,8 @@
 // calls go on.  Only line 0 is set up; the other lines are bare windows.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 #include <functional>
 
@@ -108,6 +110,9 @@ class CLineController : public CWnd {
   // The serial port and the lights.
   int OpenPort();
   void SetUpPort();
+  // What keeps the line from working, said for the user ("" when nothing
+  // known does).
+  std::string PortProblem();
   int ReleasePort();
   void CreateMonitor();
   // Puts the lights on the frame's monitor bar (the one SetUp was given, or
@@ -174,6 +179,7 @@ class CLineController : public CWnd {
   int lineNumber = 0;
   int ringCount = 0;
   int portAvailable = 0;
+  int modemAnswered = -1;  // to the set-up string: -1 not asked, 0 no answer, 1 answered
   int faxEnabled = 1;
   int busy = 0;
   // The job the engine runs for this line: 0 none, 1 send, 2 receive.  Fax

@@ -91,6 +91,10 @@ class CSplashWnd : public CWnd {
   HPALETTE palette = nullptr;      // the picture's, owned by the loader
   CBitmap resourceBitmap;        // bitmap 131 on displays of few colours
 
+  // Puts the program's picture into the suite folder as splash.bmp when it
+  // has none; true when the folder has one.
+  static bool InstallPicture(const char* home);
+
   afx_msg int OnCreate(LPCREATESTRUCT cs);
   afx_msg void OnPaint();
   afx_msg BOOL OnQueryNewPalette();

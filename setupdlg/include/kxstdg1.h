@@ -13,6 +13,7 @@
 #define KXSTDG_MOBILE_TITLE "Mobile"
 #define KXSTDG_REMOTE_TITLE "Remote Access"
 #define KXSTDG_SOUND_TITLE "Sound Setup"
+#define KXSTDG_LINE_TITLE "Line Settings Setup"
 
 // The "&Default" button every setup sheet shows in Apply Now's place.
 #define IDC_SHEET_DEFAULT 1525
@@ -33,4 +34,5 @@ WORD DOPREFSETUPDLGMODAL(HWND parent);
 WORD DOMOBILESETUPDLGMODAL(HWND parent);
 WORD DOHOSTACCESSSETUPDLGMODAL(HWND parent);
 WORD DOCOMDEVSETUPDLGMODAL(HWND unused, void* serialPort);
+WORD DOPORTSETUPDLGMODAL(HWND unused);
 

@@ -4,6 +4,7 @@
 
 #include "lookfeeldlg.h"
 #include "modemsetup.h"
+#include "widgets.h"
 #include "screens.h"
 #include "spin.h"
 
@@ -43,7 +44,12 @@ WORD RunLocal(CWnd* parent) {
 
 }  // namespace
 
-WORD INITSETUPDLG() { return 1; }
+WORD INITSETUPDLG() {
+  // The grid classes for the host users, once.
+  static bool widgets = false;
+  if (!widgets) widgets = WIDGETSINIT() != 0;
+  return 1;
+}
 
 void DEINITSETUPDLG() {}
 
@@ -64,6 +70,13 @@ WORD DOMOBILESETUPDLGMODAL(HWND parent) { return RunLocal<CMobileDialog>(WindowO
 
 WORD DOHOSTACCESSSETUPDLGMODAL(HWND parent) { return RunLocal<CRemoteAccessDialog>(WindowOf(parent)); }
 
+WORD RunLineSettingsSetup(CWnd* parent);
+
+WORD DOPORTSETUPDLGMODAL(HWND) {
+  LibraryResources resources;
+  return RunLineSettingsSetup(CallerMainWindow());
+}
+
 WORD DOCOMDEVSETUPDLGMODAL(HWND, void*) { return RunLocal<CModemSetupSheet>(CallerMainWindow()); }
 
 LRESULT CALLBACK FirstMsgOnlyWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -75,6 +88,7 @@ PELQUIN_EXPORTS_BEGIN
   PELQUIN_EXPORT(6, DOCOMDEVSETUPDLGMODAL)
   PELQUIN_EXPORT(7, DOHOSTSETUPDLGMODAL)
   PELQUIN_EXPORT(8, DOMOBILESETUPDLGMODAL)
+  PELQUIN_EXPORT(10, DOPORTSETUPDLGMODAL)
   PELQUIN_EXPORT(14, FirstMsgOnlyWndProc)
   PELQUIN_EXPORT(17, DEINITSETUPDLG)
   PELQUIN_EXPORT(20, DOPREFSETUPDLGMODAL)

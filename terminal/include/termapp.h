@@ -4,6 +4,7 @@
 #pragma once
 
 #include "afxwin.h"
+#include "statusbars.h"
 #include "kxcomm2.h"
 #include "kxdbf1.h"
 #include "kxtset1.h"
@@ -11,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CTermView;
 class CMainFrame;
@@ -70,17 +72,41 @@ class CMainFrame : public CFrameWnd {
   ~CMainFrame() override;
   CTermRelayWnd relay;
   int busy = 0;
+  // reserved, large buttons, toolbar, status bar, monitor lights, command bar
+  int viewFlags[6] = {};
+  CString paneTexts[4];  // panes 2 (type), 3 (protocol), 4 (line settings), 5 (time)
+  CQExtStatusBar statusBar;
+  std::unique_ptr<CQMODEMMONITOR> modemMonitor;
 
   void RunScript(const char* path);
-  void RefreshConnectionBar() {}
+  int RefreshConnectionBar();
   void SetOffHookLight(int on);
   void OnScriptDone() {}
   void ReattachScriptProgram() {}
-  void ShowProtocol(int) {}
+  void ShowProtocol(int protocol);
+  void ApplyViewFlags();
+  void AttachModemMonitor();
+  void DetachModemMonitor();
 
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  BOOL DestroyWindow() override;
   afx_msg int OnCreate(LPCREATESTRUCT lpcs);
   afx_msg void OnClose();
   afx_msg void OnDestroy();
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnToggleFlag(UINT id);
+  afx_msg void OnUpdateFlag(CCmdUI* ui);
+  afx_msg void OnUpdatePane(CCmdUI* ui);
+  afx_msg void OnCallLog();
+  afx_msg void OnSetupScreen(UINT id);
+  // Runs a setup-library entry by name: 0 when it ran, 1 when the library
+  // or an entry was missing (nothing is shown then).
+  int RunSetupEntry(const char* name, int form, const char* text);
+  bool StopRunningScript(HWND script);
+
+ private:
+  bool creating_ = false;
+  bool zmodemPosted_ = false;
   DECLARE_MESSAGE_MAP()
 };
 
@@ -192,7 +218,11 @@ class CTermView : public CView {
   LOGRECORDFRAME callRecord{};
   // The call was handed over by the main program: its port goes back after.
   bool handedOver = false;
-  std::string pendingOpen_;  // a connection asked for before the program was ready
+  // What came before the program was ready, retried on a timer.
+  std::string pendingOpen_;
+  int pendingHandOver_ = 0;
+  std::vector<int> pendingRequests_;
+  static constexpr UINT kRetryTimer = 502;
 
   DECLARE_MESSAGE_MAP()
 };

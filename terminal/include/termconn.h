@@ -66,7 +66,9 @@ class CTermConnection : public CModemCallHandler {
   void SetDialWindow(HWND dialog) { dialWindow = dialog; }
   HWND GetDialWindow() const { return dialWindow; }
   void SendByte(char ch);
-  void SendText(char* text);
+  // `record`: whether a running learn script records the text (what the
+  // user sends is recorded; replies and logon steps are not).
+  void SendText(char* text, bool record = true);
   void SetOnline(int flag) { online = flag; }
   int IsOnline() const { return online; }
   int LearnControl(int mode, const char* fileName);

@@ -43,6 +43,7 @@ class CTermDisplay {
   void SetScrollExtent(int v) { extent_ = v; }
   int WidestCol() const { return widest_; }
   void SetWidestCol(int v) { widest_ = v; }
+  int BufferColumns() const { return bufCols_; }
   int CellHeight() const { return cellH_; }
   int CellWidth() const { return cellW_; }
   int LastVisibleRow() const;

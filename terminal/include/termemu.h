@@ -100,7 +100,7 @@ class CTermEmulator {
   virtual int DispatchEscape(int final);
 
   // Received bytes with their count: a NUL byte is skipped, the rest shown.
-  void ReceiveBytes(const char* data, size_t n);
+  virtual void ReceiveBytes(const char* data, size_t n);
 
   int CaptureControl(int mode, const char* fileName);
   int PrintCaptureControl(int mode, const char* fileName);
@@ -134,6 +134,10 @@ class CTermEmulator {
   int InitModem();
   void SetOnline(int flag);
 
+  // The program's port came or went after creation.
+  void TakePort(GFSERIAL* port);
+  void DropPort() { TakePort(nullptr); }
+
   // What is sent goes here instead of the port when set (tools, tests).
   void SetSendSink(std::function<void(const char*, size_t)> sink);
 
@@ -163,11 +167,13 @@ class CTermEmulator {
   void WriteCell(int ch);
   void ClearCells(int row, int c1, int c2);  // all bytes 0, columns c1..c2
   void Invalidate(int r1, int c1, int r2, int c2, bool erase);
-  void LineFeed();
+  virtual void LineFeed();
   int Config(size_t at) const;
   void SetConfig(size_t at, int value);
   void Resize(int rows, int cols);
-  void SendText(const char* text);  // through the controller, no echo
+  void SendText(const char* text, bool record = false);  // through the controller, no echo
+  // A key's sequence: sent and, while learning, recorded.
+  void SendKeys(const char* text) { SendText(text, true); }
 
   HWND view_ = nullptr;
   CQTERMSETTINGS* settings_ = nullptr;
@@ -223,6 +229,23 @@ class CAnsiEmulator : public CTermEmulator {
   int savedAttributes_ = 0;
   // Parameters of any length, 0 counting as 1 (the VT100's reading).
   bool vtParams_ = false;
+  // The foreground a reset of the colours goes back to; -1: TextColorOut.
+  int resetFore_ = -1;
+};
+
+// The chat terminal: received text in one colour, typed text in another.
+class CChatEmulator : public CAnsiEmulator {
+ public:
+  int Create(HWND view, HFONT font, CQTERMSETTINGS* settings, GFSERIAL* port, int rows, int cols, int minRows,
+             int minCols, int reconfigure) override;
+  int GetTerminalType() override { return 4; }
+  void ReceiveString(const char* text) override;
+  void ReceiveBytes(const char* data, size_t n) override;
+  void SendString(const char* text) override;
+  void OnChar(UINT ch, UINT repeat, UINT flags) override;
+
+ private:
+  void Local();
 };
 
 class CVT100Emulator : public CAnsiEmulator {
@@ -244,6 +267,13 @@ class CVT100Emulator : public CAnsiEmulator {
   void Control(int ch);
   void Print(int ch);
   void SetModes(bool on);
+  void LineFeed() override;
+  void ReverseIndex();
+  // Moves the rows of the scrolling region by one, up or down.
+  void ScrollRegion(bool up);
+  bool FullRegion() const { return marginTop_ == 0 && marginBottom_ >= scrRows_ - 1; }
+
+  int marginTop_ = 0, marginBottom_ = 1000;  // screen rows of the scrolling region
 
   int ansiMode_ = 1;
   int cursorKeyMode_ = 0;

@@ -110,7 +110,7 @@ void CAnsiEmulator::Report(int row, int col) {
 }
 
 void CAnsiEmulator::Colours() {
-  const int out = Config(termcfg::TextColorOutAt) & 15;
+  const int out = (resetFore_ >= 0 ? resetFore_ : Config(termcfg::TextColorOutAt)) & 15;
   const int back = Config(termcfg::BackGroundColorAt) & 15;
   if (std::strcmp(seq_, "[m") == 0) {
     SetColors(out, back);
@@ -231,5 +231,52 @@ void CAnsiEmulator::OnKeyDown(UINT vk, UINT, UINT) {
       }
       break;
   }
-  if (send) SendText(send);
+  if (send) SendKeys(send);
+}
+
+// ---- chat ----
+
+int CChatEmulator::Create(HWND view, HFONT font, CQTERMSETTINGS* settings, GFSERIAL* port, int rows, int cols,
+                          int minRows, int minCols, int reconfigure) {
+  return CAnsiEmulator::Create(view, font, settings, port, rows, cols, minRows, minCols, reconfigure);
+}
+
+// Received text starts in the received colour, and a colour reset inside
+// it goes back to that colour too.
+void CChatEmulator::ReceiveString(const char* text) {
+  if (!text) return;
+  ReceiveBytes(text, std::strlen(text));
+}
+
+void CChatEmulator::ReceiveBytes(const char* data, size_t n) {
+  const int in = Config(termcfg::TextColorInAt);
+  SetColors(in, Config(termcfg::BackGroundColorAt));
+  resetFore_ = in;
+  CTermEmulator::ReceiveBytes(data, n);
+  resetFore_ = -1;
+}
+
+void CChatEmulator::Local() {
+  SetColors(Config(termcfg::TextColorOutAt), Config(termcfg::BackGroundColorAt));
+}
+
+void CChatEmulator::SendString(const char* text) {
+  if (!text) return;
+  char buf[258];
+  const size_t n = strnlen(text, sizeof buf - 1);
+  std::memcpy(buf, text, n);
+  buf[n] = 0;
+  if (connection_) connection_->SendText(buf);
+  if (Config(termcfg::LocalEchoAt)) {
+    Local();
+    for (const char* p = buf; *p; ++p) ReceiveChar(uint8_t(*p));
+  }
+}
+
+void CChatEmulator::OnChar(UINT ch, UINT, UINT) {
+  if (connection_) connection_->SendByte(char(ch));
+  if (Config(termcfg::LocalEchoAt)) {
+    Local();
+    ReceiveChar(int(ch & 0xFF));
+  }
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -48,6 +49,7 @@ CTermView* CTermApp::View() const {
 }
 
 BOOL CTermApp::InitInstance() {
+  PqDescribeSuiteMessages();
   if (HWND running = ::FindWindow(nullptr, PQ_TERMINAL_TITLE)) {
     secondInstance = 1;
     ::SendMessage(running, WM_PQ_ACTIVATE, 0, 0);
@@ -59,6 +61,8 @@ BOOL CTermApp::InitInstance() {
   DoWaitCursor(1);
   OnFileNew();
   if (!m_pMainWnd) return FALSE;
+  // The bars take their place once the frame is shown.
+  if (CMainFrame* f = Frame()) f->RecalcLayout();
   ::SetCapture(m_pMainWnd->m_hWnd);
   m_pMainWnd->SetWindowText(LoadText(IDS_TERMTITLE));
   CTermView* view = View();
@@ -103,7 +107,8 @@ bool CTermApp::CreatePort() {
   // One program holds the device at a time: the main program's line lends it.
   borrowed = false;
   if (::FindWindow(nullptr, PQ_LINE_TITLE)) {
-    if (AskLine(3) != 2) return false;
+    const LRESULT r = AskLine(3);
+    if (r != 2) return false;
     borrowed = true;
   }
   CTermView* view = View();
@@ -116,6 +121,13 @@ bool CTermApp::CreatePort() {
     return false;
   }
   port->REGISTERPRIORITIES(5, 3);
+  // The lights follow the port when the frame shows them.
+  if (CMainFrame* frame = Frame()) {
+    if (frame->viewFlags[3] && frame->viewFlags[4]) {
+      if (!frame->modemMonitor) frame->AttachModemMonitor();
+      else port->ATTACHMODEMMONITOR(frame->modemMonitor.get());
+    }
+  }
   port->COMMNOTIFY(1, 0, -1, -1);
   port->DTR(1);
   return true;
@@ -178,42 +190,4 @@ LRESULT CTermRelayWnd::OnScriptCommand(WPARAM code, LPARAM) {
   return 1;
 }
 
-// ---- main frame ----
-
 IMPLEMENT_DYNCREATE(CTermDoc, CDocument)
-IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
-
-BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
-ON_WM_CREATE()
-ON_WM_CLOSE()
-ON_WM_DESTROY()
-END_MESSAGE_MAP()
-
-CMainFrame::~CMainFrame() = default;
-
-int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
-  if (CFrameWnd::OnCreate(lpcs) == -1) return -1;
-  relay.CreateRelay();
-  return 0;
-}
-
-void CMainFrame::OnClose() {
-  CTermApp* app = PqTermApp();
-  if (busy) return;
-  if (app && !app->ReleasePort()) return;  // the port is still in use
-  CFrameWnd::OnClose();
-}
-
-void CMainFrame::OnDestroy() {
-  if (CTermView* view = dynamic_cast<CTermView*>(GetActiveView())) view->DeleteEmulator();
-  if (relay.m_hWnd) relay.DestroyWindow();
-  CFrameWnd::OnDestroy();
-}
-
-void CMainFrame::RunScript(const char* path) {
-  // A path the script block cannot hold whole is refused, never cut.
-  if (!path || !*path || std::strlen(path) > 259) return;
-  ExecSuiteProgram(ELONG_SCRIPTPROGRAM, path, SW_SHOWNORMAL, 1);
-}
-
-void CMainFrame::SetOffHookLight(int) {}

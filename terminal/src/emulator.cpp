@@ -25,8 +25,9 @@ std::unique_ptr<CTermEmulator> MakeEmulator(int type) {
   switch (type) {
     case 1:
     case 3:
-    case 4:
       return std::make_unique<CAnsiEmulator>();
+    case 4:
+      return std::make_unique<CChatEmulator>();
     case 2:
       return std::make_unique<CVT100Emulator>();
     default:
@@ -245,7 +246,10 @@ void CTermEmulator::ReceiveChar(int ch) {
       break;
     default: {
       if (Config(termcfg::StripHighBitAt)) ch &= 0x7F;
-      if (wrapPending_) Place(row_ + 1, 0);
+      if (wrapPending_) {
+        Place(row_, 0);
+        LineFeed();
+      }
       WriteCell(ch);
       if (deferWrap_ && col_ >= scrCols_ - 1) {
         // The cursor waits on the last column; the next character wraps.
@@ -416,13 +420,14 @@ void CTermEmulator::BackTab() {
   Place(row_, c);
 }
 
-void CTermEmulator::SendText(const char* text) {
+// The emulator's own replies (reports, key sequences go through here too).
+void CTermEmulator::SendText(const char* text, bool record) {
   if (!connection_ || !text) return;
   char buf[258];
   const size_t n = strnlen(text, sizeof buf - 1);
   std::memcpy(buf, text, n);
   buf[n] = 0;
-  connection_->SendText(buf);
+  connection_->SendText(buf, record);
 }
 
 void CTermEmulator::SendString(const char* text) {
@@ -668,6 +673,11 @@ int CTermEmulator::FitToWindow(RECT* rect) {
   const int changed = display_->ComputeMetrics(rect);
   display_->ScrollToRow(top_, false);
   return changed;
+}
+
+void CTermEmulator::TakePort(GFSERIAL* port) {
+  port_ = port;
+  if (connection_) connection_->SetPort(port);
 }
 
 const unsigned char* CTermEmulator::UpdateStatus() { return connection_ ? connection_->UpdateStatus() : nullptr; }

@@ -112,7 +112,7 @@ void CTermConnection::SendByte(char ch) {
   if (learning) recorder.RecordTyped(uint8_t(ch));
 }
 
-void CTermConnection::SendText(char* text) {
+void CTermConnection::SendText(char* text, bool record) {
   if ((!port && !sink_) || !text) return;
   char work[512];
   char in[256];
@@ -130,7 +130,7 @@ void CTermConnection::SendText(char* text) {
   }
   const size_t len = std::strlen(work);
   if (online) Put(work, len);
-  if (learning)
+  if (learning && record)
     for (size_t i = 0; i < len; ++i) recorder.RecordTyped(uint8_t(work[i]));
   if (len <= n) std::memcpy(text, work, len + 1);
 }
@@ -235,7 +235,7 @@ int CTermConnection::InitModem() {
     char init[termset::InitSize];
     std::memcpy(init, settings->RECORD() + termset::InitAt, termset::InitSize);
     init[termset::InitSize - 1] = 0;
-    if (init[0]) SendText(init);
+    if (init[0]) SendText(init, false);
   }
   return r;
 }
@@ -330,9 +330,9 @@ int CTermConnection::RunLogonSteps() {
         std::memcpy(value, settings->RECORD() + field, size);
         value[size - 1] = 0;
         if (value[0]) {
-          SendText(value);
+          SendText(value, false);
           char cr[] = "\r";
-          SendText(cr);
+          SendText(cr, false);
         } else {
           result = 0;
         }
@@ -340,7 +340,7 @@ int CTermConnection::RunLogonSteps() {
         break;
       }
       case 3:
-        if (text[0]) SendText(text);
+        if (text[0]) SendText(text, false);
         break;
       case 4:
         result = WaitForText(text, seconds);

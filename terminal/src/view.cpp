@@ -1,5 +1,6 @@
 // The terminal view: owns the connection, its emulator and the call-log
 // record, and carries the terminal's editing, capture and print commands.
+#include "dialprogress.h"
 #include "kxcmmn1.h"
 #include "kxmbx1.h"
 #include "kxstp1.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 IMPLEMENT_DYNCREATE(CTermView, CView)
 
@@ -276,15 +278,23 @@ int CTermView::OpenConnection(const char* fileName, GFSERIAL* port, int reconfig
 }
 
 int CTermView::DialConnection() {
-  char number[256] = "";
-  std::snprintf(number, sizeof number, "%s", settings.Text(termset::NumberAt, termset::NumberSize).c_str());
-  const char method = char(settings.RECORD()[termset::DialMethodAt] ? settings.RECORD()[termset::DialMethodAt] : '0');
-  if (!number[0] || !settings.Get16(termset::AutoDialAt) || !emulator) return 1;
+  DialBlock block;
+  block.number = settings.Text(termset::NumberAt, termset::NumberSize);
+  const uint8_t method = settings.RECORD()[termset::DialMethodAt];
+  block.dialMethod = char(method ? method : '0');
+  CQSETUPPROFILE profile;
+  block.timeout = int(profile.GETPROFILE(ENUM_CONNECTTIMEOUT) / 1000);
+  block.attempts = int(profile.GETPROFILE(static_cast<ESETUPNUMITEMS>(146)));
+  block.redialWait = int(profile.GETPROFILE(static_cast<ESETUPNUMITEMS>(147)));
+  if (block.number.empty() || !settings.Get16(termset::AutoDialAt) || !emulator) return 1;
   CTermApp* app = PqTermApp();
   CMainFrame* frame = app ? app->Frame() : nullptr;
   if (frame) frame->SetOffHookLight(1);
-  const int r = DialAndLog(number, 1, method);
-  const bool connected = r == MCR_CONNECT;
+  CDialProgressDialog dialog(this, this, block, emulator.get(), 1);
+  dialog.DoModal();
+  // A Cancel during the logon steps leaves a call that is up.
+  const unsigned char* status = GetCallStatus();
+  const bool connected = dialog.status == MCR_CONNECT || (status && le::Get16(status, 0) == 1);
   if (!connected && frame) frame->SetOffHookLight(0);
   const std::string script = settings.Text(termset::ScriptAt, termset::ScriptSize);
   if (connected && !script.empty() && settings.Get16(termset::RunScriptAt) && frame) frame->RunScript(script.c_str());
@@ -423,7 +433,8 @@ LRESULT CTermView::HandleTermRequest(WPARAM code, LPARAM param) {
   const bool ready = !app || app->ready;
   // Requests that open or reach the connection wait until the program is ready.
   if (!ready && (code == 5 || code == 12 || code == 19)) {
-    PostMessage(WM_PQ_TERMCMD, code, param);
+    pendingRequests_.push_back(int(code));
+    SetTimer(kRetryTimer, 100, nullptr);
     return 1;
   }
   if (code == 13) {
@@ -441,7 +452,7 @@ LRESULT CTermView::HandleTermRequest(WPARAM code, LPARAM param) {
     if (!path[0]) return 0;
     if (!ready) {
       pendingOpen_ = path;
-      PostMessage(WM_PQ_PENDINGOPEN, 0, 0);
+      SetTimer(kRetryTimer, 100, nullptr);
       return 1;
     }
     OpenConnection(path, app ? app->GetPort() : nullptr, 0);
@@ -464,9 +475,10 @@ LRESULT CTermView::HandleTermRequest(WPARAM code, LPARAM param) {
         // A handed-over call ends here: the port goes back to the line.
         if (handedOver && app) {
           handedOver = false;
-          emulator->SetupPortFrom(nullptr);
-          if (emulator->GetPort()) emulator->GetConnection()->SetPort(nullptr);
+          emulator->HangUp();  // ends the port's data connection too
+          emulator->DropPort();
           app->ReleasePort();
+          portCreated = 0;
         }
       }
       return 1;
@@ -491,7 +503,7 @@ LRESULT CTermView::TakeHandOver(int code) {
   if (!app->GetPort()) {
     if (!app->CreatePort()) return 0;
     portCreated = 1;
-    emulator->GetConnection()->SetPort(app->GetPort());
+    emulator->TakePort(app->GetPort());
     SetupPortFrom(settings.RECORD() + termset::StatusAt);
   }
   handedOver = true;
@@ -506,12 +518,21 @@ LRESULT CTermView::TakeHandOver(int code) {
   return 1;
 }
 
-LRESULT CTermView::OnHandOver(WPARAM code, LPARAM) { return TakeHandOver(int(code)); }
+LRESULT CTermView::OnHandOver(WPARAM code, LPARAM) {
+  CTermApp* app = PqTermApp();
+  if (app && !app->ready) {
+    // The program is still opening its connection: try again shortly.
+    pendingHandOver_ = int(code);
+    SetTimer(kRetryTimer, 100, nullptr);
+    return 0;
+  }
+  return TakeHandOver(int(code));
+}
 
 LRESULT CTermView::OnPendingOpen(WPARAM, LPARAM) {
   CTermApp* app = PqTermApp();
   if (app && !app->ready) {
-    PostMessage(WM_PQ_PENDINGOPEN, 0, 0);
+    SetTimer(kRetryTimer, 100, nullptr);
     return 0;
   }
   const std::string path = pendingOpen_;
@@ -535,6 +556,19 @@ void CTermView::OnPaint() {
   else ValidateRect(nullptr);
 }
 void CTermView::OnTimer(UINT id) {
+  if (id == kRetryTimer) {
+    KillTimer(kRetryTimer);
+    if (pendingHandOver_) {
+      const int code = pendingHandOver_;
+      pendingHandOver_ = 0;
+      OnHandOver(WPARAM(code), 0);
+    }
+    if (!pendingOpen_.empty()) OnPendingOpen(0, 0);
+    std::vector<int> requests;
+    requests.swap(pendingRequests_);
+    for (int code : requests) HandleTermRequest(WPARAM(code), 0);
+    return;
+  }
   if (emulator) emulator->OnTimer(id);
 }
 void CTermView::OnSize(UINT type, int cx, int cy) {

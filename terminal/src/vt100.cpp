@@ -29,6 +29,40 @@ int CVT100Emulator::Create(HWND view, HFONT font, CQTERMSETTINGS* settings, GFSE
   return r;
 }
 
+void CVT100Emulator::ScrollRegion(bool up) {
+  const int first = top_ + marginTop_, last = top_ + std::min(marginBottom_, scrRows_ - 1);
+  if (first >= last) return;
+  const size_t width = size_t(bufCols_) * kCellBytes;
+  if (up) {
+    for (int r = first; r < last; ++r) std::memcpy(Cell(r, 0), Cell(r + 1, 0), width);
+    std::memset(Cell(last, 0), 0, width);
+  } else {
+    for (int r = last; r > first; --r) std::memcpy(Cell(r, 0), Cell(r - 1, 0), width);
+    std::memset(Cell(first, 0), 0, width);
+  }
+  Invalidate(first, 0, last, bufCols_ - 1, true);
+}
+
+// A line feed scrolls the region at its bottom margin; with the whole
+// screen as the region the screen moves on into the scroll-back.
+void CVT100Emulator::LineFeed() {
+  const int row = row_ - top_;
+  if (FullRegion()) {
+    CTermEmulator::LineFeed();
+  } else if (row == std::min(marginBottom_, scrRows_ - 1)) {
+    ScrollRegion(true);
+    Place(row_, col_);
+  } else if (row < scrRows_ - 1) {
+    Place(row_ + 1, col_);
+  }
+}
+
+void CVT100Emulator::ReverseIndex() {
+  const int row = row_ - top_;
+  if (row == marginTop_) ScrollRegion(false);
+  else if (row > 0) Place(row_ - 1, col_);
+}
+
 void CVT100Emulator::Control(int ch) {
   switch (ch) {
     case 5:  // the answer-back text is empty
@@ -147,7 +181,7 @@ void CVT100Emulator::ReceiveChar(int ch) {
         break;
       case 'H': SetTabStop(); break;
       case 'M':
-        if (row_ > top_) Place(row_ - 1, col_);
+        ReverseIndex();
         break;
       case 'c':
         // Reset: modes, sets, tabs and the screen.
@@ -155,6 +189,9 @@ void CVT100Emulator::ReceiveChar(int ch) {
         activeSet_ = 0;
         g0_ = g1_ = 0;
         keypadMode_ = 0;
+        originMode_ = 0;
+        marginTop_ = 0;
+        marginBottom_ = 1000;
         ResetTabStops();
         SetAttributes(0);
         SetColors(Config(termcfg::TextColorOutAt), Config(termcfg::BackGroundColorAt));
@@ -204,7 +241,17 @@ void CVT100Emulator::SetModes(bool on) {
         case 2:
           if (!on) ansiMode_ = 0;
           break;
-        case 6: originMode_ = on; break;
+        case 3:
+          // The column mode change clears the screen; the width stays.
+          marginTop_ = 0;
+          marginBottom_ = 1000;
+          for (int r = top_; r < top_ + scrRows_; ++r) ClearCells(r, 0, bufCols_ - 1);
+          CursorHome();
+          break;
+        case 6:
+          originMode_ = on;
+          MoveCursorTo(on ? marginTop_ : 0, 0);
+          break;
         case 7:
           autoWrap_ = on;
           SetConfig(termcfg::LineWrapAt, on);
@@ -239,14 +286,27 @@ int CVT100Emulator::DispatchEscape(int final) {
   }
   const int p = std::max(Param(0, 1), 1);
   switch (final) {
-    case 'A': Place(std::max(row_ - p, top_), col_); return 1;
-    case 'B': Place(std::min(row_ + p, top_ + scrRows_ - 1), col_); return 1;
+    case 'A': {
+      // Moves stop at the margin they start inside of, else at the screen edge.
+      const int row = row_ - top_;
+      const int limit = row >= marginTop_ ? marginTop_ : 0;
+      Place(top_ + std::max(row - p, limit), col_);
+      return 1;
+    }
+    case 'B': {
+      const int row = row_ - top_;
+      const int bottom = std::min(marginBottom_, scrRows_ - 1);
+      const int limit = row <= bottom ? bottom : scrRows_ - 1;
+      Place(top_ + std::min(row + p, limit), col_);
+      return 1;
+    }
     case 'C': Place(row_, std::min(col_ + p, scrCols_ - 1)); return 1;
     case 'D': Place(row_, std::max(col_ - p, 0)); return 1;
     case 'H':
     case 'f': {
-      const int r = std::clamp(Param(0, 1), 1, scrRows_), c = std::clamp(Param(1, 1), 1, scrCols_);
-      MoveCursorTo(r - 1, c - 1);
+      int r = std::max(Param(0, 1), 1) - 1, c = std::clamp(Param(1, 1), 1, scrCols_) - 1;
+      if (originMode_) r = std::min(r + marginTop_, std::min(marginBottom_, scrRows_ - 1));
+      MoveCursorTo(std::min(r, scrRows_ - 1), c);
       return 1;
     }
     case 'J':
@@ -282,9 +342,15 @@ int CVT100Emulator::DispatchEscape(int final) {
       if (Param(0, 0) == 5) SendText("\x1b[0n");
       else if (Param(0, 0) == 6) Report(row_, col_);
       return 1;
-    case 'r':  // scrolling margins are not kept: the whole screen scrolls
-      CursorHome();
+    case 'r': {
+      const int t = std::max(Param(0, 1), 1), b = std::min(std::max(Param(1, scrRows_), 1), scrRows_);
+      if (t < b) {
+        marginTop_ = t - 1;
+        marginBottom_ = b - 1;
+      }
+      MoveCursorTo(originMode_ ? marginTop_ : 0, 0);
       return 1;
+    }
     case 'x':
     case 'q':
     case 'y':
@@ -312,7 +378,7 @@ void CVT100Emulator::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
     else if (vk == VK_SUBTRACT) out[2] = 'm';
     else if (vk == VK_DECIMAL) out[2] = 'n';
     else if (vk == VK_RETURN) out[2] = 'M';
-    if (vk != VK_SEPARATOR) SendText(out);
+    if (vk != VK_SEPARATOR) SendKeys(out);
     keyHandled_ = 1;
     return;
   }
@@ -326,7 +392,7 @@ void CVT100Emulator::OnFunctionKey(UINT vk, int, int) {
     out[1] = out[2];
     out[2] = 0;
   }
-  SendText(out);
+  SendKeys(out);
 }
 
 void CVT100Emulator::OnChar(UINT ch, UINT, UINT) {

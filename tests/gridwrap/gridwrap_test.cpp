@@ -340,7 +340,8 @@ class ViewTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(WIDGETSINIT());
     frame = new CFrameWnd;
-    ASSERT_TRUE(frame->Create(nullptr, "grid views", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 500)));
+    ASSERT_TRUE(frame->Create(nullptr, "grid views", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 800, 500),
+                              CWnd::FromHandle(::GetDesktopWindow())));
   }
   void TearDown() override {
     frame->DestroyWindow();

@@ -1,14 +1,12 @@
 // A new user's first faxes: kxmain started on a fresh suite folder with
 // nothing set but the modem's port and the clock runs its first-run set-up,
-// then sends a fax put in the OutBox with the Send Fax dialog and answers a
-// fax call, on the factory settings alone.
+// then sends a fax the user puts in the OutBox with its Send Fax dialog and
+// answers a fax call, on the factory settings alone.
 #include "farend.h"
 #include "kxdbf1.h"
-#include "kxcmmn1.h"
 #include "kxsend1.h"
 #include "kxstp1.h"
 #include "kxwiz1.h"
-#include "modalstep.h"
 #include "pqmessages.h"
 #include "programs_fixture.h"
 #include "suitehelpers.h"
@@ -20,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -57,12 +56,18 @@ class FirstFaxTest : public ::testing::Test {
     setenv("PELQUIN_TIME_FILE", clock.c_str(), 1);
     ASSERT_TRUE(main.Start("kxmain"));
     unsetenv("PELQUIN_TIME_FILE");
+    // Windows of this kxmain only: one a test before ended may still be
+    // published for a moment.
+    auto ours = [&](const char* title) {
+      HWND w = FindWindow(nullptr, title);
+      return w && PelquinWindowProcess(w) == main.Pid() ? w : nullptr;
+    };
     HWND wizard = nullptr;
-    ASSERT_TRUE(progtest::WaitFor([&] { return (wizard = FindWindow(nullptr, KXWIZ_TITLE)) != nullptr; }, 30000))
+    ASSERT_TRUE(progtest::WaitFor([&] { return (wizard = ours(KXWIZ_TITLE)) != nullptr; }, 30000))
         << "no set-up wizard on the first run";
     PostMessage(wizard, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(progtest::WaitFor([] { return FindWindow(nullptr, PQ_LINE_TITLE) != nullptr; }, 30000));
-    ASSERT_TRUE(progtest::WaitFor([&] { return (frame = FindWindow(nullptr, "Pelquin")) != nullptr; }, 30000));
+    ASSERT_TRUE(progtest::WaitFor([&] { return ours(PQ_LINE_TITLE) != nullptr; }, 30000));
+    ASSERT_TRUE(progtest::WaitFor([&] { return (frame = ours("Pelquin")) != nullptr; }, 30000));
     CQSETUPPROFILE profile;
     EXPECT_EQ(profile.GETPROFILE((ESETUPNUMITEMS)0), 0u) << "the first run is done";
     char port[260] = "";
@@ -85,26 +90,18 @@ TEST_F(FirstFaxTest, AFaxPutInTheOutBoxWithSendFaxIsSent) {
   line->TakeNextCall(kFactoryDialLine, 14400);
   ASSERT_NO_FATAL_FAILURE(StartFirstRun());
 
-  // The Send Fax dialog, run here as the main program runs it (windows of
-  // another program are driven by their top-level window only).
-  HINSTANCE lib = nullptr;
-  ASSERT_EQ(KXLOADLIBRARY(&lib, 18, 1), 0u);
-  auto run = reinterpret_cast<int (*)(HWND, LOGRECORDFRAME*, int, int, int)>(GetProcAddress(lib, "DoSendDlgModal"));
-  ASSERT_NE(run, nullptr);
-  testenv::ModalStep fill([&] {
-    HWND dlg = FindWindow(nullptr, KXSEND_TITLE);
-    ASSERT_NE(dlg, nullptr);
-    SetDlgItemText(dlg, IDC_SD_NAME, "Reader");
-    SetDlgItemText(dlg, IDC_SD_NUMBER, "5551234");
-    SetDlgItemText(dlg, IDC_SD_SUBJECT, "Hello");
-    SendDlgItemMessage(dlg, IDC_SD_DOCS, LB_ADDSTRING, 0, (LPARAM)doc.c_str());
-    PostMessage(dlg, WM_COMMAND, IDOK, 0);
-  });
-  LOGRECORDFRAME job;
-  job.Clear();
-  EXPECT_EQ(1, run(nullptr, &job, 0, 0, 0));
-  FreeLibrary(lib);
-  ASSERT_EQ(1u, suite::Folder("OutBox").size());
+  // Send Fax, the first button, as another program presses it; the user
+  // fills kxmain's dialog.
+  PostMessage(frame, WM_PQ_MAINCOMMAND, 1, 0);
+  HWND dlg = nullptr;
+  ASSERT_TRUE(progtest::WaitFor([&] { return (dlg = FindWindow(nullptr, KXSEND_TITLE)) != nullptr; }, 30000));
+  HWND docs = nullptr;
+  ASSERT_TRUE(progtest::WaitFor([&] { return (docs = suite::ControlOf(dlg, IDC_SD_DOCS)) != nullptr; }));
+  SetWindowText(suite::ControlOf(dlg, IDC_SD_NAME), "Reader");
+  SetWindowText(suite::ControlOf(dlg, IDC_SD_NUMBER), "5551234");
+  SetWindowText(suite::ControlOf(dlg, IDC_SD_SUBJECT), "Hello");
+  SendMessage(docs, LB_ADDSTRING, 0, (LPARAM)doc.c_str());
+  PostMessage(dlg, WM_COMMAND, IDOK, 0);
 
   std::vector<LOGRECORDFRAME> sent;
   int step = 0;
@@ -139,6 +136,31 @@ TEST_F(FirstFaxTest, AFaxCallIsAnsweredAndFiledInTheInBox) {
   EXPECT_EQ(2, r.Amount());
   EXPECT_EQ(9600, r.ConnectionRate());
   EXPECT_TRUE(fs::exists(r.FaxFile())) << r.FaxFile();
+  Close();
+}
+
+}  // namespace
+
+namespace {
+
+int Pqwin(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{testenv::BinDir() + "/pqwin"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return testenv::Run(argv);
+}
+
+// The Host pane's Details button as another program presses it (host event
+// 102 to the line window): Caller Details opens in kxmain, and OK closes it.
+TEST_F(FirstFaxTest, TheHostDetailsEventOpensCallerDetails) {
+  ASSERT_NO_FATAL_FAILURE(StartFirstRun());
+  ASSERT_EQ(0, Pqwin({"post", PQ_LINE_TITLE, std::to_string(WM_PQ_HOSTEVENT), "102", "0"}));
+  auto details = [&] {
+    HWND w = FindWindow(nullptr, "Caller Details");
+    return w && PelquinWindowProcess(w) == main.Pid() ? w : nullptr;
+  };
+  ASSERT_TRUE(progtest::WaitFor([&] { return details() != nullptr; }, 30000)) << "no Caller Details";
+  EXPECT_EQ(0, Pqwin({"click", "Caller Details", "1"}));
+  EXPECT_TRUE(progtest::WaitFor([&] { return details() == nullptr; }, 30000)) << "OK did not close it";
   Close();
 }
 

@@ -112,7 +112,7 @@ TEST_F(SetupScreensTest, PqwinDumpsTheCurrentPageAndTurnsPages) {
   EXPECT_NE(general.find("1525\tBUTTON\tdisabled\t&Default"), std::string::npos) << general;
   // The page is left only with an upload folder that exists.
   EXPECT_EQ(Pqwin({"text", "Host Setup", "1031", testenv::MakeTempDir("up")}), 0);
-  EXPECT_EQ(Pqwin({"page", "Host Setup", "1"}), 0);
+  EXPECT_EQ(Pqwin({"page", "Host Setup", "2"}), 0);
   EXPECT_EQ(Pqwin({"dump", "Host Setup"}, &line), 0);
   EXPECT_NE(line.find("1663\tCOMBOBOX"), std::string::npos) << line;
   EXPECT_EQ(line.find("1031\tEDIT"), std::string::npos) << "the General page is hidden";

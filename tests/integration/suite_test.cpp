@@ -1,11 +1,14 @@
 // The roads through the whole suite: an OutBox fax sent through the fax
-// engine (and a busy line retried), an incoming fax received and acted on,
-// data calls handed to the script program or hung up, and the serial port
-// lent to another program.  The main program runs in this test (so its panes
-// can be read and its window saved as a picture) or as kxmain; the fax engine
-// and the script program run as the programs of the build; the modem
-// simulator is the far end of every call.
+// engine to a fax machine (and a busy line or a refused page retried), an
+// incoming fax received and acted on, data calls handed to the script
+// program or hung up, and the serial port lent to another program.  The main
+// program runs in this test (so its panes can be read and its window saved
+// as a picture) or as kxmain; the fax engine and the script program run as
+// the programs of the build; the far end of a fax call is the fax machine
+// simulator, of every other call the modem simulator.
 #include "deskrail.h"
+#include "faxsim.h"
+#include "faxtiff.h"
 #include "kxcmmn1.h"
 #include "kxcomm2.h"
 #include "kxdbf1.h"
@@ -54,11 +57,14 @@ const char kDialLine[] = "ATM2L2X4DT5551234";
 
 // An OutBox fax due now: its documents in an attachment list, its send
 // record found by the key.
-int32_t AddOutBoxFax(const char* name, const std::vector<std::string>& documents) {
+int32_t AddOutBoxFax(const char* name, const std::vector<std::string>& documents, bool fine = false) {
   char list[256];
   EXPECT_NE(nullptr, MAKEPQAFILENAME(list, sizeof list));
   CQPQA pqa(list);
   for (const auto& d : documents) EXPECT_EQ(1, pqa.ADDATTACHMENT(0, d.c_str(), ATTACH_DOCUMENT, 1));
+  // Each fax its own send record, whatever the tests before left.
+  static int keys = 0;
+  const std::string key = "S" + std::to_string(++keys);
   char path[MAX_PATH];
   MAKEDBFPATH(3, path);
   {
@@ -66,7 +72,7 @@ int32_t AddOutBoxFax(const char* name, const std::vector<std::string>& documents
     EXPECT_EQ(1, table.OPEN());
     SENDRECORDFRAME s;
     std::memset(s.bytes, 0, sizeof s.bytes);
-    s.SetKey("S1");
+    s.SetKey(key.c_str());
     s.SetName(name);
     s.SetNumber("5551234");
     EXPECT_EQ(1, table.CREATERECORD(&s));
@@ -83,11 +89,39 @@ int32_t AddOutBoxFax(const char* name, const std::vector<std::string>& documents
   r.SetName(name);
   r.SetNumber("5551234");
   r.SetAttachmentList(list);
-  r.SetSendKey("S1");
+  r.SetSendKey(key.c_str());
+  r.SetResolution(fine ? 1 : 0);
   FORMATDATEFORLOGRECORD(&r, kT0 - 60);
   FORMATTIMEFORLOGRECORD(&r, kT0 - 60);
   EXPECT_EQ(1, table.CREATERECORD(&r));
   return r.RecordNumber();
+}
+
+// What tiffinfo says of a file (run from its argument vector).
+std::string TiffInfo(const std::string& path) {
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    execlp("tiffinfo", "tiffinfo", path.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[1024];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  return out;
+}
+
+size_t Count(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
 }
 
 std::string Field(CDeskrailView* pane, int id) {
@@ -115,7 +149,7 @@ class SuiteTest : public ::testing::Test {
     for (int item : {21, 24, 25, 26, 27, 28, 31, 144, 145}) SetNum(item, 0);
   }
   void TearDown() override {
-    if (HasFailure()) std::printf("the modem saw: %s\n", Seen().c_str());
+    if (HasFailure()) std::printf("the modem saw: %s\n", fax ? "" : Seen().c_str());
     KillDescendants();
     script.Kill();
     main.Kill();
@@ -136,7 +170,36 @@ class SuiteTest : public ::testing::Test {
     AfxWinInit(AfxGetInstanceHandle(), nullptr, "", SW_SHOWNORMAL);
     ASSERT_TRUE(app->InitInstance());
     if (!FindWindow(nullptr, PQ_LINE_TITLE)) GTEST_SKIP() << "the main program runs no line controller yet";
-    ASSERT_TRUE(WaitLine("AT&F", 1));
+    if (fax) ASSERT_TRUE(progtest::WaitFor([&] { return fax->LinesOf("AT&F") >= 1; }, 30000));
+    else ASSERT_TRUE(WaitLine("AT&F", 1));
+  }
+  // A fax machine at the far end of the line, in place of the modem
+  // simulator: the line's port is its modem.
+  faxsim::FaxSim& UseFaxMachine(faxsim::Options o = {}) {
+    if (o.receiveFile.empty()) o.receiveFile = testenv::MakeTempDir("far") + "/received.tif";
+    fax = std::make_unique<faxsim::FaxSim>(o);
+    progtest::SetModemProfile(fax->SlavePath());
+    SetLong(58, "AT&F");
+    return *fax;
+  }
+  bool FaxDialSeen() { return fax && fax->LinesOf(kDialLine) > 0; }
+  // Rings of the fax machine's call, each taken by the line before the next.
+  void FaxRings(int times) {
+    for (int i = 0; i < times; ++i) {
+      fax->Ring();
+      EXPECT_TRUE(progtest::WaitFor([&] { return fax->Unread() == 0; }));
+    }
+  }
+  // The two text pages the fax machine sends, and the file it sends them from.
+  std::string SenderPages(bool fine, std::vector<xfer::BitPage>& pages) {
+    std::string text;
+    for (int i = 0; i < 70; ++i) text += "Incoming fax, line " + std::to_string(i) + "\n";
+    EXPECT_EQ(0, xfer::TextPages(text, fine, pages));
+    std::vector<faxtiff::CodedPage> coded;
+    for (const auto& p : pages) coded.push_back({xfer::EncodePage(p), p.height, fine});
+    const std::string path = testenv::MakeTempDir("sender") + "/pages.tif";
+    EXPECT_TRUE(faxtiff::WritePages(path, coded));
+    return path;
   }
   // Waits until the simulator has seen `count` command lines `text`.
   bool WaitLine(const std::string& text, size_t count, int timeoutMs = 30000) {
@@ -156,15 +219,14 @@ class SuiteTest : public ::testing::Test {
     }
   }
   CDeskrailView* Pane(int i) { return app ? app->panes[i] : nullptr; }
-  // The far end sends these pages and hangs up; waits until the fax is in
-  // the InBox, reading the table every so often, and the General pane
-  // counts it.
-  void FaxArrives(const std::vector<std::string>& pages) {
-    sim->SendFaxPages(pages);
-    sim->DropCarrier();
+  // Waits until the fax the machine sends is in the InBox (beside the
+  // `before` faxes there), reading the table every so often, and the
+  // General pane counts it.
+  void FaxArrives(size_t before) {
     int step = 0;
-    ASSERT_TRUE(progtest::WaitFor([&] { return ++step % 20 == 0 && !Folder("InBox").empty(); }, 60000));
-    ASSERT_TRUE(progtest::WaitFor([&] { return Field(Pane(PANE_GENERAL), 1033) == "1 New fax"; }));
+    ASSERT_TRUE(progtest::WaitFor([&] { return ++step % 20 == 0 && Folder("InBox").size() > before; }, 60000));
+    const std::string count = before == 0 ? "1 New fax" : std::to_string(before + 1) + " New faxes";
+    ASSERT_TRUE(progtest::WaitFor([&] { return Field(Pane(PANE_GENERAL), 1033) == count; }));
   }
   // The script program, running before the main program starts.
   void StartScriptProgram() {
@@ -189,6 +251,7 @@ class SuiteTest : public ::testing::Test {
   }
 
   std::unique_ptr<modemsim::ModemSim> sim;
+  std::unique_ptr<faxsim::FaxSim> fax;
   CMainApp* app = nullptr;
   progtest::Child main, script;
 };
@@ -196,13 +259,16 @@ class SuiteTest : public ::testing::Test {
 // ---- Sending ----------------------------------------------------------------------
 
 TEST_F(SuiteTest, OutBoxFaxGoesOutThroughTheEngineAndMovesToSent) {
-  const std::string doc = testenv::WriteFile(testenv::MakeTempDir("docs") + "/letter.txt", "Dear reader,\nhello.\n");
+  const std::string letter = "Dear reader,\nhello.\n";
+  const std::string doc = testenv::WriteFile(testenv::MakeTempDir("docs") + "/letter.txt", letter);
   const int32_t number = AddOutBoxFax("Reader", {doc});
-  // The connection waits until the test has looked at the Send Fax pane.
-  sim->Expect(kDialLine, {"", Result("CONNECT 14400")}, Action::Connect, true);
+  SetShort(71, "PELQUIN 5550000");  // the local station id
+  faxsim::FaxSim& machine = UseFaxMachine();
+  // The call waits until the test has looked at the Send Fax pane.
+  machine.HoldCalls(true);
   StartHere();
 
-  ASSERT_TRUE(progtest::WaitFor([&] { return DialSeen(); }, 30000)) << "no dial";
+  ASSERT_TRUE(progtest::WaitFor([&] { return FaxDialSeen(); }, 30000)) << "no dial";
   EXPECT_NE(nullptr, FindWindow(nullptr, PQ_FAXENGINE_TITLE));
   ASSERT_TRUE(progtest::WaitFor([&] { return Field(Pane(PANE_SEND), 1017) == "Dialing fax number..."; }));
   EXPECT_EQ(app->currentPane, PANE_SEND);
@@ -213,24 +279,84 @@ TEST_F(SuiteTest, OutBoxFaxGoesOutThroughTheEngineAndMovesToSent) {
   const std::string png = testenv::BinDir() + "/../integration-send-fax.png";
   ASSERT_TRUE(PelquinSaveWindowImage(app->m_pMainWnd->m_hWnd, png.c_str()));
   std::printf("main window during a send: %s\n", fs::canonical(png).c_str());
-  sim->ReleaseSplit();
+  machine.HoldCalls(false);
 
-  ASSERT_TRUE(WaitRecord(number, [](const LOGRECORDFRAME& r) { return r.Folder() == "Sent"; }));
+  ASSERT_TRUE(WaitRecord(number, [](const LOGRECORDFRAME& r) { return r.Folder() == "Sent"; }, 120000));
   const LOGRECORDFRAME r = ReadRecord(number);
-  const size_t pages = sim->FaxPagesReceived().size();
-  EXPECT_EQ(2u, pages);  // the cover page and the letter
+  ASSERT_TRUE(machine.WaitEnded());
+  const faxsim::Outcome far_ = machine.Result();
+  EXPECT_EQ(0, far_.completion) << far_.Text();
+  EXPECT_EQ(2, far_.pages);  // the cover page and the letter
+  EXPECT_EQ("PELQUIN 5550000", far_.remoteId);
   EXPECT_EQ(LOGFLAG_SENT, r.Flags() & (LOGFLAG_SENT | LOGFLAG_FAILED | LOGFLAG_INPROGRESS));
-  EXPECT_EQ(pages, r.AmountSent());
+  EXPECT_EQ(2, r.AmountSent());
   EXPECT_EQ(14400, r.ConnectionRate());
+  EXPECT_EQ("FAXSIM 5551234", r.Station());
   EXPECT_EQ(0, r.Result());
   EXPECT_EQ(1, r.Attempts());
   EXPECT_GE(r.Duration(), 0);
   EXPECT_EQ(LOGSCHED_NONE, r.Schedule());
+  // The machine's file: two standard pages of the fax width, the letter's
+  // pixels as the transfer library set them.
+  const std::string info = TiffInfo(testenv::Root() + "/far/received.tif");
+  EXPECT_EQ(2u, Count(info, "Image Width: 1728")) << info;
+  EXPECT_EQ(2u, Count(info, "Resolution: 204, 98 pixels/inch")) << info;
+  std::vector<faxtiff::ReadPage> got;
+  ASSERT_TRUE(faxtiff::ReadPages(testenv::Root() + "/far/received.tif", got));
+  std::vector<xfer::BitPage> want;
+  ASSERT_EQ(0, xfer::TextPages(letter, false, want));
+  ASSERT_EQ(2u, got.size());
+  EXPECT_TRUE(got[1].bits.bits == want[0].bits);
   // The pane followed the job to its end.
   ASSERT_TRUE(progtest::WaitFor([&] { return Field(Pane(PANE_SEND), 1017) == "Fax complete"; }));
   EXPECT_EQ("2 of 2", Field(Pane(PANE_SEND), 1021));
   EXPECT_EQ("14400", Field(Pane(PANE_SEND), 1030));
-  EXPECT_FALSE(sim->Carrier());
+}
+
+// Fax calls that go wrong at the far end: each is a failed attempt with the
+// result that says why (never "Sent"), and the retry after the interval
+// goes through.
+TEST_F(SuiteTest, FaxCallsThatFailAreFailedAttemptsAndAreRetried) {
+  const struct {
+    faxsim::Fault fault;
+    int result;
+    int pagesSent;
+  } cases[] = {
+      {faxsim::Fault::HangUpAfterFirstPage, 6021, 1},
+      {faxsim::Fault::RejectPages, 6020, 0},
+      {faxsim::Fault::NoAnswer, 6003, 0},
+      {faxsim::Fault::DataModem, 6001, 0},
+  };
+  const std::string doc = testenv::WriteFile(testenv::MakeTempDir("docs") + "/memo.txt", "memo\n");
+  faxsim::Options o;
+  o.receiveFile = testenv::MakeTempDir("far") + "/received.tif";
+  faxsim::FaxSim& machine = UseFaxMachine(o);
+  StartHere();
+  long now = kT0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.result);
+    o.fault = c.fault;
+    machine.Configure(o);
+    const int32_t number = AddOutBoxFax("Far Co", {doc});
+    ASSERT_TRUE(WaitRecord(number, [](const LOGRECORDFRAME& r) {
+      return r.Attempts() == 1 && !(r.Flags() & LOGFLAG_INPROGRESS);
+    }, 180000));
+    LOGRECORDFRAME r = ReadRecord(number);
+    EXPECT_EQ("OutBox", r.Folder());
+    EXPECT_EQ(LOGFLAG_FAILED, r.Flags() & (LOGFLAG_SENT | LOGFLAG_FAILED | LOGFLAG_INPROGRESS));
+    EXPECT_EQ(c.result, r.Result());
+    EXPECT_EQ(c.pagesSent, r.AmountSent());
+    // The far end is well again for the retry.
+    o.fault = faxsim::Fault::None;
+    machine.Configure(o);
+    now += 61;
+    PelquinSetTime(now);
+    ASSERT_TRUE(WaitRecord(number, [](const LOGRECORDFRAME& r) { return r.Folder() == "Sent"; }, 180000));
+    r = ReadRecord(number);
+    EXPECT_EQ(2, r.Attempts());
+    EXPECT_EQ(LOGFLAG_SENT, r.Flags() & (LOGFLAG_SENT | LOGFLAG_FAILED | LOGFLAG_INPROGRESS));
+    EXPECT_EQ(2, r.AmountSent());
+  }
 }
 
 TEST_F(SuiteTest, BusyLineIsRetriedAfterTheIntervalUntilTheAttemptsAreUsed) {
@@ -268,8 +394,10 @@ TEST_F(SuiteTest, BusyLineIsRetriedAfterTheIntervalUntilTheAttemptsAreUsed) {
 
 TEST_F(SuiteTest, TheKxmainProgramSendsAnOutBoxFax) {
   const std::string doc = testenv::WriteFile(testenv::MakeTempDir("docs") + "/note.txt", "note\n");
-  const int32_t number = AddOutBoxFax("Program", {doc});
-  sim->Expect(kDialLine, {Result("CONNECT 9600")}, Action::Connect);
+  const int32_t number = AddOutBoxFax("Program", {doc}, true);
+  faxsim::Options o;
+  o.maxBitRate = 9600;
+  faxsim::FaxSim& machine = UseFaxMachine(o);
   // The program's clock is the test's.
   const std::string clock = testenv::WriteFile(testenv::MakeTempDir("clock") + "/now", std::to_string(kT0));
   setenv("PELQUIN_TIME_FILE", clock.c_str(), 1);
@@ -278,11 +406,16 @@ TEST_F(SuiteTest, TheKxmainProgramSendsAnOutBoxFax) {
   ASSERT_TRUE(progtest::WaitFor([] { return FindWindow(nullptr, PQ_MAIN_RELAY_TITLE) != nullptr; }));
   if (!progtest::WaitFor([] { return FindWindow(nullptr, PQ_LINE_TITLE) != nullptr; }, 5000))
     GTEST_SKIP() << "kxmain runs no line controller yet";
-  ASSERT_TRUE(WaitRecord(number, [](const LOGRECORDFRAME& r) { return r.Folder() == "Sent"; }));
+  ASSERT_TRUE(WaitRecord(number, [](const LOGRECORDFRAME& r) { return r.Folder() == "Sent"; }, 120000));
   const LOGRECORDFRAME r = ReadRecord(number);
   EXPECT_TRUE(r.Flags() & LOGFLAG_SENT);
-  EXPECT_EQ(sim->FaxPagesReceived().size(), r.AmountSent());
+  ASSERT_TRUE(machine.WaitEnded());
+  EXPECT_EQ(machine.Result().pages, r.AmountSent());
+  EXPECT_EQ(2, r.AmountSent());
   EXPECT_EQ(9600, r.ConnectionRate());
+  EXPECT_EQ(9600, machine.Result().bitRate);
+  EXPECT_EQ(7700, machine.Result().yResolution);  // fine
+  EXPECT_EQ("FAXSIM 5551234", r.Station());
 
   // Closing the program stops the engine it started.
   HWND engine = FindWindow(nullptr, PQ_FAXENGINE_TITLE);
@@ -326,35 +459,41 @@ TEST_F(SuiteTest, RingsAreAnsweredAndTheReceivedFaxIsFiledAndActedOn) {
   SetLong(37, "5559999");
   SetNum(37, 0);
   SetNum(39, 5);
-  std::vector<std::string> pages;
-  progtest::MakeFaxFile("incoming.pqx", 2, &pages);
-  sim->Expect("ATA", {Result("CONNECT 9600")}, Action::Connect);
+  std::vector<xfer::BitPage> pages;
+  faxsim::Options o;
+  o.ident = "SENDER 5557777";
+  o.sendFile = SenderPages(true, pages);
+  faxsim::FaxSim& machine = UseFaxMachine(o);
   StartHere();
   EXPECT_EQ("No new faxes", Field(Pane(PANE_GENERAL), 1033));
   const UINT timer = SetTimer(nullptr, 0, 100, CloseNotice);
 
-  Ring(2);
+  const size_t before = Folder("InBox").size();
+  FaxRings(2);
   for (int i = 0; i < 5; ++i) {
     testenv::PumpMessages();
     usleep(50000);
   }
-  EXPECT_EQ(0u, LinesOf("ATA"));  // two rings of three
-  Ring(1);
-  ASSERT_TRUE(CarrierUp()) << "not answered";
-  ASSERT_NO_FATAL_FAILURE(FaxArrives(pages));
+  EXPECT_EQ(0u, machine.LinesOf("ATA"));  // two rings of three
+  FaxRings(1);
+  ASSERT_TRUE(progtest::WaitFor([&] { return machine.LinesOf("ATA") > 0; }, 30000)) << "not answered";
+  ASSERT_NO_FATAL_FAILURE(FaxArrives(before));
   KillTimer(nullptr, timer);
-  const LOGRECORDFRAME r = Folder("InBox").front();
+  const LOGRECORDFRAME r = Folder("InBox").back();
   EXPECT_EQ(LOGTYPE_INFAX, r.Type());
   EXPECT_TRUE(r.Flags() & LOGFLAG_RECEIVED);
   EXPECT_FALSE(r.Flags() & LOGFLAG_FAILED);
   EXPECT_EQ(2, r.Amount());
-  EXPECT_EQ(9600, r.ConnectionRate());
-  // The fax file holds the pages as they came.
+  EXPECT_EQ(14400, r.ConnectionRate());
+  EXPECT_EQ("SENDER 5557777", r.Station());
+  // The fax file holds the pages as they came, fine.
   const int fd = open(r.FaxFile().c_str(), O_RDONLY);
   ASSERT_GE(fd, 0) << r.FaxFile();
   std::vector<uint8_t> data;
-  EXPECT_GT(imagelib::FaxPageData(fd, 0, 1, data, nullptr), 0);
-  EXPECT_EQ(pages[1], std::string(data.begin(), data.end()));
+  bool fine = false;
+  EXPECT_EQ(pages[1].height, imagelib::FaxPageData(fd, 0, 1, data, &fine));
+  EXPECT_TRUE(fine);
+  EXPECT_TRUE(xfer::EncodePage(pages[1]) == data);
   close(fd);
 
   // The actions, each flagged only when it was done.
@@ -376,14 +515,15 @@ TEST_F(SuiteTest, ActionsThatFailAreNotFlagged) {
   SetLong(37, "5559999");
   SetNum(36, 1);
   SetShort(81, "Somebody Else");
-  std::vector<std::string> pages;
-  progtest::MakeFaxFile("incoming.pqx", 1, &pages);
-  sim->Expect("ATA", {Result("CONNECT 9600")}, Action::Connect);
+  std::vector<xfer::BitPage> pages;
+  faxsim::Options o;
+  o.sendFile = SenderPages(false, pages);
+  UseFaxMachine(o);
   StartHere();
-  Ring(1);
-  ASSERT_TRUE(CarrierUp());
-  ASSERT_NO_FATAL_FAILURE(FaxArrives(pages));
-  const LOGRECORDFRAME r = Folder("InBox").front();
+  const size_t before = Folder("InBox").size();
+  FaxRings(1);
+  ASSERT_NO_FATAL_FAILURE(FaxArrives(before));
+  const LOGRECORDFRAME r = Folder("InBox").back();
   EXPECT_TRUE(r.Flags() & LOGFLAG_RECEIVED);
   EXPECT_FALSE(r.Flags() & LOGFLAG_PRINTED);
   EXPECT_FALSE(r.Flags() & LOGFLAG_FORWARDED);
@@ -434,12 +574,13 @@ TEST_F(SuiteTest, DataCallFoundByTheEngineGoesToTheScriptProgram) {
   ASSERT_NO_FATAL_FAILURE(StartScriptProgram());
   StartHere();
   sim->Expect("ATA", {Result("CONNECT 2400")}, Action::Connect);
+  const size_t faxes = Folder("InBox").size();
   Ring(1);
   ASSERT_TRUE(progtest::WaitFor([&] { return Field(Pane(PANE_HOST), 1017) == "Caller connected"; }, 60000));
   EXPECT_EQ(1u, LinesOf("ATA"));  // answered once, by the engine; the call went on as it was
   EXPECT_TRUE(sim->Carrier());
   EXPECT_EQ("Data call detected", Field(Pane(PANE_RECEIVE), 1017));
-  EXPECT_TRUE(Folder("InBox").empty());
+  EXPECT_EQ(faxes, Folder("InBox").size());
   // The line is free for the next job.
   EXPECT_EQ(0, SendMessage(FindWindow(nullptr, PQ_FAXENGINE_TITLE), WM_PQ_FAXENGINE, 9, 0));
   PostMessage(FindWindow(nullptr, PQ_SCRIPT_TITLE), WM_PQ_SCRIPTCMD, 9, 0);  // the Host pane's Hangup

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <set>
@@ -75,6 +76,18 @@ std::vector<LOGRECORDFRAME> Folder(const char* folder) {
   char path[MAX_PATH];
   MAKEDBFPATH(2, path);
   return logtables::Folder(path, folder);
+}
+
+HWND ControlOf(HWND top, int id) {
+  std::function<HWND(HWND, int)> walk = [&](HWND parent, int depth) -> HWND {
+    if (depth > 8) return nullptr;
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      if (GetDlgCtrlID(c) == id) return c;
+      if (HWND inner = walk(c, depth + 1)) return inner;
+    }
+    return nullptr;
+  };
+  return top ? walk(top, 0) : nullptr;
 }
 
 }  // namespace suite

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kxdbf1.h"
+#include "windows.h"
 
 namespace suite {
 
@@ -16,5 +17,9 @@ void KillDescendants();
 LOGRECORDFRAME ReadRecord(int32_t number);
 // The records of a folder, oldest first.
 std::vector<LOGRECORDFRAME> Folder(const char* folder);
+
+// A control of a window of any program of the session, found by its id
+// among the window's descendants (GetDlgItem reaches only this program's).
+HWND ControlOf(HWND top, int id);
 
 }  // namespace suite

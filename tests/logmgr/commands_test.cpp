@@ -9,6 +9,7 @@
 #include "resource.h"
 #include "testenv.h"
 #include "winpump.h"
+#include "modalstep.h"
 
 #include <cstring>
 #include <filesystem>
@@ -171,6 +172,121 @@ TEST_F(Commands, AMissingZipLibraryIsSaidAndNothingMoves) {
   EXPECT_TRUE(fs::exists(doc));
   PelquinSetMessageBoxAnswer(0);
   profile.SETPROFILE((ESETUPSHORTSTRITEMS)24, "KXZIP1.DLL");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Commands, OpeningAnItemMarksItRead) {
+  int32_t n = AddRecord("InBox", [](LOGRECORDFRAME& r) { r.SetType(3), r.SetFlags(LOGFLAG_RECEIVED); });
+  ASSERT_TRUE(Start("/fInBox"));
+  Grid()->SetSelStart(0, 0);
+  Items()->SendMessage(WM_COMMAND, 101, MAKELPARAM(HandleValue(Grid()->m_hWnd), HGN_DBLCLK));
+  LOGRECORDFRAME r = ReadRecord(n);
+  EXPECT_TRUE(r.Flags() & LOGFLAG_READ);
+  EXPECT_EQ(r.Opened(), 1);
+  uint8_t values[LOG_ROWSIZE];
+  ASSERT_TRUE(Grid()->GetRowData(0, values));
+  EXPECT_NE(itemrow::GetText(values, itemrow::StatusAt, itemrow::StatusSize).find(ItemIconText("IDB_READ")),
+            std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// In Select Folder: choose the list's entry `index`, then OK.
+void ChooseFolder(int index) {
+  HWND dlg = FindWindow(nullptr, "Select Folder");
+  SendDlgItemMessage(dlg, 1024, LB_SETCURSEL, (WPARAM)index, 0);
+  SendMessage(dlg, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(Commands, CopyGivesTheCopyItsOwnListAndSendRecord) {
+  std::string doc = testenv::WriteFile(testenv::MakeTempDir("copydocs") + "/d.txt", "doc");
+  char list[256];
+  ASSERT_NE(nullptr, MAKEPQAFILENAME(list, sizeof list));
+  CQPQA(list).ADDATTACHMENT(0, doc.c_str(), ATTACH_DOCUMENT, 1);
+  char sendPath[MAX_PATH];
+  MAKEDBFPATH(3, sendPath);
+  {
+    SENDDBF send(sendPath, 3);
+    ASSERT_EQ(send.OPEN(), 1);
+    SENDRECORDFRAME s;
+    s.Clear();
+    s.SetKey("K1");
+    s.SetName("Ann");
+    ASSERT_EQ(send.CREATERECORD(&s), 1);
+  }
+  int32_t n = AddRecord("Sent", [&](LOGRECORDFRAME& r) {
+    r.SetAttachmentList(list), r.SetSendKey("K1"), r.SetName("Ann"), r.SetFlags(LOGFLAG_SENT | LOGFLAG_READ);
+  });
+  ASSERT_TRUE(Start("/fSent"));
+  Grid()->SetSelStart(0, 0);
+  testenv::ModalStep step([] { ChooseFolder(5); });  // Archive
+  Frame()->SendMessage(WM_COMMAND, ID_LOG_COPY, 0);
+  ASSERT_TRUE(step.ran());
+  std::vector<LOGRECORDFRAME> copies = logtables::Folder(LogPath(), "Archive");
+  ASSERT_EQ(copies.size(), 1u);
+  const LOGRECORDFRAME& c = copies[0];
+  EXPECT_NE(c.RecordNumber(), n);
+  EXPECT_NE(c.AttachmentList(), list);
+  ATTACHMENTFRAME entry;
+  ASSERT_TRUE(CQPQA(c.AttachmentList().c_str()).GETATTACHMENT(0, &entry, 0));
+  EXPECT_EQ(entry.Name(), doc);
+  // The Archive keeps its items compressed: the copy's zip, the original's none.
+  EXPECT_FALSE(std::string(CQPQA(c.AttachmentList().c_str()).GETZIP()).empty());
+  EXPECT_TRUE(std::string(CQPQA(list).GETZIP()).empty());
+  EXPECT_TRUE(fs::exists(doc)) << "a copy's compression keeps the documents";
+  EXPECT_FALSE(c.SendKey().empty());
+  EXPECT_NE(c.SendKey(), "K1");
+  EXPECT_FALSE(c.Flags() & LOGFLAG_READ);
+  EXPECT_EQ(c.Schedule(), LOGSCHED_NONE);
+  SENDDBF send(sendPath, 1);
+  ASSERT_EQ(send.OPEN(), 1);
+  SENDRECORDFRAME s;
+  s.Clear();
+  s.SetKey(c.SendKey().c_str());
+  EXPECT_EQ(send.GETRECORD(&s), 1);
+  EXPECT_EQ(s.Name(), "Ann");
+  EXPECT_EQ(ReadRecord(n).Folder(), "Sent");
+}
+
+TEST_F(Commands, MoveTakesFinishedItemsToAFolderThatTakesThem) {
+  int32_t done = AddRecord("InBox", [](LOGRECORDFRAME& r) { r.SetSchedule(LOGSCHED_NONE); });
+  int32_t busy = AddRecord("InBox", [](LOGRECORDFRAME& r) { r.SetSchedule(LOGSCHED_NONE), r.SetFlags(LOGFLAG_INPROGRESS); });
+  ASSERT_TRUE(Start("/fInBox"));
+  SelectRows(0, 1);
+  testenv::ModalStep step([] { ChooseFolder(5); });
+  Frame()->SendMessage(WM_COMMAND, ID_LOG_MOVE, 0);
+  ASSERT_TRUE(step.ran());
+  EXPECT_EQ(ReadRecord(done).Folder(), "Archive");
+  EXPECT_EQ(ReadRecord(busy).Folder(), "InBox");
+  EXPECT_EQ(Grid()->GetRowCount(), 1);
+  // The OutBox takes no items.
+  PelquinSetMessageBoxAnswer(IDOK);
+  Items()->MoveItemsTo("OutBox");
+  EXPECT_EQ(LastBox(), "Cannot copy or move items to this folder");
+  PelquinSetMessageBoxAnswer(0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Commands, ArchiveMovesTheItemsIntoTheOpenFoldersFirstSubfolder) {
+  EnsureDefaultFolders();
+  CArchiveFolder old;
+  old.SetTitle("Old");
+  ASSERT_EQ(old.AddChild("InBox"), FOLDER_OK);
+  old.Write();
+  int32_t n = AddRecord("InBox");
+  ASSERT_TRUE(Start("/fInBox"));
+  Grid()->SetSelStart(0, 0);
+  Frame()->SendMessage(WM_COMMAND, ID_LOG_ARCHIVE, 0);
+  EXPECT_EQ(ReadRecord(n).Folder(), "Old");
+  EXPECT_EQ(Grid()->GetRowCount(), 0);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "foldertree.h"
 #include "kxstp1.h"
+#include "logtables.h"
+#include "modalstep.h"
 #include "pqmessages.h"
 #include "resource.h"
 #include "testenv.h"
@@ -96,6 +98,100 @@ TEST_F(Tree, ANestedFolderIsListedUnderItsParent) {
   ::SendMessage(Frame()->GetRelay()->m_hWnd, WM_PQ_OPENFOLDER, 1, (LPARAM) "Customer");
   EXPECT_STREQ(Items()->GetOpenFolder()->GetName(), "Customer");
   EXPECT_EQ(Grid()->GetRowCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// In New Folder: the name, top level, OK.
+void NameTheFolder(const char* name) {
+  HWND dlg = FindWindow(nullptr, "New Folder");
+  SetDlgItemText(dlg, 1000, name);
+  SendMessage(dlg, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(Tree, NewFoldersGetSectionsFromTheirNames) {
+  ASSERT_TRUE(Start("/fInBox"));
+  for (int i = 0; i < 2; ++i) {
+    testenv::ModalStep step([] { NameTheFolder("Customers"); });
+    Frame()->SendMessage(WM_COMMAND, ID_LOG_NEWFOLDER, 0);
+    ASSERT_TRUE(step.ran());
+  }
+  EXPECT_EQ(Key("Folders", "Child7"), "Customer");
+  EXPECT_EQ(Key("Folders", "Child8"), "Custo000");
+  EXPECT_EQ(Key("Custo000", "title"), "Customers");
+  EXPECT_EQ(Key("Custo000", "canRename"), "yes");
+  EXPECT_EQ(Entries().size(), 9u);
+  ASSERT_GE(List()->GetCurSel(), 0);
+  EXPECT_STREQ(List()->SelectedNode()->folder->GetName(), "Custo000") << "the new folder is selected";
+}
+
+TEST_F(Tree, DeletingFolders) {
+  EnsureDefaultFolders();
+  CArchiveFolder mine;
+  mine.SetTitle("Mine");
+  ASSERT_EQ(mine.AddChild(FOLDER_ROOTSECTION), FOLDER_OK);
+  mine.Write();
+  AddRecord("Mine");
+  ASSERT_TRUE(Start("/fInBox"));
+  ::SetFocus(List()->m_hWnd);
+  // A permanent folder stays.
+  List()->SetCurSel(0);
+  PelquinSetMessageBoxAnswer(IDOK);
+  Frame()->SendMessage(WM_COMMAND, ID_LOG_DELETE, 0);
+  std::string text;
+  PelquinLastMessageBox(&text, nullptr, nullptr);
+  EXPECT_EQ(text, "Permanent Folder");
+  EXPECT_EQ(Key("Folders", "Child0"), "InBox");
+  // A folder with items is asked about, then goes with its items.
+  List()->SetCurSel(7);
+  ASSERT_STREQ(List()->NodeAt(7)->text, "Mine");
+  PelquinSetMessageBoxAnswer(IDYES);
+  Frame()->SendMessage(WM_COMMAND, ID_LOG_DELETE, 0);
+  PelquinLastMessageBox(&text, nullptr, nullptr);
+  EXPECT_EQ(text, "Folder not empty. Delete folder.");
+  EXPECT_EQ(Entries().size(), 7u);
+  EXPECT_EQ(Key("Folders", "Child7"), "");
+  EXPECT_TRUE(logtables::Folder(LogPath(), "Mine").empty());
+  PelquinSetMessageBoxAnswer(0);
+}
+
+}  // namespace
+
+namespace {
+
+// In Define Fields: remove the selected entry `remove`, add available field `add`, then end with `button`.
+void EditFields(int remove, int add, int button) {
+  HWND dlg = FindWindow(nullptr, "Define Fields");
+  SendDlgItemMessage(dlg, 1026, LB_SETCURSEL, (WPARAM)remove, 0);
+  SendMessage(dlg, WM_COMMAND, 1028, MAKELPARAM(HandleValue(GetDlgItem(dlg, 1028)), BN_CLICKED));
+  SendDlgItemMessage(dlg, 1025, LB_SETCURSEL, (WPARAM)add, 0);
+  SendMessage(dlg, WM_COMMAND, 1027, MAKELPARAM(HandleValue(GetDlgItem(dlg, 1027)), BN_CLICKED));
+  SendMessage(dlg, WM_COMMAND, (WPARAM)button, 0);
+}
+
+TEST_F(Tree, DefineFieldsEditsTheColumnsAndKeepsTheSortColumn) {
+  EnsureDefaultFolders();
+  CInBoxFolder inbox;
+  inbox.Read(1);
+  inbox.sortOn = 3;  // Type
+  inbox.Write();
+  ASSERT_TRUE(Start("/fInBox"));
+  {
+    testenv::ModalStep step([] { EditFields(1, 14, IDCANCEL); });  // Time out, Name in, Cancel
+    Frame()->SendMessage(WM_COMMAND, ID_LOG_FIELDS, 0);
+    ASSERT_TRUE(step.ran());
+  }
+  EXPECT_EQ(Key("InBox", "field1"), "Time 100") << "Cancel changes nothing";
+  EXPECT_EQ(Items()->GetOpenFolder()->columns[1].name, std::string("Time"));
+  testenv::ModalStep step([] { EditFields(1, 14, IDOK); });
+  Frame()->SendMessage(WM_COMMAND, ID_LOG_FIELDS, 0);
+  ASSERT_TRUE(step.ran());
+  EXPECT_EQ(Key("InBox", "field1"), "Status 100");
+  EXPECT_EQ(Key("InBox", "field6"), "Name 100");
+  EXPECT_EQ(Key("InBox", "sortOn"), "2") << "Type stays the sort column";
+  EXPECT_EQ(Items()->GetSortIndex(), LOGINDEX_TYPE);
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ TEST_F(PicturesTest, EveryPageAndDialogIsSavedAsAPicture) {
       {"DoComDevSetupDlgModal", KXSTDG_MODEM_TITLE, "modem", 4},
       {"DoMobileSetupDlgModal", KXSTDG_MOBILE_TITLE, "mobile", 1},
       {"DoHostAccessSetupDlgModal", KXSTDG_REMOTE_TITLE, "remoteaccess", 1},
+      {"DoPortSetupDlgModal", KXSTDG_LINE_TITLE, "linesettings", 1},
   };
   for (const Screen& s : screens) {
     SCOPED_TRACE(s.title);
@@ -50,7 +51,7 @@ TEST_F(PicturesTest, EveryPageAndDialogIsSavedAsAPicture) {
       }
       Press(screen, IDCANCEL);
     });
-    EXPECT_GE(saved, s.pages == 3 && std::string(s.file) == "host" ? 2 : s.pages);
+    EXPECT_EQ(saved, s.pages);
   }
 }
 

@@ -19,8 +19,8 @@ TEST_F(ScreensTest, EntriesAreFoundByOrdinalAndByMixedCaseName) {
     int ordinal;
     const char* caller;
   } exports[] = {
-      {3, "InitSetupDlg"},         {7, "DoHostSetupDlgModal"},
-      {8, "DoMobileSetupDlgModal"}, {14, "FirstMsgOnlyWndProc"},  {17, "DeInitSetupDlg"},
+      {3, "InitSetupDlg"},         {6, "DoComDevSetupDlgModal"}, {7, "DoHostSetupDlgModal"},
+      {8, "DoMobileSetupDlgModal"}, {10, "DoPortSetupDlgModal"}, {14, "FirstMsgOnlyWndProc"},  {17, "DeInitSetupDlg"},
       {20, "DoPrefSetupDlgModal"},  {21, "DoHostAccessSetupDlgModal"}, {22, "_CommDlgProc"},
   };
   for (const Export& e : exports) {
@@ -149,7 +149,7 @@ TEST_F(HostTest, GeneralAndLinePagesStoreOnOk) {
     SetText(general, 1658, "600");
     SetText(general, 852, "120");
     Click(general, 900);
-    TurnTo(sheet, 1);
+    TurnTo(sheet, 2);
     HWND line = Page(sheet);
     char t[32];
     for (int i = 0; i < (int)SendMessage(Item(line, 1659), CB_GETCOUNT, 0, 0); ++i) {
@@ -183,7 +183,7 @@ TEST_F(HostTest, AnEmptyRateListKeepsTheStoredRate) {
   profile_.SETPROFILE((ESETUPNUMITEMS)159, 0UL);
   profile_.SETPROFILE(ENUM_HOSTBAUD, 19200UL);
   WORD r = Run("DoHostSetupDlgModal", KXSTDG_HOST_TITLE, [&](HWND sheet) {
-    TurnTo(sheet, 1);
+    TurnTo(sheet, 2);
     Press(sheet, IDOK);
   });
   EXPECT_EQ(r, 1);

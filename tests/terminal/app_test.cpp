@@ -21,6 +21,7 @@
 #include "termapp.h"
 #include "termconn.h"
 #include "termdisplay.h"
+#include "modemcall.h"
 #include "testenv.h"
 #include "win/bytes.h"
 #include "winpump.h"
@@ -200,6 +201,197 @@ TEST_F(TermProgram, AnsweredCallIsTypeEight) {
   EXPECT_EQ(records[0].Type(), LOGTYPE_INDATA);
   // Requests not meant for the terminal change nothing.
   EXPECT_EQ(::SendMessage(relay, WM_PQ_TERMCMD, 7, 0), 0);
+}
+
+TEST_F(TermProgram, PlacementAndViewFlagsComeFromTheProfileAndAreKept) {
+  setupitems::SetShort(49, "10 20 0 300");
+  setupitems::SetShort(48, "");
+  ASSERT_TRUE(Start(""));
+  CMainFrame* frame = app->Frame();
+  ASSERT_NE(frame, nullptr);
+  CRect r;
+  frame->GetWindowRect(&r);
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.top, 20);
+  EXPECT_NE(r.Height(), 300);  // a size is taken only whole
+  EXPECT_FALSE(frame->statusBar.IsWindowVisible());
+  EXPECT_EQ(frame->modemMonitor, nullptr);
+  frame->SendMessage(WM_COMMAND, 40002, 0);  // Status Bar
+  frame->SendMessage(WM_COMMAND, 32798, 0);  // Monitor Lights
+  EXPECT_TRUE(frame->statusBar.IsWindowVisible());
+  EXPECT_NE(frame->modemMonitor, nullptr);
+  frame->DestroyWindow();
+  testenv::PumpMessages();
+  CQSETUPPROFILE p;
+  char text[64] = "";
+  p.GETPROFILE(static_cast<ESETUPSHORTSTRITEMS>(48), text, sizeof text);
+  EXPECT_STREQ(text, "0 0 0 1 1 0");
+  p.GETPROFILE(static_cast<ESETUPSHORTSTRITEMS>(49), text, sizeof text);
+  EXPECT_EQ(std::string(text).rfind("10 20 ", 0), 0u) << text;
+}
+
+TEST_F(TermProgram, StatusPanesShowTheConnection) {
+  testenv::WriteFile(JOINPATH(Suite().c_str(), "TERMCFG.INI"), "[Config]\nConfig0=Default\n[Default]\nType=2\n");
+  setupitems::SetShort(48, "0 0 0 1 1 0");
+  constexpr long kT0 = 1798000000;
+  PelquinSetTime(kT0);
+  sim->Expect("ATM2L2X4DT5551234", {Result("CONNECT 19200"), "Welcome\r\nLOGIN: "}, Action::Connect);
+  std::thread host([this] {
+    if (sim->WaitForReceived("alice\r", 30000)) sim->Send("\r\nPassword: ");
+  });
+  ASSERT_TRUE(Start("WORK.PQC"));
+  host.join();
+  CMainFrame* frame = app->Frame();
+  auto pane = [&](int i) {
+    frame->statusBar.OnUpdateCmdUI(frame, FALSE);
+    CString text;
+    frame->statusBar.GetPaneText(i, text);
+    return std::string(static_cast<const char*>(text));
+  };
+  ASSERT_TRUE(WaitFor([&] { return View()->GetCallStatus() && le::Get16(View()->GetCallStatus(), 0) == 1; }));
+  EXPECT_EQ(pane(2), "VT100");
+  EXPECT_EQ(pane(3), "ASCII");
+  EXPECT_EQ(pane(4), "19200 8-N-1");
+  PelquinSetTime(kT0 + 65);
+  EXPECT_EQ(pane(5), "00:01:05");
+  const std::string png = std::string(std::getenv("PELQUIN_HOME")) + "/pqterm-status.png";
+  ::UpdateWindow(frame->m_hWnd);
+  ASSERT_TRUE(PelquinSaveWindowImage(frame->m_hWnd, png.c_str()));
+  std::printf("terminal window image: %s\n", png.c_str());
+  ASSERT_NE(frame->modemMonitor, nullptr);
+  EXPECT_EQ(frame->modemMonitor->GetLight(KXLIGHT_DATA), KXLIGHT_ON);
+  sim->DropCarrier();
+  ASSERT_TRUE(WaitFor([&] { return pane(5) == "Offline"; }));
+  PelquinUseRealClock();
+}
+
+// What the dialling window showed while it ran; each look moves the
+// calendar clock on, so that redial waits pass without real waiting.
+std::vector<std::string> g_attemptsSeen;
+std::string g_timeSeen;
+bool g_cancel = false;
+void CALLBACK WatchDialing(HWND, UINT, UINT, DWORD) {
+  HWND dlg = FindWindow(nullptr, "Connecting");
+  if (!dlg) return;
+  char text[64] = "";
+  GetDlgItemText(dlg, 1101, text, sizeof text);
+  if (text[0] && (g_attemptsSeen.empty() || g_attemptsSeen.back() != text)) g_attemptsSeen.push_back(text);
+  GetDlgItemText(dlg, 1102, text, sizeof text);
+  g_timeSeen = text;
+  if (g_cancel && !g_attemptsSeen.empty()) PostMessage(dlg, WM_COMMAND, IDCANCEL, 0);
+  PelquinSetTime(PelquinTime() + 5);
+}
+
+TEST_F(TermProgram, BusyLinesAreRedialledUntilTheAttemptsAreUsed) {
+  setupitems::SetNum(146, 3);
+  setupitems::SetNum(147, 30);
+  PelquinSetTime(1798000000);
+  for (int i = 0; i < 3; ++i) sim->Expect("ATM2L2X4DT5551234", {Result("BUSY")});
+  g_attemptsSeen.clear();
+  g_cancel = false;
+  const UINT timer = SetTimer(nullptr, 0, 20, WatchDialing);
+  ASSERT_TRUE(Start("WORK.PQC"));
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(g_attemptsSeen, (std::vector<std::string>{"1 of 3", "2 of 3", "3 of 3"}));
+  size_t dials = 0;
+  for (const auto& l : sim->Lines()) dials += l == "ATM2L2X4DT5551234";
+  EXPECT_EQ(dials, 3u);
+  EXPECT_EQ(View()->GetSettings()->Get16(termset::LastResultAt), MCR_BUSY);
+  PelquinUseRealClock();
+}
+
+TEST_F(TermProgram, CancelWhileDiallingEndsTheCallAsFailed) {
+  setupitems::SetNum(146, 3);
+  sim->Expect("ATM2L2X4DT5551234", {}, Action::Dialing);  // rings on and on
+  g_attemptsSeen.clear();
+  g_cancel = true;
+  const UINT timer = SetTimer(nullptr, 0, 20, WatchDialing);
+  ASSERT_TRUE(Start("WORK.PQC"));
+  KillTimer(nullptr, timer);
+  g_cancel = false;
+  EXPECT_EQ(View()->GetSettings()->Get16(termset::LastResultAt), MCR_CANCELLED);
+  const auto records = logtables::Folder(LogPath(), "Data");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Result(), 6001);
+  // A ring later finds no dialling window to tell.
+  EXPECT_EQ(View()->GetEmulator()->GetConnection()->GetDialWindow(), nullptr);
+  PelquinUseRealClock();
+}
+
+TEST_F(TermProgram, SetupScreensComeFromTheSetupLibraryByName) {
+  const std::string log = std::string(std::getenv("PELQUIN_HOME")) + "/probe.log";
+  std::remove(log.c_str());
+  setupitems::SetShort(19, "KXTERMSETUPPROBE.DLL");
+  ASSERT_TRUE(Start(""));
+  CMainFrame* frame = app->Frame();
+  ASSERT_EQ(View()->GetEmulator()->GetTerminalType(), 1);
+  frame->SendMessage(WM_COMMAND, 32775, 0);  // Terminal setup
+  frame->SendMessage(WM_COMMAND, 32814, 0);  // File Transfer setup
+  EXPECT_EQ(testenv::ReadFile(log),
+            "InitSetupDlg\nDoTermSetupDlgModal Default\nDeInitSetupDlg\n"
+            "InitSetupDlg\nDoXferSetupDlgModal\nDeInitSetupDlg\n");
+  // The connection was opened again: the changed type took effect.
+  EXPECT_EQ(View()->GetEmulator()->GetTerminalType(), 2);
+  // A missing entry or library: nothing shown, the frame usable.
+  frame->SendMessage(WM_COMMAND, 40001, 0);
+  setupitems::SetShort(19, "NOSUCHLIB.DLL");
+  frame->SendMessage(WM_COMMAND, 32811, 0);
+  EXPECT_TRUE(frame->IsWindowEnabled());
+  EXPECT_EQ(frame->busy, 0);
+  EXPECT_EQ(testenv::ReadFile(log).find("DoHost"), std::string::npos);
+  setupitems::SetShort(19, "KXSTDG1.DLL");
+}
+
+// A stand-in for the script program's window: notes the codes it gets and
+// the path of a script it is given; answers 6 with `g_scriptRunning`.
+std::vector<int> g_scriptCodes;
+std::string g_scriptPath;
+int g_scriptRunning = 0;
+LRESULT CALLBACK ScriptStandIn(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_PQ_SCRIPTCMD) {
+    g_scriptCodes.push_back(int(w));
+    if (w == 5) {
+      char path[260] = "";
+      if (PqCopyBlock(l, path, sizeof path)) g_scriptPath = path;
+    }
+    return w == 6 ? g_scriptRunning : 0;
+  }
+  return DefWindowProc(h, m, w, l);
+}
+void CALLBACK AnswerYes(HWND, UINT, UINT, DWORD) {
+  if (HWND box = FindWindow(nullptr, "Warning")) PostMessage(box, WM_COMMAND, IDYES, 0);
+}
+
+TEST_F(TermProgram, ScriptsGoToTheScriptProgramOneAtATime) {
+  ASSERT_TRUE(Start(""));
+  WNDCLASS wc{};
+  wc.lpfnWndProc = ScriptStandIn;
+  wc.lpszClassName = "TermScriptStandIn";
+  RegisterClass(&wc);
+  HWND script = CreateWindow("TermScriptStandIn", PQ_SCRIPT_TITLE, WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+                             nullptr, nullptr);
+  ASSERT_NE(script, nullptr);
+  CMainFrame* frame = app->Frame();
+  g_scriptCodes.clear();
+  g_scriptRunning = 0;
+  frame->RunScript("/tmp/logon.srp");
+  EXPECT_EQ(g_scriptCodes, (std::vector<int>{6, 5}));
+  EXPECT_EQ(g_scriptPath, "/tmp/logon.srp");
+  // One runs: asked, stopped on Yes, and no new script either way.
+  g_scriptCodes.clear();
+  g_scriptRunning = 1;
+  const UINT timer = SetTimer(nullptr, 0, 20, AnswerYes);
+  frame->RunScript("/tmp/other.srp");
+  EXPECT_EQ(g_scriptCodes, (std::vector<int>{6, 4}));
+  // A path too long for the block is refused, never cut.
+  g_scriptCodes.clear();
+  frame->RunScript(std::string(300, 'a').c_str());
+  EXPECT_TRUE(g_scriptCodes.empty());
+  // Closing with a script running asks; Yes stops it.
+  frame->SendMessage(WM_CLOSE, 0, 0);
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(g_scriptCodes, (std::vector<int>{6, 4}));
+  DestroyWindow(script);
 }
 
 }  // namespace

@@ -150,6 +150,13 @@ TEST_F(TermLine, LearnScriptOfALoginHoldsNoPassword) {
   ASSERT_TRUE(Shows("Password:"));
   for (char c : std::string("hush\r")) emu->OnChar(UINT(uint8_t(c)), 1, 0);
   emu->SendString("a\\b");
+  sim->Send("\x1b[6n");  // the emulator's reply stays out of the script
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (sim->Received().find("\x1b[") == std::string::npos && std::chrono::steady_clock::now() < end) {
+    emu->OnCommNotify(0, CN_EVENT, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_NE(sim->Received().find("\x1b["), std::string::npos);
   EXPECT_EQ(emu->LearnControl(0, nullptr), 0);
   const std::string text = testenv::ReadFile(file);
   const std::string header =
@@ -164,6 +171,7 @@ TEST_F(TermLine, LearnScriptOfALoginHoldsNoPassword) {
   EXPECT_NE(rest.find("    HostOut(\"\\r\\n\")\r\n"), std::string::npos) << rest;
   EXPECT_EQ(rest.find("hush"), std::string::npos) << testing::PrintToString(rest);
   EXPECT_NE(rest.find("HostOut(\"a\\x5cb\")\r\n"), std::string::npos) << rest;
+  EXPECT_EQ(rest.find("\\x1b["), std::string::npos) << rest;
   EXPECT_EQ(rest.substr(rest.size() - 15), "\r\nENDFUNCTION\r\n");
   struct stat st;
   ASSERT_EQ(stat(file.c_str(), &st), 0);

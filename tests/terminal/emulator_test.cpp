@@ -316,6 +316,27 @@ TEST(TermVt100, ModesFillAndVt52) {
   }
 }
 
+TEST(TermChat, ReceivedAndTypedTextHaveTheirColours) {
+  Term t(4);
+  t.Config().Set(termcfg::TextColorInAt, 10);
+  t.Config().Set(termcfg::TextColorOutAt, 13);
+  t.Config().Set(termcfg::LocalEchoAt, 1);
+  t.Feed("ab\x1b[31mc\x1b[0md\x1b[me");
+  t.emu->OnChar('x', 1, 0);
+  t.Feed("f");
+  const int want[] = {10, 10, 4, 10, 10, 13, 10};
+  for (int c = 0; c < 7; ++c) EXPECT_EQ(t.CellAt(0, c)[2] & 15, want[c]) << c;
+  EXPECT_EQ(TermPalette(10), RGB(0, 255, 255));
+  EXPECT_EQ(TermPalette(13), RGB(255, 255, 0));
+  EXPECT_EQ(t.sent, "x");
+  // Without local echo a typed character is sent and not shown.
+  t.Config().Set(termcfg::LocalEchoAt, 0);
+  t.emu->OnChar('y', 1, 0);
+  EXPECT_EQ(t.sent, "xy");
+  EXPECT_EQ(t.Row(0), "abcdexf");
+  EXPECT_EQ(t.emu->GetTerminalType(), 4);
+}
+
 TEST(TermCapture, CaptureHoldsWhatTheHostSentNulIncluded) {
   Term t(1);
   const std::string file = testenv::MakeTempDir("capture") + "/cap.bin";

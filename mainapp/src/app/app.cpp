@@ -147,6 +147,8 @@ BOOL CMainApp::InitInstance() {
   INITLOOKFEEL();
   SetDialogBkColor(::GetSysColor(COLOR_BTNFACE), ::GetSysColor(COLOR_BTNTEXT));
 
+  // The suite folder has the splash picture from its first start on.
+  CSplashWnd::InstallPicture(PqLongItem(profile, ELONG_HOMEDIR).c_str());
   bool firstRun = profile->GETPROFILE((ESETUPNUMITEMS)0) != 0;
   // A store that cannot be used is told before anything else; the suite is
   // not new for it, so no first-run set-up writes into it.

@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "callerdetails.h"
 #include "deskrail.h"
 #include "fileopen.h"
 #include "kxcmmn1.h"
@@ -32,13 +33,17 @@ void PqDeleteLine(CLineController* line) { delete line; }
 
 void PqLineSetUp(CLineController* line) {
   CMainFrame* frame = PqMainFrame();
-  if (line) line->SetUp(frame ? frame->GetScheduler() : nullptr, frame ? frame->monitorBar.m_hWnd : nullptr);
+  if (!line) return;
+  line->SetUp(frame ? frame->GetScheduler() : nullptr, frame ? frame->monitorBar.m_hWnd : nullptr);
+  // The Host pane's Details button shows the caller.
+  line->callerDetails = PqCallerDetailsHook(line);
 }
 
 void PqLineOpenPort(CLineController* line) {
   if (line) line->OpenPort();
 }
 
+std::string PqLinePortProblem(CLineController* line) { return line ? line->PortProblem() : std::string(); }
 int PqLineStartSendJob(CLineController* line) { return line ? line->StartSendJob() : LINE_BUSY; }
 int PqLineStartReceiveJob(CLineController* line, int callType) {
   return line ? line->StartReceiveJob(callType) : LINE_BUSY;

@@ -26,6 +26,8 @@ void PqDeleteLine(CLineController* line);
 // Line 0 at start-up: its blocks and panes, then its serial port.
 void PqLineSetUp(CLineController* line);
 void PqLineOpenPort(CLineController* line);
+// What keeps the line from working, for the user; "" when nothing known does.
+std::string PqLinePortProblem(CLineController* line);
 int PqLineStartSendJob(CLineController* line);
 int PqLineStartReceiveJob(CLineController* line, int callType);
 void PqLineShutDownFaxEngine(CLineController* line);

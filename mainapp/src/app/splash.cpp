@@ -1,6 +1,8 @@
 // The splash window: the picture splash.bmp of the suite folder on displays
-// of many colours, bitmap 131 on the others, centred on the screen.
+// of many colours, bitmap 131 on the others (and when the file is missing),
+// centred on the screen.
 #include <cstdio>
+#include <string>
 
 #include "kxcmmn1.h"
 #include "kxstp1.h"
@@ -43,19 +45,56 @@ bool CSplashWnd::LoadPictureFile(const char* path) {
   return true;
 }
 
+bool CSplashWnd::InstallPicture(const char* home) {
+  char path[260] = "";
+  if (!home || !*home || !MAKEPATH(path, home, "splash.bmp")) return false;
+  if (FILE* there = std::fopen(path, "rb")) {
+    std::fclose(there);
+    return true;
+  }
+  // The program's own bitmap, a device-independent bitmap without the file
+  // header a .bmp file starts with.
+  HINSTANCE inst = AfxGetResourceHandle();
+  HRSRC r = ::FindResource(inst, MAKEINTRESOURCE(IDB_SPLASH), RT_BITMAP);
+  const BYTE* dib = r ? static_cast<const BYTE*>(::LockResource(::LoadResource(inst, r))) : nullptr;
+  const DWORD size = r ? ::SizeofResource(inst, r) : 0;
+  BITMAPINFOHEADER info{};
+  if (!dib || !PelquinReadBitmapInfoHeader(dib, size, &info)) return false;
+  const size_t head = PelquinDIBHeaderSize(&info, DIB_RGB_COLORS);
+  if (!head || head > size) return false;
+  BYTE file[14] = {'B', 'M'};
+  auto put32 = [&](int at, DWORD v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = BYTE(v >> (8 * i));
+  };
+  put32(2, DWORD(14 + size));
+  put32(10, DWORD(14 + head));
+  // Written under another name first, so a cut file never stands as the picture.
+  std::string part = std::string(path) + ".part";
+  FILE* f = std::fopen(part.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(file, 1, sizeof file, f) == sizeof file && std::fwrite(dib, 1, size, f) == size;
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) ok = std::rename(part.c_str(), path) == 0;
+  if (!ok) std::remove(part.c_str());
+  return ok;
+}
+
 int CSplashWnd::OnCreate(LPCREATESTRUCT cs) {
   if (CWnd::OnCreate(cs) == -1) return -1;
   HDC screen = ::GetDC(nullptr);
   bitsPerPixel = ::GetDeviceCaps(screen, BITSPIXEL) * ::GetDeviceCaps(screen, PLANES);
   ::ReleaseDC(nullptr, screen);
+  bool loaded = false;
   if (bitsPerPixel > 7) {
     CQSETUPPROFILE profile;
     char home[260] = "";
     profile.GETPROFILE(ELONG_HOMEDIR, home, sizeof home);
     char path[260] = "";
-    // A missing or unreadable picture leaves the window empty.
-    if (MAKEPATH(path, home, "splash.bmp")) LoadPictureFile(path);
-  } else if (resourceBitmap.LoadBitmap(IDB_SPLASH)) {
+    if (MAKEPATH(path, home, "splash.bmp")) loaded = LoadPictureFile(path);
+  }
+  // A missing or unreadable picture file: the program's own picture, so the
+  // window never stands without a size.
+  if (!loaded && resourceBitmap.LoadBitmap(IDB_SPLASH)) {
     BITMAP bm{};
     resourceBitmap.GetObject(sizeof bm, &bm);
     pictureWidth = bm.bmWidth;

@@ -293,9 +293,14 @@ void CMainFrame::OnManualReceive() {
   if (!app) return;
   int line = app->AcquireFreeLine();
   if (line < 0) return;
-  if (PqLineStartReceiveJob(app->GetLine(line), 5) != 0) {
+  // No port or no modem is said as such, not as a modem in use.
+  const std::string problem = PqLinePortProblem(app->GetLine(line));
+  const int result = problem.empty() ? PqLineStartReceiveJob(app->GetLine(line), 5) : -1;
+  if (result != 0) {
     CString text, caption;
-    text.LoadString(IDS_MODEMINUSE);
+    if (!problem.empty()) text = problem.c_str();
+    else if (result == 7009) text.LoadString(IDS_MODEMINUSE);
+    else text = GETERRSTRING(result);
     caption.LoadString(IDS_ERRORCAPTION);
     _KXMESSAGEBOX(m_hWnd, text, caption, 0x30, 0, 1, 0);
   }

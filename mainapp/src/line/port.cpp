@@ -68,9 +68,34 @@ void CLineController::ShowMonitor(HWND newBar) {
   if (profile.GETPROFILE(ENUM_HOSTONDATACALL)) monitor->SETHOST(0);
 }
 
+namespace {
+
+// The general pane says what the line is doing, drawn at once: the line
+// waits for the modem before the program's loop runs again.
+void SayNow(CDeskrailView* pane, const std::string& text) {
+  if (!pane || !pane->GetSafeHwnd()) return;
+  pane->SetStatus(text.c_str());
+  CWnd* main = AfxGetMainWnd();
+  HWND top = main && main->GetSafeHwnd() ? main->GetSafeHwnd() : pane->GetSafeHwnd();
+  ::RedrawWindow(top, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+}  // namespace
+
+std::string CLineController::PortProblem() {
+  char portName[260] = "";
+  profile.GETPROFILE(ELONG_COMMPORT, portName, sizeof portName);
+  const std::string name = portName[0] ? portName : "the modem port";
+  if (!portName[0]) return "No modem port is set up.";
+  if (!port || !portAvailable) return "The port " + name + " cannot be opened.";
+  if (modemAnswered == 0) return "No modem answers on " + name + ".";
+  return std::string();
+}
+
 int CLineController::OpenPort() {
   char portName[260] = "";
   profile.GETPROFILE(ELONG_COMMPORT, portName, sizeof portName);
+  if (portName[0]) SayNow(generalPane, std::string("Opening ") + portName + "...");
   port = new GFSERIAL(1, portName, selfWindow, 11, 11, 0x4000, 0x4000, 0, 0);
   if (profile.GETPROFILE((ESETUPNUMITEMS)136)) ADDCOMHOOK();
   const int first = port->GETCOMMERROR();
@@ -84,10 +109,14 @@ int CLineController::OpenPort() {
   }
   modemHandler = new CModemCallHandler(port, selfWindow);
   if (portAvailable && port->PASSIDLE() == 1) {
+    SayNow(generalPane, std::string("Initializing the modem on ") + portName + "...");
     port->DELAY(1000);
     port->COMMNOTIFY(1, 0, -1, -1);
     SetUpPort();
   }
+  const std::string problem = PortProblem();
+  if (!problem.empty()) SayNow(generalPane, problem);
+  else if (generalPane && generalPane->GetSafeHwnd()) generalPane->SetStatusString(57345);  // "Idle"
   return 1;
 }
 
@@ -114,7 +143,7 @@ void CLineController::SetUpPort() {
   } else {
     const PqcSettings s = ReadConnectionFile("DEFAULT.PQC");
     port->SETUP(s.baudRate, s.parity, s.dataBits, s.stopBits);
-    modemHandler->SendLongCommandItem(profile.GETPROFILE(ENUM_MOBILEMODE) ? 56 : 58);
+    modemAnswered = modemHandler->SendLongCommandItem(profile.GETPROFILE(ENUM_MOBILEMODE) ? 56 : 58) ? 1 : 0;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -23,11 +24,16 @@ void QuietLibtiff() {
   });
 }
 
+// A file in memory: `data` holds its bytes, or (with `tail`) those before
+// `tailAt`, the rest being at `tail` (a header made for a page kept where
+// it was read, so the page is not copied to sit behind it).
 struct MemFile {
   const uint8_t* data;
   uint64_t size;
   uint64_t pos;
   unsigned complaints = 0;  // errors and warnings libtiff reported while decoding
+  const uint8_t* tail = nullptr;
+  uint64_t tailAt = 0;
 };
 
 int Complaint(TIFF*, void* user, const char*, const char*, va_list) {
@@ -40,7 +46,16 @@ tmsize_t MemRead(thandle_t h, void* buf, tmsize_t n) {
   if (n <= 0 || f->pos >= f->size) return 0;
   const uint64_t left = f->size - f->pos;
   const uint64_t take = uint64_t(n) < left ? uint64_t(n) : left;
-  std::memcpy(buf, f->data + f->pos, size_t(take));
+  auto* out = static_cast<uint8_t*>(buf);
+  uint64_t done = 0;
+  if (f->tail && f->pos < f->tailAt) {
+    done = std::min(take, f->tailAt - f->pos);
+    std::memcpy(out, f->data + f->pos, size_t(done));
+  } else if (!f->tail) {
+    done = take;
+    std::memcpy(out, f->data + f->pos, size_t(done));
+  }
+  if (done < take) std::memcpy(out + done, f->tail + (f->pos + done - f->tailAt), size_t(take - done));
   f->pos += take;
   return tmsize_t(take);
 }
@@ -160,7 +175,9 @@ int ReadColour(TIFF* tif, int width, int height, PageSink& sink) {
 }
 
 // A one-strip TIFF around fax rows, so that libtiff's codec decodes them.
-std::vector<uint8_t> WrapStrip(std::span<const uint8_t> data, const FaxStrip& s) {
+// The TIFF header and directory of a single-strip fax page whose strip
+// (data.size() bytes) follows them.
+std::vector<uint8_t> StripHeader(std::span<const uint8_t> data, const FaxStrip& s) {
   struct Tag {
     uint16_t tag, type;
     uint32_t value;
@@ -175,7 +192,7 @@ std::vector<uint8_t> WrapStrip(std::span<const uint8_t> data, const FaxStrip& s)
   const size_t dataOffset = 8 + ifdSize;
   for (Tag& t : tags)
     if (t.tag == 273) t.value = uint32_t(dataOffset);
-  std::vector<uint8_t> buf(dataOffset + data.size());
+  std::vector<uint8_t> buf(dataOffset);
   uint8_t* p = buf.data();
   p[0] = 'I';
   p[1] = 'I';
@@ -196,7 +213,6 @@ std::vector<uint8_t> WrapStrip(std::span<const uint8_t> data, const FaxStrip& s)
     e += 12;
   }
   PutLE32(e, 0);
-  if (!data.empty()) std::memcpy(p + dataOffset, data.data(), data.size());
   return buf;
 }
 
@@ -238,13 +254,16 @@ int DecodeFaxStrip(std::span<const uint8_t> data, const FaxStrip& strip, PageSin
     return IMG_ERR_READ;
   if (strip.compression < 2 || strip.compression > 4) return IMG_ERR_UNSUPPORTED;
   if (data.size() > kMaxFileBytes) return IMG_ERR_MEMORY;
-  std::vector<uint8_t> wrapped;
+  // libtiff reads the page where it lies, behind a header of its own.
+  std::vector<uint8_t> header;
   try {
-    wrapped = WrapStrip(data, strip);
+    header = StripHeader(data, strip);
   } catch (const std::bad_alloc&) {
     return IMG_ERR_MEMORY;
   }
-  MemFile f{wrapped.data(), wrapped.size(), 0};
+  MemFile f{header.data(), header.size() + data.size(), 0};
+  f.tail = data.data();
+  f.tailAt = header.size();
   TiffPtr tif = OpenMemory(f);
   if (!tif) return IMG_ERR_READ;
   return ReadBilevel(tif.get(), f, strip.width, strip.rows, true, strip.doubleRows, true, sink);

@@ -26,6 +26,11 @@ constexpr ResultText kResults[] = {
     {6007, "Serial port not available"},
     {6008, "Received fax could not be stored"},
     {6009, "Fax record could not be written"},
+    {6020, "Fax page refused by the remote fax"},
+    {6021, "Fax call broke off before all pages were sent"},
+    {6022, "No fax machine answered"},
+    {6023, "Fax machines could not agree on a way to send"},
+    {6024, "Fax class not supported by the engine"},
     {7002, "Fax is not enabled on this line"},
     {7009, "Modem is in use"},
 };

@@ -3,7 +3,9 @@
 // programs and libraries.  Tests about processes start the real kxmain.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -423,6 +425,68 @@ TEST_F(MainProgram, SplashShowsThePictureFileOfTheSuiteFolder) {
   ASSERT_NE(app->splash, nullptr);
   EXPECT_EQ(app->splash->pictureWidth, 4);
   EXPECT_EQ(app->splash->pictureHeight, 2);
+}
+
+TEST_F(MainProgram, SplashPictureIsInstalledAndTheWindowHasItsSize) {
+  std::string picture = JOINPATH(LongItem(ELONG_HOMEDIR).c_str(), "splash.bmp");
+  std::remove(picture.c_str());
+  PelquinSetTickCount(100000);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(fs::exists(picture));
+  std::string bmp = testenv::ReadFile(picture);
+  ASSERT_GT(bmp.size(), 54u);
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  ASSERT_NE(app->splash, nullptr);
+  EXPECT_EQ(app->splash->pictureWidth, 320);
+  EXPECT_EQ(app->splash->pictureHeight, 180);
+  RECT r;
+  ::GetWindowRect(app->splash->m_hWnd, &r);
+  EXPECT_EQ(r.right - r.left, 320);
+  EXPECT_EQ(r.left, (1024 - 320) / 2);
+  // Unreadable, the file gives way to the program's own picture: never a window without a size.
+  testenv::WriteFile(picture, "not a picture");
+  app->RemoveSplash();
+  CSplashWnd other;
+  ASSERT_TRUE(other.Create(nullptr, "Pelquin Splash Window", WS_POPUP, CFrameWnd::rectDefault,
+                           CWnd::FromHandle(::GetDesktopWindow()), 0));
+  ::GetWindowRect(other.m_hWnd, &r);
+  EXPECT_EQ(r.right - r.left, 320);
+  EXPECT_EQ(r.bottom - r.top, 180);
+}
+
+// Without a port or a modem the line says so, in the status and when a fax
+// is to be received by hand, instead of "Modem is in use".
+TEST_F(MainProgram, APortWithoutAModemIsSaidSo) {
+  // A pseudo-terminal nobody answers on: a port with no modem behind it.
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string silent = ptsname(master);
+  struct Case {
+    std::string port;
+    std::string said;
+  } cases[] = {{"/nonexistent/ttyS9", "cannot be opened"}, {silent, "No modem answers on " + silent}};
+  for (const Case& c : cases) {
+    profile.SETPROFILE(ELONG_COMMPORT, c.port.c_str());
+    ASSERT_TRUE(Start());
+    char status[256] = "";
+    ::GetDlgItemText(app->panes[0]->m_hWnd, 1017, status, sizeof status);
+    EXPECT_NE(std::string(status).find(c.said), std::string::npos) << status;
+    PelquinSetMessageBoxAnswer(IDOK);
+    Frame()->OnManualReceive();
+    PelquinSetMessageBoxAnswer(0);
+    std::string text;
+    PelquinLastMessageBox(&text, nullptr, nullptr);
+    EXPECT_NE(text.find(c.said), std::string::npos) << text;
+    EXPECT_EQ(text.find("in use"), std::string::npos) << text;
+    app->m_pMainWnd->DestroyWindow();
+    testenv::PumpMessages();
+    app->ExitInstance();
+    delete app;
+    app = nullptr;
+  }
+  close(master);
 }
 
 // ---- Lines ------------------------------------------------------------------------------------

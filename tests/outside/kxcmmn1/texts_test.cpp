@@ -62,6 +62,7 @@ TEST(ErrString, KnownAndUnknownResults) {
   EXPECT_STREQ("No connection", GETERRSTRING(6001));
   EXPECT_STREQ("Modem is in use", GETERRSTRING(7009));
   EXPECT_STREQ("Line busy", GETERRSTRING(6002));
+  EXPECT_STREQ("Fax page refused by the remote fax", GETERRSTRING(6020));
   EXPECT_STREQ("Error 1234", GETERRSTRING(1234));
   EXPECT_STREQ("Error -5", GETERRSTRING(-5));
 }

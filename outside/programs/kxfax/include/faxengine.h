@@ -1,10 +1,12 @@
 // The fax engine program: a hidden window titled "KXVQ-Fax" that takes the
 // line controller's requests (WM_PQ_FAXENGINE), borrows the line's serial
-// port, dials or answers with the modem commands of the setup profile,
-// passes fax pages over the line (faxline.h) and reports its progress to
-// the line window with send and receive events.
+// port, dials or answers with the modem commands of the setup profile, runs
+// the fax call over the Class 1 modem (class1.h) and reports its progress
+// to the line window with send and receive events.
 #pragma once
 
+#include "class1.h"
+#include "faxtiff.h"
 #include "pqblocks.h"
 #include "windows.h"
 
@@ -41,7 +43,15 @@ enum : int {
   RESULT_NOPAGES = 6006,
   RESULT_PORT = 6007,
   RESULT_WRITE = 6008,
+  RESULT_REFUSED = 6020,      // the far end refused a page (RTN, RTP, PIN)
+  RESULT_HANGUP = 6021,       // the call broke off before every page was through
+  RESULT_NOTFAX = 6022,       // what answered is no fax machine
+  RESULT_NEGOTIATION = 6023,  // the two machines found no common way to send
+  RESULT_CLASS = 6024,        // the modem setting names a fax class the engine does not speak
 };
+
+// The result of a send call from the session's outcome and the pages to go.
+int SendResult(const class1::Outcome& outcome, int pages);
 
 // The result of a failed dial for the modem's answer to it.
 int DialResult(int modemResult);
@@ -49,7 +59,7 @@ int DialResult(int modemResult);
 // A document of a send job: its path and its pages as coded rows.
 struct Document {
   std::string path;
-  std::vector<std::vector<uint8_t>> pages;
+  std::vector<faxtiff::CodedPage> pages;
   size_t Bytes() const;
 };
 // Reads a document from the "Fax List": a fax file as it stands, any
@@ -72,8 +82,10 @@ class Engine {
   void RunJob();
   void RunSend();
   void RunReceive();
-  int SendPages(std::vector<Document>& docs);
-  int ReceivePages(std::vector<std::vector<uint8_t>>& pages);
+  bool StartClass1();
+  std::string Query(const char* command);
+  class1::Settings CallSettings(bool calling);
+  int SendCall(const std::vector<Document>& docs, int total, const std::string& tiff);
   bool TakePort();
   void GiveBackPort();
   void ClosePort();
@@ -81,10 +93,18 @@ class Engine {
   void HangUp();
   LRESULT Event(UINT msg, int event, LPARAM lParam);
   void StatusEvent(UINT msg, int event, uint32_t total, uint32_t done, const std::string& path, int pages, int page);
-  void ReportEvent(UINT msg, int resolution);
+  void ReportEvent(UINT msg, int resolution, const std::string& station, int bitRate);
   void EndEvents(UINT msg, int result);
   bool Stopped() const { return cancel_ || quit_; }
   bool Pump();
+
+ public:
+  // For the call's line: messages run for up to ms while the port is quiet.
+  void PumpFor(int ms);
+  bool Cancelled() const { return Stopped(); }
+  bool Quitting() const { return quit_; }
+
+ private:
 
   HWND window_ = nullptr;
   HWND line_ = nullptr;
@@ -99,6 +119,7 @@ class Engine {
   std::unique_ptr<GFSERIAL> port_;
   std::unique_ptr<CModemCallHandler> modem_;
   HGLOBAL status_ = nullptr, report_ = nullptr, connection_ = nullptr;
+  int modems_ = 0;  // the modulations the modem offers (T.30 modem flags)
 };
 
 }  // namespace faxengine

@@ -1,11 +1,13 @@
 #include "faxengine.h"
 
-#include "faxline.h"
+#include "class1.h"
+#include "faxtiff.h"
 #include "imagelib/faxfile.h"
 #include "kxcmmn1.h"
 #include "kxcomm2.h"
 #include "kxstp1.h"
 #include "kxxfer1.h"
+#include <spandsp.h>
 #include "modemcall.h"
 #include "pqmessages.h"
 #include "win/bytes.h"
@@ -18,6 +20,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <random>
 
 namespace faxengine {
@@ -29,9 +32,11 @@ constexpr const char* kClassName = "KxFaxEngine";
 // Bytes written to the port in one go, so that requests (a cancel) are seen
 // between pieces.
 constexpr size_t kWritePiece = 1024;
-// A line that stays silent this long in the middle of a receive has lost its
-// far end even when the modem says nothing.
-constexpr DWORD kSilenceMs = 60000;
+// Bounds on a received fax.
+constexpr size_t kMaxReceivedPages = 1000;
+// Bit 0 of the setup word at offset 20: error correction where the modem
+// and the far end can.
+constexpr uint16_t kSetupEcm = 0x1;
 // The wait for a connection when numeric item 150 holds none.
 constexpr DWORD kDefaultConnectMs = 60000;
 // Modem flags of the engine: the line controller has applied the dialing
@@ -80,7 +85,96 @@ std::string NewFaxFile(const std::string& folder) {
   return "";
 }
 
+// A file of the call's own in the temporary folder; removed with the object.
+struct TempFile {
+  std::string path;
+  explicit TempFile(const char* stem) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/" + stem + "XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back(0);
+    const int fd = mkstemp(buf.data());
+    if (fd >= 0) {
+      close(fd);
+      path = buf.data();
+    }
+  }
+  ~TempFile() {
+    if (!path.empty()) unlink(path.c_str());
+  }
+};
+
+uint32_t SteadyMs() {
+  return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+}
+
+// The speed code of the connection report for a bit rate.
+int SpeedCodeOf(int bitRate) {
+  switch (bitRate) {
+    case 2400: return 0;
+    case 4800: return 1;
+    case 7200: return 2;
+    case 12000: return 4;
+    case 14400: return 5;
+    default: return 3;
+  }
+}
+
 }  // namespace
+
+// The modem port as the fax session's line: writes and reads that keep the
+// engine's messages running, so that a cancel reaches the call.
+class PortLine : public class1::Line {
+ public:
+  PortLine(Engine& engine, GFSERIAL& port) : engine_(engine), port_(port) {}
+  bool Write(const char* data, size_t size) override {
+    for (size_t at = 0; at < size;) {
+      if (port_.GETCOMMERROR() != 0) return false;
+      unsigned taken = 0;
+      port_.PUTBUFFER(data + at, unsigned(std::min(kWritePiece, size - at)), &taken);
+      at += taken;
+      if (taken == 0) {
+        engine_.PumpFor(5);
+        if (engine_.Quitting()) return false;
+      }
+    }
+    return true;
+  }
+  int Read(char* buffer, size_t size, int waitMs) override {
+    unsigned n = port_.GETBUFFER(buffer, unsigned(size));
+    if (n == 0 && waitMs > 0) {
+      engine_.PumpFor(waitMs);
+      n = port_.GETBUFFER(buffer, unsigned(size));
+    }
+    if (n == 0 && port_.GETCOMMERROR() != 0) return -1;
+    return int(n);
+  }
+  bool Stopped() override { return engine_.Cancelled(); }
+  uint32_t NowMs() override { return SteadyMs(); }
+
+ private:
+  Engine& engine_;
+  GFSERIAL& port_;
+};
+
+int SendResult(const class1::Outcome& o, int pages) {
+  if (o.cancelled) return RESULT_CANCELED;
+  if (o.pagesConfirmed >= pages && pages > 0) return 0;
+  if (o.refused) return RESULT_REFUSED;
+  if (!o.farFrames) return RESULT_NOTFAX;
+  switch (o.completion) {
+    case T30_ERR_FILEERROR: case T30_ERR_NOPAGE: case T30_ERR_BADTIFF: case T30_ERR_BADPAGE: case T30_ERR_BADTAG:
+    case T30_ERR_BADTIFFHDR:
+      return RESULT_DOCUMENTS;
+    case T30_ERR_INCOMPATIBLE: case T30_ERR_RX_INCAPABLE: case T30_ERR_CANNOT_TRAIN: case T30_ERR_TX_BADDCS:
+    case T30_ERR_NORESSUPPORT: case T30_ERR_NOSIZESUPPORT:
+      return RESULT_NEGOTIATION;
+    default:
+      return RESULT_HANGUP;
+  }
+}
 
 int DialResult(int modemResult) {
   switch (modemResult) {
@@ -94,7 +188,7 @@ int DialResult(int modemResult) {
 
 size_t Document::Bytes() const {
   size_t n = 0;
-  for (const auto& p : pages) n += p.size();
+  for (const auto& p : pages) n += p.data.size();
   return n;
 }
 
@@ -105,7 +199,7 @@ bool LoadDocument(const std::string& path, bool fine, Document& doc) {
   bool isFax = false;
   if (xfer::DocumentPages(path, fine, bitmaps, &isFax) != xfer::XFER_OK) return false;
   if (!isFax) {
-    for (const auto& page : bitmaps) doc.pages.push_back(xfer::EncodePage(page));
+    for (const auto& page : bitmaps) doc.pages.push_back({xfer::EncodePage(page), page.height, fine});
     return !doc.pages.empty();
   }
   // A fax file goes out as it stands, at the resolution it was made in.
@@ -114,9 +208,10 @@ bool LoadDocument(const std::string& path, bool fine, Document& doc) {
   const int count = imagelib::TiffPageCount(fd);
   bool ok = count > 0;
   for (int i = 0; ok && i < count; ++i) {
-    std::vector<uint8_t> data;
-    ok = imagelib::FaxPageData(fd, 0, i, data, nullptr) > 0;
-    if (ok) doc.pages.push_back(std::move(data));
+    faxtiff::CodedPage page;
+    page.rows = imagelib::FaxPageData(fd, 0, i, page.data, &page.fine);
+    ok = page.rows > 0;
+    if (ok) doc.pages.push_back(std::move(page));
   }
   close(fd);
   return ok;
@@ -203,6 +298,14 @@ LRESULT Engine::Request(WPARAM request, LPARAM lParam) {
   }
 }
 
+void Engine::PumpFor(int ms) {
+  if (!PelquinPumpMessages()) quit_ = true;
+  if (port_ && port_->DESCRIPTOR() >= 0 && port_->RXCOUNT() == 0) {
+    pollfd p{port_->DESCRIPTOR(), POLLIN, 0};
+    poll(&p, 1, ms);
+  }
+}
+
 bool Engine::Pump() {
   if (!PelquinPumpMessages()) quit_ = true;
   if (port_ && port_->DESCRIPTOR() >= 0 && port_->RXCOUNT() == 0) {
@@ -234,13 +337,13 @@ void Engine::StatusEvent(UINT msg, int event, uint32_t total, uint32_t done, con
   Event(msg, event, (LPARAM)(uintptr_t)status_);
 }
 
-void Engine::ReportEvent(UINT msg, int resolution) {
+void Engine::ReportEvent(UINT msg, int resolution, const std::string& station, int bitRate) {
   auto* p = static_cast<uint8_t*>(GlobalLock(report_));
   if (!p) return;
   std::memset(p, 0, kConnectReportSize);
-  // Without the page protocol the far end's station id is not known.
+  le::SetText(p, lineblk::ReportStationAt, lineblk::ReportStationSize, station.c_str());
   le::Put16(p, lineblk::ReportResolutionAt, uint16_t(resolution ? 1 : 0));
-  le::Put16(p, lineblk::ReportSpeedAt, uint16_t(faxline::SpeedCode(modem_ ? modem_->GetConnectText() : "")));
+  le::Put16(p, lineblk::ReportSpeedAt, uint16_t(SpeedCodeOf(bitRate)));
   GlobalUnlock(report_);
   Event(msg, EV_CONNECTED, (LPARAM)(uintptr_t)report_);
 }
@@ -261,6 +364,10 @@ void Engine::Finish() {
 }
 
 void Engine::HangUp() {
+  // Page data or a frame that reached a modem already back in command mode
+  // (the far end hung up meanwhile) ends as a line of its own, not as the
+  // start of the hang-up command.
+  port_->PUTSTRING("\r", -1);
   // The engine knows the call is up even where the port cannot see the
   // carrier: DTR low ends it, then the modem's own hang-up command.
   port_->DTR(0);
@@ -294,6 +401,46 @@ void Engine::RunJob() {
   if (quit_) PostQuitMessage(0);
 }
 
+class1::Settings Engine::CallSettings(bool calling) {
+  class1::Settings set;
+  set.calling = calling;
+  set.localId = ShortItem(71);
+  if (calling) set.header = ShortItem(42);
+  // The speeds of the setup block bound the modem's own; a profile that
+  // names none leaves the modem's.
+  const int first = le::Get16(setup_, lineblk::SetupSpeed1At), second = le::Get16(setup_, lineblk::SetupSpeed2At);
+  const int top = first == 0 && second == 0 ? 14400 : int(std::max(FAXBAUDSTOUINT(first), FAXBAUDSTOUINT(second)));
+  set.modems = class1::ModemsUpTo(top) & modems_;
+  if (!set.modems) set.modems = class1::ModemsUpTo(2400);
+  // Error correction where it is asked for (and the far end can): its
+  // frames go as page data, framed here, so any Class 1 modem carries them.
+  set.ecm = (le::Get16(setup_, lineblk::SetupWord163At) & kSetupEcm) != 0;
+  return set;
+}
+
+std::string Engine::Query(const char* command) {
+  port_->PUTSTRING(command, -2);
+  std::string answer;
+  const DWORD start = GetTickCount();
+  while (answer.find("OK") == std::string::npos && answer.find("ERROR") == std::string::npos &&
+         GetTickCount() - start < 3000 && answer.size() < 512) {
+    char buf[128];
+    const unsigned n = port_->GETBUFFER(buf, sizeof buf);
+    if (n) answer.append(buf, n);
+    else PumpFor(10);
+  }
+  return answer;
+}
+
+bool Engine::StartClass1() {
+  // The engine speaks Class 1: the modem modulates, the engine runs T.30.
+  if (le::Get16(setup_, lineblk::SetupFaxClassAt) != 1) return false;
+  modem_->SendCommandLine(kFlags, 3000, "AT+FCLASS=1");
+  // What the modem can send page data with.
+  modems_ = class1::ModemsFromCapabilities(Query("AT+FTM=?"));
+  return true;
+}
+
 void Engine::RunSend() {
   const UINT msg = WM_PQ_SENDFAXEVENT;
   Event(msg, EV_SETUP, 0);
@@ -316,6 +463,10 @@ void Engine::RunSend() {
     readable = LoadDocument(text.data(), fine, doc);
     docs.push_back(std::move(doc));
   }
+  std::vector<faxtiff::CodedPage> pages;
+  for (const Document& d : docs) pages.insert(pages.end(), d.pages.begin(), d.pages.end());
+  TempFile tiff("kxfax-send-");
+  if (readable) readable = !tiff.path.empty() && faxtiff::WritePages(tiff.path, pages);
   if (!readable) {
     EndEvents(msg, RESULT_DOCUMENTS);
     return;
@@ -331,48 +482,69 @@ void Engine::RunSend() {
   int result = 0;
   if (!number[0] || !CModemCallHandler::IsDialableNumber(number)) {
     result = RESULT_NOCONNECTION;
+  } else if (!StartClass1()) {
+    result = RESULT_CLASS;
   } else {
     const int dialed = Stopped() ? MCR_CANCELLED : modem_->DialEx(number, 0, kFlags);
     if (dialed == MCR_CONNECT) {
-      ReportEvent(msg, fine ? 1 : 0);
-      result = SendPages(docs);
+      result = SendCall(docs, int(pages.size()), tiff.path);
       HangUp();
     } else {
       result = DialResult(dialed);
-      if (dialed == MCR_CANCELLED) modem_->HangUp();
+      modem_->HangUp();
     }
   }
   if (cancel_ && result != 0) result = RESULT_CANCELED;
   EndEvents(msg, result);
 }
 
-int Engine::SendPages(std::vector<Document>& docs) {
+int Engine::SendCall(const std::vector<Document>& docs, int total, const std::string& tiff) {
   const UINT msg = WM_PQ_SENDFAXEVENT;
-  int total = 0;
-  for (const auto& d : docs) total += int(d.pages.size());
-  int sent = 0;
-  for (const Document& doc : docs) {
+  class1::Settings set = CallSettings(true);
+  set.sendFile = tiff;
+  PortLine line(*this, *port_);
+  class1::Session session(line, set);
+  // Which document a page (from 0) is in, and how many pages come before it.
+  auto docOf = [&](int page, int* before) {
+    int seen = 0;
+    for (size_t d = 0; d < docs.size(); ++d) {
+      if (page < seen + int(docs[d].pages.size())) {
+        *before = seen;
+        return d;
+      }
+      seen += int(docs[d].pages.size());
+    }
+    *before = seen;
+    return docs.size() - 1;
+  };
+  auto pageStarts = [&](int page) {
+    int before = 0;
+    const Document& doc = docs[docOf(page, &before)];
     const uint32_t bytes = uint32_t(std::min<size_t>(doc.Bytes(), 0xFFFFFFFFu));
     uint32_t done = 0;
-    StatusEvent(msg, EV_DOCUMENT, bytes, 0, doc.path, total, sent);
-    for (const auto& page : doc.pages) {
-      StatusEvent(msg, EV_PAGE, bytes, done, doc.path, total, sent + 1);
-      const std::string frame = faxline::FramePage(page);
-      for (size_t at = 0; at < frame.size();) {
-        if (!Pump()) return RESULT_CANCELED;
-        const unsigned n = unsigned(std::min(kWritePiece, frame.size() - at));
-        unsigned taken = 0;
-        port_->PUTBUFFER(frame.data() + at, n, &taken);
-        if (port_->GETCOMMERROR() != 0) return RESULT_NOCONNECTION;
-        at += taken;
-      }
-      done += uint32_t(page.size());
-      ++sent;
-      StatusEvent(msg, EV_PROGRESS, bytes, done, doc.path, total, sent);
-      Event(msg, EV_PAGESENT, 0);
-    }
-  }
-  return 0;
+    for (int i = before; i < page; ++i) done += uint32_t(doc.pages[size_t(i - before)].data.size());
+    if (page == before) StatusEvent(msg, EV_DOCUMENT, bytes, 0, doc.path, total, page);
+    StatusEvent(msg, EV_PAGE, bytes, done, doc.path, total, page + 1);
+  };
+  bool connected = false;
+  session.onNegotiated = [&](const std::string& id, int bitRate) {
+    if (connected) return;
+    connected = true;
+    ReportEvent(msg, docs.front().pages.front().fine ? 1 : 0, id, bitRate);
+    pageStarts(0);
+  };
+  session.onPage = [&](int sent) {
+    int before = 0;
+    const Document& doc = docs[docOf(sent - 1, &before)];
+    const uint32_t bytes = uint32_t(std::min<size_t>(doc.Bytes(), 0xFFFFFFFFu));
+    uint32_t done = 0;
+    for (int i = before; i < sent; ++i) done += uint32_t(doc.pages[size_t(i - before)].data.size());
+    StatusEvent(msg, EV_PROGRESS, bytes, done, doc.path, total, sent);
+    Event(msg, EV_PAGESENT, 0);
+    if (sent < total) pageStarts(sent);
+  };
+  const class1::Outcome out = session.Run();
+  return SendResult(out, total);
 }
 
 void Engine::RunReceive() {
@@ -383,6 +555,11 @@ void Engine::RunReceive() {
     return;
   }
   Event(msg, EV_ANSWER, 0);
+  if (!StartClass1()) {
+    modem_->HangUp();
+    EndEvents(msg, RESULT_CLASS);
+    return;
+  }
   int answered = modem_->AnswerEx(kFlags & ~MCF_WAITREPLY);
   if (answered == MCR_OK) {
     DWORD wait = DWORD(NumItem(150));
@@ -394,13 +571,16 @@ void Engine::RunReceive() {
     EndEvents(msg, answered == MCR_CANCELLED ? RESULT_CANCELED : RESULT_NOCONNECTION);
     return;
   }
-  // With automatic answering the modem's connect line tells a fax call from
-  // a data call.
+  // With automatic answering the modem's connect line tells a fax call
+  // from a data call: a fax modem answers a fax with a bare CONNECT (or
+  // one that says FAX), a data modem with the rate of the connection.
   std::string connect = modem_->GetConnectText();
   while (!connect.empty() && (connect.back() == '\r' || connect.back() == '\n')) connect.pop_back();
   std::string upper = connect;
   for (char& c : upper) c = char(toupper((unsigned char)c));
-  if (callType_ == 4 && upper.find("FAX") == std::string::npos) {
+  const bool dataCall = upper.find("FAX") == std::string::npos &&
+                        (upper.find_first_of("0123456789") != std::string::npos || upper.find("DATA") != std::string::npos);
+  if (callType_ == 4 && dataCall) {
     auto* p = static_cast<uint8_t*>(GlobalLock(connection_));
     if (p) {
       std::memset(p, 0, kConnectBlockSize);
@@ -416,16 +596,38 @@ void Engine::RunReceive() {
     return;
   }
 
-  ReportEvent(msg, 0);
-  std::vector<std::vector<uint8_t>> pages;
-  int result = ReceivePages(pages);
-  HangUp();
+  TempFile tiff("kxfax-recv-");
+  int result = tiff.path.empty() ? RESULT_WRITE : 0;
+  std::vector<faxtiff::ReadPage> pages;
+  if (result == 0) {
+    class1::Settings set = CallSettings(false);
+    set.receiveFile = tiff.path;
+    PortLine line(*this, *port_);
+    class1::Session session(line, set);
+    bool connected = false;
+    session.onNegotiated = [&](const std::string& id, int bitRate) {
+      if (connected) return;
+      connected = true;
+      ReportEvent(msg, 0, id, bitRate);
+    };
+    session.onPage = [&](int received) { StatusEvent(msg, EV_PAGE, 0, 0, "", received, received); };
+    const class1::Outcome out = session.Run();
+    HangUp();
+    if (out.cancelled) result = RESULT_CANCELED;
+    else if (out.completion != T30_ERR_OK) result = out.pagesReceived > 0 ? RESULT_HANGUP : RESULT_NOPAGES;
+    if (out.pagesReceived > 0 && !faxtiff::ReadPages(tiff.path, pages, kMaxReceivedPages)) result = RESULT_WRITE;
+  } else {
+    HangUp();
+  }
   if (result == 0 && pages.empty()) result = RESULT_NOPAGES;
   if (!pages.empty()) {
-    // What came in is kept even when the call ended badly.
+    // What came in is kept even when the call ended badly, at the
+    // resolution it came in.
+    std::vector<std::vector<uint8_t>> coded;
+    for (const auto& p : pages) coded.push_back(xfer::EncodePage(p.bits));
     const std::string folder = JOINPATH(LongItem(0).c_str(), LongItem(2).c_str());
     const std::string path = NewFaxFile(folder);
-    if (path.empty() || !xfer::WriteFaxFileData(path, pages, false)) {
+    if (path.empty() || !xfer::WriteFaxFileData(path, coded, pages.front().fine)) {
       if (!path.empty()) unlink(path.c_str());
       result = RESULT_WRITE;
     } else {
@@ -433,32 +635,6 @@ void Engine::RunReceive() {
     }
   }
   EndEvents(msg, result);
-}
-
-int Engine::ReceivePages(std::vector<std::vector<uint8_t>>& pages) {
-  const UINT msg = WM_PQ_RECVFAXEVENT;
-  const std::string noCarrier = ShortItem(118).empty() ? "NO CARRIER" : ShortItem(118);
-  faxline::PageReader reader;
-  DWORD lastData = GetTickCount();
-  for (;;) {
-    if (!Pump()) return RESULT_CANCELED;
-    char buf[4096];
-    const unsigned n = port_->GETBUFFER(buf, sizeof buf);
-    if (n > 0) {
-      lastData = GetTickCount();
-      reader.Feed(buf, n);
-      for (auto& page : reader.TakePages()) {
-        pages.push_back(std::move(page));
-        StatusEvent(msg, EV_PAGE, 0, 0, "", int(pages.size()), int(pages.size()));
-      }
-      for (const std::string& line : reader.TakeLines())
-        if (line.find(noCarrier) != std::string::npos) return 0;
-    } else if (port_->GETCOMMERROR() != 0) {
-      return RESULT_NOCONNECTION;
-    } else if (GetTickCount() - lastData >= kSilenceMs) {
-      return pages.empty() ? RESULT_NOCONNECTION : 0;
-    }
-  }
 }
 
 }  // namespace faxengine

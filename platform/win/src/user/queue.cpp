@@ -440,8 +440,12 @@ int PelquinRunMessageLoop(PelquinIdleHandler idle, void* idleContext, PelquinPre
     while (idling && idle && !PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE)) {
       if (!idle(g_idleCount++, idleContext)) {
         idling = false;
-        // The program's own loop has nothing left to do for the first time.
-        if (!stop && pelquin::user::NoteFirstIdle()) return 0;
+        // The program has nothing left to do for the first time (in its
+        // own loop, or waiting for the user in a dialog it starts with).
+        if (pelquin::user::NoteFirstIdle()) {
+          if (!stop) return 0;
+          PostQuitMessage(0);
+        }
       }
       if (stop && *stop) return 0;
     }

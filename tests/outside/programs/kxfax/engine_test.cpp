@@ -1,8 +1,12 @@
 // The fax engine as the line controller drives it: the program runs as a
-// child of the test, the test is the line window, and the modem simulator
-// is the far end of the call.
+// child of the test, the test is the line window, and the far end of the
+// call is the fax machine simulator (a Class 1 modem with a fax machine on
+// its line) or, for what happens before a call, the command-set modem
+// simulator.
 #include "faxengine.h"
-#include "faxline.h"
+#include "kxcmmn1.h"
+#include "faxsim.h"
+#include "faxtiff.h"
 #include "imagelib/faxfile.h"
 #include "modemsim.h"
 #include "pqmessages.h"
@@ -16,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -23,6 +28,7 @@ namespace {
 using namespace faxengine;
 using modemsim::Action;
 using modemsim::Result;
+using progtest::SetLong;
 using progtest::SetNum;
 
 constexpr UINT kSend = WM_PQ_SENDFAXEVENT;
@@ -30,7 +36,10 @@ constexpr UINT kRecv = WM_PQ_RECVFAXEVENT;
 
 class EngineTest : public progtest::ProgramTest {
  protected:
-  void SetUp() override { StartProgram("kxfax", PQ_FAXENGINE_TITLE); }
+  void SetUp() override {
+    StartProgram("kxfax", PQ_FAXENGINE_TITLE);
+    sim->SetDefaultReply(Result("OK"));
+  }
   void TearDown() override {
     ProgramTest::TearDown();
     if (list) DestroyWindow(list);
@@ -41,8 +50,14 @@ class EngineTest : public progtest::ProgramTest {
     fill(b.data());
     return KeepBlock(b);
   }
-  LRESULT SetupBlock() {
-    HGLOBAL h = Block(kSetupBlockSize, [&](uint8_t* b) { le::Put16(b, lineblk::SetupWindowAt, uint16_t((uintptr_t)line->Window())); });
+  LRESULT SetupBlock(int faxClass = 1, int speed = 0, uint16_t setupWord = 0) {
+    HGLOBAL h = Block(kSetupBlockSize, [&](uint8_t* b) {
+      le::Put16(b, lineblk::SetupWindowAt, uint16_t((uintptr_t)line->Window()));
+      le::Put16(b, lineblk::SetupFaxClassAt, uint16_t(faxClass));
+      le::Put16(b, lineblk::SetupSpeed1At, uint16_t(speed));
+      le::Put16(b, lineblk::SetupSpeed2At, uint16_t(speed));
+      le::Put16(b, lineblk::SetupWord163At, setupWord);
+    });
     return SendMessage(window, WM_PQ_FAXENGINE, FAXREQ_SETUP, (LPARAM)h);
   }
   LRESULT SendJob(const std::vector<std::string>& docs, const char* number, int resolution = 0) {
@@ -66,51 +81,199 @@ class EngineTest : public progtest::ProgramTest {
     return r ? int(uint16_t(r->lParam)) : -1;
   }
 
+  // The fax machine at the far end: the engine's port is its modem.
+  faxsim::FaxSim& Machine(faxsim::Options o) {
+    if (o.receiveFile.empty()) o.receiveFile = testenv::MakeTempDir("far") + "/received.tif";
+    machine = std::make_unique<faxsim::FaxSim>(o);
+    SetLong(55, machine->SlavePath().c_str());
+    return *machine;
+  }
+
   HWND list = nullptr;
+  std::unique_ptr<faxsim::FaxSim> machine;
 };
 
-TEST_F(EngineTest, SendsEveryPageOfEveryDocumentAndReportsTheJob) {
+// Two text pages as the simulator sends them.
+std::string SenderTiff(bool fine, std::vector<xfer::BitPage>* bits = nullptr) {
+  std::string text;
+  for (int i = 0; i < 80; ++i) text += "Incoming line " + std::to_string(i) + "\n";
+  std::vector<xfer::BitPage> pages;
+  EXPECT_EQ(0, xfer::TextPages(text, fine, pages));
+  std::vector<faxtiff::CodedPage> coded;
+  for (const auto& p : pages) coded.push_back({xfer::EncodePage(p), p.height, fine});
+  const std::string path = testenv::MakeTempDir("sender") + "/pages.tif";
+  EXPECT_TRUE(faxtiff::WritePages(path, coded));
+  if (bits) *bits = pages;
+  return path;
+}
+
+TEST_F(EngineTest, SendsEveryPageOfEveryDocumentToAFaxMachine) {
   std::vector<std::string> coded;
   const std::string one = progtest::MakeFaxFile("one.pqx", 1, &coded);
   const std::string two = progtest::MakeFaxFile("two.pqx", 2, &coded);
-  sim->Expect("ATM2L2X4DT5551234", {Result("CONNECT 14400")}, Action::Connect);
+  faxsim::FaxSim& far_ = Machine({});
   ASSERT_EQ(0, SendMessage(window, WM_PQ_FAXENGINE, FAXREQ_BUSY, 0));
   ASSERT_EQ(0, SetupBlock());
   ASSERT_EQ(0, SendJob({one, two}, "5551234", 1));
-  ASSERT_TRUE(WaitEvent(kSend, EV_END));
+  ASSERT_TRUE(progtest::WaitFor([&] { return line->Has(kSend, EV_END); }, 120000));
+  EXPECT_EQ(0, ResultOf(kSend));
 
-  // The far end got the three pages as the documents hold them.
-  const auto pages = sim->FaxPagesReceived();
-  ASSERT_EQ(3u, pages.size());
-  EXPECT_EQ(coded[0], pages[0]);
-  EXPECT_EQ(coded[2], pages[2]);
-  EXPECT_FALSE(sim->Carrier());  // hung up
+  // The machine took the three pages, at the speed and resolution they had.
+  ASSERT_TRUE(far_.WaitEnded());
+  const faxsim::Outcome got = far_.Result();
+  EXPECT_EQ(0, got.completion) << got.Text();
+  EXPECT_EQ(3, got.pages);
+  EXPECT_EQ(14400, got.bitRate);
+  EXPECT_EQ(3850, got.yResolution);  // the fax files are standard
 
   const std::vector<int> want = {EV_SETUP, EV_DIAL, EV_CONNECTED,
                                  EV_DOCUMENT, EV_PAGE, EV_PROGRESS, EV_PAGESENT,
                                  EV_DOCUMENT, EV_PAGE, EV_PROGRESS, EV_PAGESENT, EV_PAGE, EV_PROGRESS, EV_PAGESENT,
                                  EV_DURATION, EV_RESULT, EV_END};
   EXPECT_EQ(want, line->Events(kSend));
-  EXPECT_EQ(0, ResultOf(kSend));
   const progtest::Recorded* report = line->Last(kSend, EV_CONNECTED);
   ASSERT_EQ(kConnectReportSize, report->block.size());
+  EXPECT_EQ("FAXSIM 5551234", le::GetText(report->block.data(), lineblk::ReportStationAt, lineblk::ReportStationSize));
   EXPECT_EQ(5, le::Get16(report->block.data(), lineblk::ReportSpeedAt));
-  EXPECT_EQ(1, le::Get16(report->block.data(), lineblk::ReportResolutionAt));
   const progtest::Recorded* doc = line->Last(kSend, EV_DOCUMENT);
-  ASSERT_EQ(kFaxStatusSize, doc->block.size());
   EXPECT_EQ(two, le::GetText(doc->block.data(), lineblk::StatPathAt, lineblk::StatPathSize));
   EXPECT_EQ(3, le::Get16(doc->block.data(), lineblk::StatPagesAt));
   EXPECT_EQ(1, le::Get16(doc->block.data(), lineblk::StatPageAt));  // pages sent before it
-  const progtest::Recorded* page = line->Last(kSend, EV_PAGE);
-  EXPECT_EQ(3, le::Get16(page->block.data(), lineblk::StatPageAt));
   const progtest::Recorded* progress = line->Last(kSend, EV_PROGRESS);
   EXPECT_EQ(le::Get32(progress->block.data(), lineblk::StatTotalAt), le::Get32(progress->block.data(), lineblk::StatDoneAt));
 
   // The port is borrowed for the call and given back before the end.
   EXPECT_EQ((std::vector<int>{3, 4}), line->PortRequests());
-  EXPECT_LT(line->IndexOf(line->ShareMessage(), 3), line->IndexOf(kSend, EV_DIAL));
   EXPECT_LT(line->IndexOf(line->ShareMessage(), 4), line->IndexOf(kSend, EV_END));
   EXPECT_EQ(0, SendMessage(window, WM_PQ_FAXENGINE, FAXREQ_BUSY, 0));
+}
+
+// Calls that end before every page is through: never a fax sent, always
+// the result that says why, and only the pages the far end confirmed.
+TEST_F(EngineTest, CallsThatFailEndWithTheirResult) {
+  const struct {
+    faxsim::Fault fault;
+    int result;
+    int confirmed;
+  } cases[] = {
+      {faxsim::Fault::HangUpAfterFirstPage, RESULT_HANGUP, 1},
+      {faxsim::Fault::RejectPages, RESULT_REFUSED, 0},
+      {faxsim::Fault::NoAnswer, RESULT_NOANSWER, 0},
+      {faxsim::Fault::Busy, RESULT_BUSY, 0},
+      {faxsim::Fault::DataModem, RESULT_NOCONNECTION, 0},
+  };
+  const std::string doc = progtest::MakeFaxFile("d.pqx", 2);
+  ASSERT_EQ(0, SetupBlock());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.fault));
+    faxsim::Options o;
+    o.fault = c.fault;
+    Machine(o);
+    const size_t before = line->All().size();
+    if (list) DestroyWindow(list);
+    ASSERT_EQ(0, SendJob({doc}, "5551234"));
+    ASSERT_TRUE(progtest::WaitFor([&] {
+      const auto& all = line->All();
+      return std::any_of(all.begin() + long(before), all.end(),
+                         [](const progtest::Recorded& r) { return r.msg == kSend && r.wParam == EV_END; });
+    }, 180000));
+    EXPECT_EQ(c.result, ResultOf(kSend));
+    int sent = 0;
+    const auto& all = line->All();
+    for (size_t i = before; i < all.size(); ++i) sent += all[i].msg == kSend && all[i].wParam == EV_PAGESENT;
+    EXPECT_EQ(c.confirmed, sent);
+    ASSERT_TRUE(progtest::WaitFor([&] { return SendMessage(window, WM_PQ_FAXENGINE, FAXREQ_BUSY, 0) == 0; }));
+  }
+}
+
+// The setup asks for error correction (bit 0 of the word at offset 20) and
+// bounds the speed: the fax goes corrected at 9600 where the far end can,
+// and without correction where it cannot.
+TEST_F(EngineTest, TheSetupAsksForErrorCorrectionAndBoundsTheSpeed) {
+  const std::string doc = progtest::MakeFaxFile("d.pqx", 1);
+  faxsim::Options o;
+  o.ecm = true;
+  faxsim::FaxSim& far_ = Machine(o);
+  ASSERT_EQ(0, SetupBlock(1, UINTTOFAXBAUDS(9600), 1));
+  ASSERT_EQ(0, SendJob({doc}, "5551234"));
+  ASSERT_TRUE(progtest::WaitFor([&] { return line->Has(kSend, EV_END); }, 120000));
+  EXPECT_EQ(0, ResultOf(kSend));
+  ASSERT_TRUE(far_.WaitEnded());
+  EXPECT_TRUE(far_.Result().ecm) << far_.Result().Text();
+  EXPECT_EQ(9600, far_.Result().bitRate);
+  EXPECT_EQ(3, le::Get16(line->Last(kSend, EV_CONNECTED)->block.data(), lineblk::ReportSpeedAt));
+}
+
+TEST_F(EngineTest, AFaxClassTheEngineDoesNotSpeakEndsTheJobClearly) {
+  const std::string doc = progtest::MakeFaxFile("d.pqx", 1);
+  ASSERT_EQ(0, SetupBlock(2));
+  ASSERT_EQ(0, SendJob({doc}, "5551234"));
+  ASSERT_TRUE(WaitEvent(kSend, EV_END));
+  EXPECT_EQ(RESULT_CLASS, ResultOf(kSend));
+}
+
+TEST_F(EngineTest, ReceivesAFaxFromAFaxMachineAndFilesIt) {
+  for (bool fine : {false, true}) {
+    SCOPED_TRACE(fine);
+    std::vector<xfer::BitPage> sent;
+    faxsim::Options o;
+    o.ident = "SENDER 5557777";
+    o.sendFile = SenderTiff(fine, &sent);
+    o.maxBitRate = 9600;
+    o.ecm = fine;  // the fine fax comes corrected
+    faxsim::FaxSim& far_ = Machine(o);
+    const size_t before = line->All().size();
+    ASSERT_EQ(0, SetupBlock(1, 0, 1));
+    far_.Ring();
+    ASSERT_EQ(0, ReceiveJob(1));
+    ASSERT_TRUE(progtest::WaitFor([&] {
+      const auto& all = line->All();
+      return std::any_of(all.begin() + long(before), all.end(),
+                         [](const progtest::Recorded& r) { return r.msg == kRecv && r.wParam == EV_END; });
+    }, 120000));
+    EXPECT_EQ(0, ResultOf(kRecv));
+    ASSERT_TRUE(far_.WaitEnded());
+    EXPECT_EQ(fine, far_.Result().ecm) << far_.Result().Text();
+    const progtest::Recorded* report = line->Last(kRecv, EV_CONNECTED);
+    ASSERT_NE(nullptr, report);
+    EXPECT_EQ("SENDER 5557777", le::GetText(report->block.data(), lineblk::ReportStationAt, lineblk::ReportStationSize));
+    EXPECT_EQ(3, le::Get16(report->block.data(), lineblk::ReportSpeedAt));
+    const progtest::Recorded* doc = line->Last(kRecv, EV_DOCUMENT);
+    ASSERT_NE(nullptr, doc);
+    const std::string path = le::GetText(doc->block.data(), lineblk::StatPathAt, lineblk::StatPathSize);
+    EXPECT_EQ(2, le::Get16(doc->block.data(), lineblk::StatPagesAt));
+
+    // A fax file of the suite, at the resolution it came in, with the pixels sent.
+    const int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0) << path;
+    char tag[8];
+    ASSERT_EQ(8, read(fd, tag, 8));
+    EXPECT_EQ(0, std::memcmp(tag, "XJIIFAX ", 8));
+    EXPECT_EQ(2, imagelib::TiffPageCount(fd));
+    for (int p = 0; p < 2; ++p) {
+      std::vector<uint8_t> data;
+      bool isFine = !fine;
+      EXPECT_EQ(sent[size_t(p)].height, imagelib::FaxPageData(fd, 0, p, data, &isFine));
+      EXPECT_EQ(fine, isFine);
+      const auto want = xfer::EncodePage(sent[size_t(p)]);
+      EXPECT_TRUE(want == data) << p;
+    }
+    close(fd);
+    ASSERT_TRUE(progtest::WaitFor([&] { return SendMessage(window, WM_PQ_FAXENGINE, FAXREQ_BUSY, 0) == 0; }));
+  }
+}
+
+TEST_F(EngineTest, AReceiveWithNoPageIsAFailedReceive) {
+  // The caller hangs up before a page: nothing is filed.
+  faxsim::Options o;
+  o.sendFile = testenv::Root() + "/no-such.tif";
+  faxsim::FaxSim& far_ = Machine(o);
+  ASSERT_EQ(0, SetupBlock());
+  far_.Ring();
+  ASSERT_EQ(0, ReceiveJob(1));
+  ASSERT_TRUE(progtest::WaitFor([&] { return line->Has(kRecv, EV_END); }, 120000));
+  EXPECT_EQ(RESULT_NOPAGES, ResultOf(kRecv));
+  EXPECT_FALSE(line->Has(kRecv, EV_DOCUMENT));
 }
 
 TEST_F(EngineTest, FailedDialsReportTheirResult) {
@@ -169,55 +332,6 @@ TEST_F(EngineTest, WhileAJobRunsTheEngineIsBusyAndACancelEndsIt) {
   ASSERT_TRUE(WaitEvent(kSend, EV_END));
   EXPECT_EQ(RESULT_CANCELED, ResultOf(kSend));
   EXPECT_EQ(0, SendMessage(window, WM_PQ_FAXENGINE, FAXREQ_BUSY, 0));
-}
-
-TEST_F(EngineTest, ReceivesPagesUntilTheCarrierDropsAndFilesThem) {
-  std::vector<std::string> coded;
-  progtest::MakeFaxFile("src.pqx", 2, &coded);
-  // A page that holds DLE bytes of its own must come through whole.
-  coded[1] += std::string("\x10\x10\x03\x10", 4) + std::string("\0\0\0\x80", 4);
-  sim->Expect("ATA", {Result("CONNECT 9600")}, Action::Connect);
-  line->onRecord = [&](const progtest::Recorded& r) {
-    if (r.msg == kRecv && r.wParam == EV_CONNECTED) {
-      sim->SendFaxPages(coded);
-      sim->DropCarrier();
-    }
-  };
-  ASSERT_EQ(0, SetupBlock());
-  ASSERT_EQ(0, ReceiveJob(1));
-  ASSERT_TRUE(WaitEvent(kRecv, EV_END));
-  EXPECT_EQ(0, ResultOf(kRecv));
-  const std::vector<int> want = {EV_SETUP, EV_ANSWER, EV_CONNECTED, EV_PAGE, EV_PAGE,
-                                 EV_DOCUMENT, EV_DURATION, EV_RESULT, EV_END};
-  EXPECT_EQ(want, line->Events(kRecv));
-  const progtest::Recorded* doc = line->Last(kRecv, EV_DOCUMENT);
-  const std::string path = le::GetText(doc->block.data(), lineblk::StatPathAt, lineblk::StatPathSize);
-  EXPECT_EQ(2, le::Get16(doc->block.data(), lineblk::StatPagesAt));
-  EXPECT_EQ(3, le::Get16(line->Last(kRecv, EV_CONNECTED)->block.data(), lineblk::ReportSpeedAt));
-
-  // The file is a fax file the image library reads, holding the pages as sent.
-  const int fd = open(path.c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0) << path;
-  EXPECT_EQ(2, imagelib::TiffPageCount(fd));
-  for (int p = 0; p < 2; ++p) {
-    std::vector<uint8_t> data;
-    EXPECT_GT(imagelib::FaxPageData(fd, 0, p, data, nullptr), 0);
-    EXPECT_EQ(coded[size_t(p)], std::string(data.begin(), data.end())) << p;
-  }
-  close(fd);
-  EXPECT_EQ((std::vector<int>{3, 4}), line->PortRequests());
-}
-
-TEST_F(EngineTest, CarrierLostBeforeAnyPageIsAFailedReceive) {
-  sim->Expect("ATA", {Result("CONNECT FAX")}, Action::Connect);
-  line->onRecord = [&](const progtest::Recorded& r) {
-    if (r.msg == kRecv && r.wParam == EV_CONNECTED) sim->DropCarrier();
-  };
-  ASSERT_EQ(0, SetupBlock());
-  ASSERT_EQ(0, ReceiveJob(4));
-  ASSERT_TRUE(WaitEvent(kRecv, EV_END));
-  EXPECT_EQ(RESULT_NOPAGES, ResultOf(kRecv));
-  EXPECT_FALSE(line->Has(kRecv, EV_DOCUMENT));
 }
 
 TEST_F(EngineTest, AutomaticAnswerThatMeetsADataCallHandsItBack) {
@@ -282,68 +396,9 @@ TEST_F(EngineTest, ShutDownDuringAJobHangsUpAndTellsTheLineNothingMore) {
   EXPECT_TRUE(progtest::WaitFor([&] { return sim->Lines().back() == "ATH0"; }));
 }
 
-// ---- The line framing and the engine's tables ------------------------------------
+// ---- The engine's tables ------------------------------------------------------------
 
-TEST(FaxLine, FramesComeBackWhateverPiecesTheyArriveIn) {
-  const std::string a = std::string("\x00\x10\x03\x10\x10", 5), b = "plain";
-  std::string wire = "\r\nCONNECT\r\n" + faxline::FramePage((const uint8_t*)a.data(), a.size()) +
-                     faxline::FramePage((const uint8_t*)b.data(), b.size()) + "\r\nNO CARRIER\r\n";
-  for (size_t piece : {size_t(1), size_t(2), size_t(7), wire.size()}) {
-    SCOPED_TRACE(piece);
-    faxline::PageReader r;
-    for (size_t at = 0; at < wire.size(); at += piece) r.Feed(wire.data() + at, std::min(piece, wire.size() - at));
-    const auto pages = r.TakePages();
-    ASSERT_EQ(2u, pages.size());
-    EXPECT_EQ(a, std::string(pages[0].begin(), pages[0].end()));
-    EXPECT_EQ(b, std::string(pages[1].begin(), pages[1].end()));
-    EXPECT_EQ((std::vector<std::string>{"CONNECT", "NO CARRIER"}), r.TakeLines());
-    EXPECT_FALSE(r.InPage());
-  }
-}
-
-TEST(FaxLine, UnfinishedAndStrayFramingKeepsNothingFalse) {
-  faxline::PageReader r;
-  const std::string wire = std::string("\x10Z") + "text\r" + std::string("\x10\x02half", 6);
-  r.Feed(wire.data(), wire.size());
-  EXPECT_TRUE(r.TakePages().empty());
-  EXPECT_TRUE(r.InPage());
-  EXPECT_EQ((std::vector<std::string>{"Ztext"}), r.TakeLines());
-}
-
-TEST(FaxLine, PagesBeyondTheBoundsAreDroppedNotKept) {
-  faxline::PageReader r;
-  const std::vector<uint8_t> big(faxline::kMaxPageBytes + 1, 0x55);
-  const std::string frame = faxline::FramePage(big) + faxline::FramePage((const uint8_t*)"ok", 2);
-  r.Feed(frame.data(), frame.size());
-  const auto pages = r.TakePages();
-  ASSERT_EQ(1u, pages.size());
-  EXPECT_EQ(2u, pages[0].size());
-  EXPECT_EQ(1u, r.PagesDropped());
-  EXPECT_EQ(2u, r.PagesSeen());
-
-  faxline::PageReader many;
-  const std::string one = faxline::FramePage((const uint8_t*)"p", 1);
-  size_t kept = 0;
-  for (size_t i = 0; i < faxline::kMaxPages + 5; ++i) {
-    many.Feed(one.data(), one.size());
-    kept += many.TakePages().size();  // taken as they come, as the engine does
-  }
-  EXPECT_EQ(faxline::kMaxPages, kept);
-  EXPECT_EQ(5u, many.PagesDropped());
-}
-
-TEST(FaxLine, SpeedCodesOfConnectLines) {
-  const struct {
-    const char* text;
-    int code;
-  } cases[] = {{"CONNECT 2400", 0}, {"CONNECT 4800", 1},  {"CONNECT 7200", 2}, {"CONNECT 9600", 3},
-               {"CONNECT 12000", 4}, {"CONNECT 14400", 5}, {"CONNECT 28800", 6}, {"CONNECT", 3},
-               {"CONNECT 19200", 3}, {"", 3}};
-  for (const auto& c : cases) EXPECT_EQ(c.code, faxline::SpeedCode(c.text)) << c.text;
-  EXPECT_EQ(3, faxline::SpeedCode(nullptr));
-}
-
-TEST(FaxLine, DialResults) {
+TEST(EngineTables, DialResults) {
   EXPECT_EQ(RESULT_BUSY, DialResult(20));
   EXPECT_EQ(RESULT_NOANSWER, DialResult(21));
   EXPECT_EQ(RESULT_NODIALTONE, DialResult(19));

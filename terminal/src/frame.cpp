@@ -1,0 +1,392 @@
+// The terminal's main frame: placement and view switches kept in the
+// profile, the status bar with its panes and the modem-monitor lights, the
+// relay window, and closing only once the port is released.
+#include "kxcmmn1.h"
+#include "kxmbx1.h"
+#include "kxstp1.h"
+#include "pqmessages.h"
+#include "termapp.h"
+#include "win/bytes.h"
+#include "../rc/resource.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+ON_WM_CREATE()
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+ON_WM_SIZE()
+ON_COMMAND_RANGE(ID_VIEW_TERMTOOLBAR, ID_VIEW_TERMTOOLBAR, OnToggleFlag)
+ON_COMMAND_RANGE(ID_VIEW_COMMANDBAR, ID_VIEW_COMMANDBAR, OnToggleFlag)
+ON_COMMAND_RANGE(ID_VIEW_TERMSTATUSBAR, ID_VIEW_TERMSTATUSBAR, OnToggleFlag)
+ON_COMMAND_RANGE(ID_VIEW_MONITOR, ID_VIEW_MONITOR, OnToggleFlag)
+ON_COMMAND_RANGE(ID_VIEW_LARGEBUTTONS, ID_VIEW_LARGEBUTTONS, OnToggleFlag)
+ON_UPDATE_COMMAND_UI(ID_VIEW_TERMTOOLBAR, OnUpdateFlag)
+ON_UPDATE_COMMAND_UI(ID_VIEW_COMMANDBAR, OnUpdateFlag)
+ON_UPDATE_COMMAND_UI(ID_VIEW_TERMSTATUSBAR, OnUpdateFlag)
+ON_UPDATE_COMMAND_UI(ID_VIEW_MONITOR, OnUpdateFlag)
+ON_UPDATE_COMMAND_UI(ID_VIEW_LARGEBUTTONS, OnUpdateFlag)
+ON_UPDATE_COMMAND_UI_RANGE(ID_PANE_FIRST + 2, ID_PANE_FIRST + 5, OnUpdatePane)
+ON_COMMAND(ID_TERM_CALLLOG, OnCallLog)
+ON_COMMAND_RANGE(ID_SETUP_TRANSFER, ID_SETUP_TRANSFER, OnSetupScreen)
+ON_COMMAND_RANGE(ID_SETUP_HOST, ID_SETUP_HOST, OnSetupScreen)
+ON_COMMAND_RANGE(ID_SETUP_PREFERENCES, ID_SETUP_PREFERENCES, OnSetupScreen)
+ON_COMMAND_RANGE(ID_SETUP_TERMINAL, ID_SETUP_TERMINAL, OnSetupScreen)
+ON_COMMAND_RANGE(ID_SETUP_CONNECTION, ID_SETUP_CONNECTION, OnSetupScreen)
+ON_COMMAND_RANGE(ID_SETUP_LINE, ID_SETUP_LINE, OnSetupScreen)
+ON_COMMAND_RANGE(ID_SETUP_COMMANDBAR, ID_SETUP_COMMANDBAR, OnSetupScreen)
+ON_COMMAND_RANGE(ID_SETUP_MODEM, ID_SETUP_MODEM, OnSetupScreen)
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr auto kPlacementItem = static_cast<ESETUPSHORTSTRITEMS>(49);
+constexpr auto kFlagsItem = static_cast<ESETUPSHORTSTRITEMS>(48);
+constexpr auto kAutoReceiveItem = static_cast<ESETUPNUMITEMS>(100);
+
+// The view flag a command switches.
+int FlagOf(UINT id) {
+  switch (id) {
+    case ID_VIEW_LARGEBUTTONS: return 1;
+    case ID_VIEW_TERMTOOLBAR: return 2;
+    case ID_VIEW_TERMSTATUSBAR: return 3;
+    case ID_VIEW_MONITOR: return 4;
+    case ID_VIEW_COMMANDBAR: return 5;
+    default: return -1;
+  }
+}
+
+// Blank-separated whole numbers; a missing one counts as 0.
+void ReadNumbers(const char* text, int* out, int count) {
+  std::istringstream in(text ? text : "");
+  for (int i = 0; i < count; ++i) {
+    long v = 0;
+    if (!(in >> v)) v = 0;
+    out[i] = int(v);
+  }
+}
+
+CString LoadText(UINT id) {
+  CString s;
+  s.LoadString(id);
+  return s;
+}
+
+const UINT kPanes[7] = {300, 301, 302, 303, 304, 305, 306};
+
+}  // namespace
+
+CMainFrame::~CMainFrame() {
+  CQSETUPPROFILE profile;
+  char flags[64];
+  std::snprintf(flags, sizeof flags, "%d %d %d %d %d %d", viewFlags[0], viewFlags[1], viewFlags[2], viewFlags[3],
+                viewFlags[4], viewFlags[5]);
+  profile.SETPROFILE(kFlagsItem, flags);
+  DetachModemMonitor();
+}
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
+  CQSETUPPROFILE profile;
+  char text[64] = "";
+  profile.GETPROFILE(kPlacementItem, text, 30);
+  int place[4];
+  ReadNumbers(text, place, 4);
+  if (text[0]) {
+    cs.x = place[0];
+    cs.y = place[1];
+    // A size is taken only whole.
+    if (place[2] && place[3]) {
+      cs.cx = place[2];
+      cs.cy = place[3];
+    }
+  }
+  text[0] = 0;
+  profile.GETPROFILE(kFlagsItem, text, sizeof text);
+  if (text[0]) ReadNumbers(text, viewFlags, 6);
+  return CFrameWnd::PreCreateWindow(cs);
+}
+
+BOOL CMainFrame::DestroyWindow() {
+  if (m_hWnd && !IsIconic()) {
+    CRect r;
+    GetWindowRect(&r);
+    char text[64];
+    std::snprintf(text, sizeof text, "%d %d %d %d", int(r.left), int(r.top), int(r.Width()), int(r.Height()));
+    CQSETUPPROFILE profile;
+    profile.SETPROFILE(kPlacementItem, text);
+  }
+  if (CTermView* view = dynamic_cast<CTermView*>(GetActiveView())) view->DeleteEmulator();
+  return CFrameWnd::DestroyWindow();
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
+  if (CFrameWnd::OnCreate(lpcs) == -1) return -1;
+  creating_ = true;
+  relay.CreateRelay();
+  if (!statusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, 0xE801) || !statusBar.SetIndicators(kPanes, 7))
+    return -1;
+  statusBar.SetBarMetric(20);
+  statusBar.SetPaneInfo(0, 300, SBPS_STRETCH, 70);
+  statusBar.SetPaneInfo(1, 301, SBPS_NOBORDERS, 222);
+  statusBar.SetPaneInfo(2, 302, SBPS_NORMAL, 50);
+  statusBar.SetPaneInfo(3, 303, SBPS_NORMAL, 80);
+  statusBar.SetPaneInfo(4, 304, SBPS_NORMAL, 80);
+  statusBar.SetPaneInfo(5, 305, SBPS_NORMAL, 43);
+  statusBar.SetPaneInfo(6, 306, SBPS_DISABLED, 16);
+  ApplyViewFlags();
+  creating_ = false;
+  return 0;
+}
+
+void CMainFrame::ApplyViewFlags() {
+  if (statusBar.m_hWnd) statusBar.ShowWindow(viewFlags[3] ? SW_SHOWNA : SW_HIDE);
+  if (!creating_) {
+    if (viewFlags[3] && viewFlags[4]) {
+      if (!modemMonitor) AttachModemMonitor();
+    } else {
+      DetachModemMonitor();
+    }
+  }
+  if (statusBar.m_hWnd) statusBar.SetPaneInfo(1, 301, SBPS_NOBORDERS, modemMonitor ? 222 : 0);
+  RecalcLayout();
+}
+
+void CMainFrame::AttachModemMonitor() {
+  CTermApp* app = PqTermApp();
+  if (modemMonitor || !statusBar.m_hWnd) return;
+  modemMonitor = std::make_unique<CQMODEMMONITOR>(AfxGetInstanceHandle(), AfxGetInstanceHandle());
+  const short positions[20] = {5, 84, 100, 116, 132, 148, 164, 180, 196, 212, 27, 49};
+  modemMonitor->SETLIGHTPOS(0, positions, 8);
+  if (app && app->GetPort()) app->GetPort()->ATTACHMODEMMONITOR(modemMonitor.get());
+  statusBar.SetPaneInfo(1, 301, SBPS_NOBORDERS, 222);
+  CRect pane;
+  statusBar.GetItemRect(1, &pane);
+  modemMonitor->CREATE(statusBar.m_hWnd, nullptr, pane.left, pane.top);
+}
+
+void CMainFrame::DetachModemMonitor() {
+  CTermApp* app = PqTermApp();
+  if (!modemMonitor) return;
+  if (app && app->GetPort()) app->GetPort()->ATTACHMODEMMONITOR(nullptr);
+  if (HWND w = modemMonitor->WINDOW()) ::DestroyWindow(w);
+  modemMonitor.reset();
+  if (statusBar.m_hWnd) statusBar.SetPaneInfo(1, 301, SBPS_NOBORDERS, 0);
+}
+
+void CMainFrame::OnSize(UINT type, int cx, int cy) {
+  CFrameWnd::OnSize(type, cx, cy);
+  if (modemMonitor && modemMonitor->WINDOW() && statusBar.m_hWnd) {
+    CRect pane;
+    statusBar.GetItemRect(1, &pane);
+    ::SetWindowPos(modemMonitor->WINDOW(), nullptr, pane.left, pane.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  }
+}
+
+void CMainFrame::OnToggleFlag(UINT id) {
+  const int flag = FlagOf(id);
+  if (flag < 0) return;
+  viewFlags[flag] = !viewFlags[flag];
+  ApplyViewFlags();
+}
+
+void CMainFrame::OnUpdateFlag(CCmdUI* ui) {
+  const int flag = FlagOf(ui->m_nID);
+  ui->SetCheck(flag >= 0 && viewFlags[flag]);
+}
+
+int CMainFrame::RefreshConnectionBar() {
+  CTermApp* app = PqTermApp();
+  CTermView* view = dynamic_cast<CTermView*>(GetActiveView());
+  if (!app || !app->GetPort() || !view || !view->GetEmulator()) return 0;
+  const CQTERMSETTINGS* s = view->GetSettings();
+  const int type = std::clamp(view->GetEmulator()->GetTerminalType(), 0, 4);
+  paneTexts[0] = LoadText(IDS_TERMTYPE0 + UINT(type));
+  const std::string parity = s->Text(termset::ParityAt, termset::ParitySize);
+  char line[40];
+  std::snprintf(line, sizeof line, "%ld %d-%c-%d", s->Get32(termset::SpeedAt), int(s->RECORD()[termset::DataBitsAt]),
+                parity.empty() ? 'N' : parity[0], int(s->RECORD()[termset::StopBitsAt]));
+  paneTexts[2] = line;
+  ShowProtocol(s->Get16(termset::ProtocolAt));
+  return 1;
+}
+
+void CMainFrame::ShowProtocol(int protocol) {
+  paneTexts[1] = (protocol >= 0 && protocol <= 9) ? LoadText(IDS_PROTOCOL0 + UINT(protocol)) : CString("");
+}
+
+// Panes 2 to 4 show their texts; pane 5 the connected time or "Offline".
+void CMainFrame::OnUpdatePane(CCmdUI* ui) {
+  const int pane = int(ui->m_nID) - ID_PANE_FIRST;
+  ui->Enable(TRUE);
+  if (pane >= 2 && pane <= 4) {
+    ui->SetText(paneTexts[pane - 2]);
+    return;
+  }
+  CTermView* view = dynamic_cast<CTermView*>(GetActiveView());
+  const unsigned char* status = view ? view->GetCallStatus() : nullptr;
+  const bool connected = status && le::Get16(status, 0) == 1;
+  if (modemMonitor) modemMonitor->SETDATA(connected ? 0 : 2);
+  if (!connected) {
+    zmodemPosted_ = false;
+    ui->SetText(LoadText(IDS_OFFLINE));
+    return;
+  }
+  const long seconds = long(le::GetI32(status, termset::SecondsAt - termset::StatusAt));
+  char text[16];
+  std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", seconds / 3600, (seconds / 60) % 60, seconds % 60);
+  ui->SetText(text);
+  // A Zmodem start: the mark is cleared first, and the transfer asked for once.
+  CQSETUPPROFILE profile;
+  if (le::Get16(status, termset::ZmodemSeenAt - termset::StatusAt) && profile.GETPROFILE(kAutoReceiveItem) &&
+      !zmodemPosted_) {
+    view->GetSettings()->Set16(termset::ZmodemSeenAt, 0);
+    zmodemPosted_ = true;
+    PostMessage(WM_COMMAND, ID_TERM_RECEIVEFILE, 0);
+  }
+}
+
+void CMainFrame::SetOffHookLight(int on) {
+  if (modemMonitor) modemMonitor->SETOFFHOOK(on ? 0 : 2);
+}
+
+void CMainFrame::OnCallLog() {
+  if (HWND log = ::FindWindow(nullptr, PQ_LOG_TITLE)) {
+    static const char kFolder[] = "Data";
+    ::SendMessage(log, WM_PQ_OPENFOLDER, 1, LPARAM(kFolder));
+  } else {
+    ExecSuiteProgram(ELONG_LOGPROGRAM, "/fData", 5, 1);
+  }
+}
+
+// Forms: 0 the window only, 1 the window and a text, 2 the window and the
+// program's port.
+int CMainFrame::RunSetupEntry(const char* name, int form, const char* text) {
+  HINSTANCE library = nullptr;
+  if (KXLOADLIBRARY(&library, ESHORT_SETUPDLL, 1) != 0 || !library) return 1;
+  const auto init = reinterpret_cast<int (*)()>(GetProcAddress(library, "InitSetupDlg"));
+  const auto deinit = reinterpret_cast<void (*)()>(GetProcAddress(library, "DeInitSetupDlg"));
+  const FARPROC entry = GetProcAddress(library, name);
+  int result = 1;
+  if (init && entry && deinit) {
+    if (init()) {
+      CTermApp* app = PqTermApp();
+      switch (form) {
+        case 1: reinterpret_cast<int (*)(HWND, const char*)>(entry)(m_hWnd, text); break;
+        case 2: reinterpret_cast<int (*)(HWND, void*)>(entry)(m_hWnd, app ? app->GetPort() : nullptr); break;
+        default: reinterpret_cast<int (*)(HWND)>(entry)(m_hWnd); break;
+      }
+    }
+    deinit();
+    result = 0;
+  }
+  FreeLibrary(library);
+  return result;
+}
+
+void CMainFrame::OnSetupScreen(UINT id) {
+  CTermApp* app = PqTermApp();
+  CTermView* view = dynamic_cast<CTermView*>(GetActiveView());
+  if (!view || busy) return;
+  std::string text;
+  const char* name = nullptr;
+  int form = 1;
+  switch (id) {
+    case ID_SETUP_TRANSFER: name = "DoXferSetupDlgModal"; form = 0; break;
+    case ID_SETUP_HOST: name = "DoHostSetupDlgModal"; form = 0; break;
+    case ID_SETUP_PREFERENCES: name = "DoPrefSetupDlgModal"; form = 0; break;
+    case ID_SETUP_MODEM: name = "DoComDevSetupDlgModal"; form = 2; break;
+    case ID_SETUP_TERMINAL:
+      name = "DoTermSetupDlgModal";
+      text = view->GetSettings()->Text(termset::ConfigAt, termset::ConfigSize);
+      break;
+    case ID_SETUP_CONNECTION: name = "DoDataConnectSetupDlgModal"; break;
+    case ID_SETUP_LINE: name = "DoConnectPortSetupDlgModal"; break;
+    case ID_SETUP_COMMANDBAR: name = "DoFuncKeySetupDlgModal"; break;
+    default: return;
+  }
+  if (form == 1 && id != ID_SETUP_TERMINAL) text = STRIPFILEPATH(view->GetSettings()->Path().c_str());
+  if (form != 1) {
+    RunSetupEntry(name, form, nullptr);
+    return;
+  }
+  busy = 1;
+  EnableWindow(FALSE);
+  const int r = RunSetupEntry(name, form, text.c_str());
+  EnableWindow(TRUE);
+  busy = 0;
+  if (r != 0) return;  // nothing ran: nothing to refresh
+  // The connection is opened again with what the screen changed.
+  if (app) app->DoWaitCursor(1);
+  view->OpenConnection(view->GetSettings()->Path().c_str(), app ? app->GetPort() : nullptr, 1);
+  view->SetFocus();
+  RefreshConnectionBar();
+  if (app) app->DoWaitCursor(-1);
+}
+
+// A script that runs: the user is asked whether to stop it; true on Yes
+// (the script program was told to stop).
+bool CMainFrame::StopRunningScript(HWND script) {
+  if (_KXMESSAGEBOX(m_hWnd, LoadText(IDS_SCRIPTRUNNING), LoadText(IDS_WARNINGCAPTION), 0x24, 0, 1, 0) != IDYES)
+    return false;
+  ::SendMessage(script, WM_PQ_SCRIPTCMD, 4, 0);
+  return true;
+}
+
+void CMainFrame::OnClose() {
+  CTermApp* app = PqTermApp();
+  if (busy || (app && !app->ready)) return;
+  // The script program's window is looked up now, never kept from before.
+  if (HWND script = ::FindWindow(nullptr, PQ_SCRIPT_TITLE)) {
+    if (::SendMessage(script, WM_PQ_SCRIPTCMD, 6, 0) != 0) {
+      if (!StopRunningScript(script)) return;
+    } else {
+      ::SendMessage(script, WM_PQ_SCRIPTCMD, 4, 0);
+    }
+  }
+  if (app && !app->ReleasePort()) return;  // the port is still in use
+  CFrameWnd::OnClose();
+}
+
+void CMainFrame::OnDestroy() {
+  DetachModemMonitor();
+  if (relay.m_hWnd) relay.DestroyWindow();
+  CFrameWnd::OnDestroy();
+}
+
+void CMainFrame::RunScript(const char* path) {
+  // A path the script block cannot hold whole is refused, never cut.
+  if (!path || !*path || std::strlen(path) > 259) return;
+  HWND script = ::FindWindow(nullptr, PQ_SCRIPT_TITLE);
+  if (script) {
+    // A script that runs is not replaced, whatever the user answers.
+    if (::SendMessage(script, WM_PQ_SCRIPTCMD, 6, 0) != 0) {
+      StopRunningScript(script);
+      return;
+    }
+  } else {
+    if (ExecSuiteProgram(ELONG_SCRIPTPROGRAM, nullptr, 8, 1) != 0) return;
+    for (int i = 0; i < 50 && !script; ++i) {
+      KXSLEEP(100);
+      script = ::FindWindow(nullptr, PQ_SCRIPT_TITLE);
+    }
+    if (!script) return;
+    CView* view = GetActiveView();
+    ::SendMessage(script, WM_PQ_SCRIPTCMD, 18, 0);
+    ::SendMessage(script, WM_PQ_SCRIPTCMD, 13, LPARAM(uintptr_t(view ? view->m_hWnd : nullptr) & 0xFFFF));
+    ::SendMessage(script, WM_PQ_SCRIPTCMD, 7, 0);
+  }
+  // Each request has a block of its own, freed once the program copied it.
+  HGLOBAL block = GlobalAlloc(GHND, 260);
+  if (!block) return;
+  if (char* p = static_cast<char*>(GlobalLock(block))) {
+    std::memcpy(p, path, std::strlen(path) + 1);
+    GlobalUnlock(block);
+    ::SendMessage(script, WM_PQ_SCRIPTCMD, 5, LPARAM(uintptr_t(block)));
+  }
+  GlobalFree(block);
+}

@@ -12,6 +12,7 @@ function(pelquin_library target)
   else()
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+    list(FILTER srcs EXCLUDE REGEX "/fuzz/")  # the fuzz targets are programs of their own
   endif()
   add_library(${target} STATIC ${srcs})
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/include)
@@ -66,4 +67,18 @@ function(pelquin_resources target script)
     COMMENT "Compiling resource script ${script}"
     VERBATIM)
   target_sources(${target} PRIVATE ${out})
+endfunction()
+
+# pelquin_fuzz_target(<name> SOURCES <files...> LINKS <libs...>)
+# A libFuzzer target of a fuzzing build (clang, -DPELQUIN_FUZZ=ON), one of
+# those the pelquin_fuzz target builds; it lands in the build's fuzz/ folder.
+function(pelquin_fuzz_target name)
+  cmake_parse_arguments(P "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${P_SOURCES})
+  target_compile_options(${name} PRIVATE ${PELQUIN_WARNINGS} -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${P_LINKS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/platform/win/fuzz)  # scratch.h
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  add_dependencies(pelquin_fuzz ${name})
 endfunction()

@@ -94,6 +94,8 @@ class CLineController : public CWnd {
   // answers LINE_BUSY).  1 when done, 0 when a block could not be made.
   int SetUp(COutBoxScheduler* frameScheduler = nullptr, HWND monitorBar = nullptr,
             CDeskrailView* const* givenPanes = nullptr);
+  // A pane that goes (with its frame): events that come later are not shown.
+  void ForgetPane(const CDeskrailView* pane);
 
   // The fax engine.
   // The started program's instance goes to `started` when asked for.

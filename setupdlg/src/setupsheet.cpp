@@ -1,6 +1,7 @@
 // The setup-sheet pattern.
 #include "setupsheet.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,12 @@ long ReadDecimal(const char* text) {
 }
 
 CSetupSheet::CSetupSheet(UINT nIDCaption, CWnd* pParentWnd, UINT iSelectPage, OkStyle style, BOOL bDefaultEnabled)
-    : CLookFeelPropertySheet(nIDCaption, pParentWnd, iSelectPage), m_nOkStyle(style), m_bDefaultEnabled(bDefaultEnabled) {}
+    : CLookFeelPropertySheet(nIDCaption, pParentWnd, iSelectPage), m_nOkStyle(style), m_bDefaultEnabled(bDefaultEnabled) {
+  // Another program (pqwin) turns the pages and asks for the current one:
+  // both carry numbers only.
+  PelquinDescribeMessage(PSM_SETCURSEL, PELQUIN_LPARAM_VALUE, 0);
+  PelquinDescribeMessage(PSM_GETCURRENTPAGEHWND, PELQUIN_LPARAM_VALUE, 0);
+}
 
 CSetupSheet::~CSetupSheet() {
   // The pages leave the sheet before they go, so the base sheet never
@@ -189,6 +195,9 @@ void CSetupPage::InitSpin(int id, int min, int max, int value, int step) {
 }
 
 void CSetupPage::SetSpin(int id, int value) {
+  // A stored value outside the range shows as the nearer end.
+  for (const SpinRange& r : m_spins)
+    if (r.id == id) value = std::clamp(value, r.min, r.max);
   if (CQSpin* s = Spin(id)) s->SetValue(&value);
 }
 

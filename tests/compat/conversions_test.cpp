@@ -328,7 +328,7 @@ TEST(FindRecord, RoundTripKeepsTheSearchState) {
   EXPECT_EQ(back.attrib, dos.attrib);
   EXPECT_EQ(back.wr_date, dos.wr_date);
   EXPECT_EQ(back.wr_time, dos.wr_time);
-  EXPECT_EQ(back.size, dos.size);
+  EXPECT_EQ(uint32_t(back.size), uint32_t(dos.size));  // copies: the records are packed
   EXPECT_STREQ(back.name, dos.name);
   EXPECT_STREQ(back.longName, dos.longName);
 }
@@ -357,7 +357,7 @@ TEST(FindRecord, UnconvertibleDateGivesZeroTimes) {
   EXPECT_EQ(fd.LastWriteTime().dwLowDateTime, 0u);
   EXPECT_EQ(fd.LastWriteTime().dwHighDateTime, 0u);
   EXPECT_EQ(fd.FileName(), dos.longName);  // the rest is still filled
-  EXPECT_EQ(fd.SizeLow(), dos.size);
+  EXPECT_EQ(fd.SizeLow(), uint32_t(dos.size));
 }
 
 }  // namespace

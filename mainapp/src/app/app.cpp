@@ -149,7 +149,12 @@ BOOL CMainApp::InitInstance() {
 
   // The suite folder has the splash picture from its first start on.
   CSplashWnd::InstallPicture(PqLongItem(profile, ELONG_HOMEDIR).c_str());
-  if (profile->GETPROFILE((ESETUPNUMITEMS)0) != 0) {
+  const bool firstRun = profile->GETPROFILE((ESETUPNUMITEMS)0) != 0;
+  if (const char* problem = PqSetupProfileProblem()) {
+    _KXMESSAGEBOX(nullptr, problem, LoadText(IDS_MAINTITLE), 0x30, 0, 1, 0);
+    ::EnableWindow(::GetDesktopWindow(), TRUE);
+  }
+  if (firstRun) {
     FirstRun();
   } else {
     splash = new CSplashWnd;
@@ -258,7 +263,7 @@ void CMainApp::LoadHotkeyLibrary() {
   BYTE block[174] = {};
   le::Put16(block, 0, (uint16_t)HandleValue(m_hInstance));
   le::Put16(block, 2, (uint16_t)HandleValue(AfxGetResourceHandle()));
-  le::Put16(block, 4, (uint16_t)HandleValue(m_pMainWnd->GetSafeHwnd()));
+  le::Put16(block, 4, (uint16_t)HandleValue(AfxGetSafeHwnd(m_pMainWnd)));
   typedef int (*InitHotKeyFn)(const char*, const char*, BYTE*, long, long);
   if (auto init = (InitHotKeyFn)GetProcAddress(hotkeyLibrary, "InitHotKey")) init(a.c_str(), b, block, 46081L, 46082L);
 }
@@ -383,11 +388,11 @@ int CMainApp::IsVoiceMode() { return (int)profile->GETPROFILE(ENUM_VOICEMODE); }
 void CMainApp::ShowMessage(UINT textId) {
   CString text = LoadText(textId);
   CString caption = LoadText(IDS_MAINTITLE);
-  _KXMESSAGEBOX(m_pMainWnd->GetSafeHwnd(), text, caption, 0x30, 0, 1, 0);
+  _KXMESSAGEBOX(AfxGetSafeHwnd(m_pMainWnd), text, caption, 0x30, 0, 1, 0);
   ::EnableWindow(::GetDesktopWindow(), TRUE);
 }
 
-void CMainApp::OnAppAbout() { PqAboutBox(m_pMainWnd->GetSafeHwnd()); }
+void CMainApp::OnAppAbout() { PqAboutBox(AfxGetSafeHwnd(m_pMainWnd)); }
 void CMainApp::OnPaneGeneral() { ShowPane(PANE_GENERAL); }
 void CMainApp::OnPaneSend() { ShowPane(PANE_SEND); }
 void CMainApp::OnPaneReceive() { ShowPane(PANE_RECEIVE); }

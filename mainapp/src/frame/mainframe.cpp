@@ -375,6 +375,6 @@ void CMainFrame::OnMenuSelect(UINT itemId, UINT flags, HMENU sysMenu) {
 }
 
 LRESULT CMainFrame::OnStatusPaneClick(WPARAM, LPARAM) {
-  if (CMainApp* app = PqMainApp()) PqAboutBox(app->m_pMainWnd->GetSafeHwnd());
+  if (CMainApp* app = PqMainApp()) PqAboutBox(AfxGetSafeHwnd(app->m_pMainWnd));
   return 0;
 }

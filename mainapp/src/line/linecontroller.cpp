@@ -153,6 +153,13 @@ int CLineController::SetUp(COutBoxScheduler* frameScheduler, HWND bar, CDeskrail
   return 1;
 }
 
+void CLineController::ForgetPane(const CDeskrailView* pane) {
+  for (CDeskrailView** p : {&generalPane, &sendPane, &receivePane, &hostPane, &transferPane})
+    if (*p == pane) *p = nullptr;
+  for (auto& p : panes)
+    if (p == pane) p = nullptr;
+}
+
 void CLineController::ShowLinePane(int index) {
   if (CMainApp* app = PqMainApp()) app->ShowPane(index);
 }

@@ -105,6 +105,13 @@ CDeskrailView::CDeskrailView(UINT nFormId) : CFormView(nFormId), formId((WORD)nF
 
 CDeskrailView::~CDeskrailView() {
   if (font) ::DeleteObject(font);
+  // The lines keep the panes to show their events in: not this one any more.
+  if (CMainApp* app = PqMainApp()) {
+    for (int i = 0; i < 4; ++i)
+      if (CLineController* line = app->GetLine(i)) line->ForgetPane(this);
+    for (auto& p : app->panes)
+      if (p == this) p = nullptr;
+  }
 }
 
 LRESULT CDeskrailView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

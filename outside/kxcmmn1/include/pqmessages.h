@@ -26,6 +26,9 @@
 #define WM_PQ_OPENFOLDER 16037    // to the log manager: open a folder (lParam: its name)
 #define WM_PQ_DIALNUMBER 16040    // to the main relay window: dial (lParam: the number)
 #define WM_PQ_ACTIVATE 16041      // to a relay window: bring the program forward
+#ifndef WM_PQ_REFRESHFOLDER
+#define WM_PQ_REFRESHFOLDER 16034  // folder library -> the window watching a folder: re-read it (wParam)
+#endif
 
 // Requests of the line to the fax engine (wParam of WM_PQ_FAXENGINE).
 enum : int {
@@ -47,6 +50,11 @@ enum : int {
 // Global-memory handles travel as plain numbers (a block is found by its
 // handle in every program of the session); only pointers need describing.
 inline void PqDescribeSuiteMessages() {
+  // Another program's message is taken only as described: these carry numbers.
+  for (UINT msg : {WM_PQ_MAINCOMMAND, WM_PQ_MAINCLOSED, WM_PQ_SENDFAXEVENT, WM_PQ_RECVFAXEVENT, WM_PQ_XFEREVENT,
+                   WM_PQ_HOSTEVENT, WM_PQ_MAINNOTIFY, WM_PQ_FAXENGINE, WM_PQ_SCRIPTCMD, WM_PQ_TERMCMD,
+                   WM_PQ_ACTIVATE, WM_PQ_REFRESHFOLDER})
+    PelquinDescribeMessage(msg, PELQUIN_LPARAM_VALUE, 0);
   PelquinDescribeMessage(WM_PQ_OPENFOLDER, PELQUIN_LPARAM_TEXT, 260);
   PelquinDescribeMessage(WM_PQ_DIALNUMBER, PELQUIN_LPARAM_TEXT, 300);
   // Receive event 50: the folder the fax was filed in.

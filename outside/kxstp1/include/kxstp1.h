@@ -48,6 +48,11 @@ enum ESETUPLONGSTRITEMS : int {
 #undef LONGITEM
 };
 
+// What is wrong with the setup database when it cannot be used (damaged, not
+// a file), in words for the user; null when nothing is.  Such a store is
+// left as it is, reads give the factory settings and writes fail.
+const char* PqSetupProfileProblem();
+
 // 0 reads the stored value, 1 the factory default.
 enum EDEFAULTS : int { EDEFAULT_STORED = 0, EDEFAULT_FACTORY = 1 };
 

@@ -170,6 +170,20 @@ bool Seed(sqlite3* db) {
 
 }  // namespace
 
+static std::mutex g_problemMu;
+static std::string g_problem;  // what is wrong with the store, for the user; "" when nothing
+
+static void NoteProblem(const std::string& file, const std::string& problem) {
+  std::lock_guard<std::mutex> lock(g_problemMu);
+  if (problem.empty()) {
+    g_problem.clear();
+    return;
+  }
+  g_problem = "The setup database " + file + " cannot be used (" + problem +
+              "). It is left as it is: until it is repaired or removed, the programs run on the factory "
+              "settings and keep no changes.";
+}
+
 // One connection per database file and process, shared by every profile
 // object of the process: opening costs far more than a read, and readers make
 // an object for each use.  It caches no values; a file that was replaced or
@@ -202,15 +216,25 @@ struct CQSETUPPROFILE::Store {
 
   bool Connect(const std::string& file) {
     path = file;
-    // The store holds the remote-access password: only its owner may read
-    // it.  SQLite gives its journal files the database file's mode.
-    const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) close(fd);
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-      std::fprintf(stderr, "setup profile: cannot open %s: %s\n", file.c_str(), db ? sqlite3_errmsg(db) : "");
-      return false;
+    std::string problem;
+    struct stat st;
+    if (stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      problem = "it is not a file";
+    } else {
+      // The store holds the remote-access password: only its owner may read
+      // it.  SQLite gives its journal files the database file's mode.
+      const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd >= 0) close(fd);
+      if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                          nullptr) != SQLITE_OK) {
+        problem = db ? sqlite3_errmsg(db) : "it cannot be opened";
+      } else {
+        const int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) problem = sqlite3_errmsg(db);
+      }
     }
+    if (!problem.empty()) return ConnectFactoryOnly(file, problem);
+    NoteProblem(file, "");
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // Closing must not delete the WAL by name: after the suite folder was
     // removed and made again, that name is the new store's.
@@ -221,11 +245,15 @@ struct CQSETUPPROFILE::Store {
     if (!Seed(db) && !sqlite3_db_readonly(db, "main"))
       std::fprintf(stderr, "setup profile: cannot store the factory defaults in %s: %s\n", file.c_str(),
                    sqlite3_errmsg(db));
-    struct stat st;
     if (stat(file.c_str(), &st) == 0) {
       dev = st.st_dev;
       ino = st.st_ino;
     }
+    Prepare();
+    return true;
+  }
+
+  void Prepare() {
     const unsigned persistent = SQLITE_PREPARE_PERSISTENT;
     sqlite3_prepare_v3(db, "SELECT value FROM items WHERE kind = ?1 AND num = ?2", -1, persistent, &readStored,
                        nullptr);
@@ -235,6 +263,25 @@ struct CQSETUPPROFILE::Store {
                        "INSERT INTO items(kind, num, value) VALUES(?1, ?2, ?3)"
                        " ON CONFLICT(kind, num) DO UPDATE SET value = excluded.value",
                        -1, persistent, &write, nullptr);
+  }
+
+  // A store that cannot be used is left as it is, and the program runs on
+  // the factory settings in memory, taking no changes, until it is mended;
+  // the problem is kept for the program to tell the user.
+  bool ConnectFactoryOnly(const std::string& file, const std::string& problem) {
+    std::fprintf(stderr, "setup profile: cannot use %s: %s\n", file.c_str(), problem.c_str());
+    NoteProblem(file, problem);
+    if (db) sqlite3_close_v2(db);
+    db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK ||
+        !Seed(db) || !Exec(db, "PRAGMA query_only=1"))
+      return false;
+    struct stat st;
+    if (stat(file.c_str(), &st) == 0) {
+      dev = st.st_dev;
+      ino = st.st_ino;
+    }
+    Prepare();
     return true;
   }
 
@@ -286,6 +333,11 @@ Connections& OpenConnections() {
 }
 
 }  // namespace
+
+const char* PqSetupProfileProblem() {
+  std::lock_guard<std::mutex> lock(g_problemMu);
+  return g_problem.empty() ? nullptr : g_problem.c_str();
+}
 
 std::string ProfileDatabasePath() { return std::string(PelquinSuiteDir()) + "/" + kDatabaseName; }
 

@@ -4,6 +4,7 @@
 #include <sodium.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -117,7 +118,7 @@ bool GETSECRET(const char* sealed, char* out, size_t outSize) {
   const char* b64 = sealed + kPrefixLen;
   size_t b64len = strnlen(b64, kMaxSealed + 1);
   if (b64len > kMaxSealed) return false;
-  std::vector<unsigned char> box(b64len);
+  std::vector<unsigned char> box(std::max<size_t>(b64len, 1));  // never a null buffer
   size_t boxLen = 0;
   if (sodium_init() < 0 ||
       sodium_base642bin(box.data(), box.size(), b64, b64len, nullptr, &boxLen, nullptr,

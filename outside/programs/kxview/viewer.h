@@ -8,6 +8,13 @@
 
 namespace kxview {
 
+// The viewer's menu and tool bar commands (WM_COMMAND ids).
+enum : UINT {
+  kOpen = 101, kPrint, kExit,
+  kNext = 110, kPrevious, kFirst, kLast,
+  kFitPage = 120, kFitWidth, kActual, kZoomIn, kZoomOut,
+};
+
 // What a command line asks for.
 struct Command {
   enum Kind { Viewer, CoverPage } kind = Viewer;

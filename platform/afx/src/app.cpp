@@ -56,7 +56,7 @@ BOOL CWinApp::PreTranslateMessage(MSG* pMsg) {
   m_msgCur = *pMsg;
   // From the window the message is for up through its parents to the
   // top-level window, then the main window.
-  HWND mainWnd = m_pMainWnd->GetSafeHwnd();
+  HWND mainWnd = AfxGetSafeHwnd(m_pMainWnd);
   bool sawMain = false;
   for (HWND h = pMsg->hwnd; h; h = (::GetWindowLong(h, GWL_STYLE) & WS_CHILD) ? ::GetParent(h) : nullptr) {
     if (h == mainWnd) sawMain = true;

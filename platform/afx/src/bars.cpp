@@ -590,7 +590,7 @@ CDialogBar::~CDialogBar() = default;
 BOOL CDialogBar::Create(CWnd* pParentWnd, LPCSTR lpszTemplateName, UINT nStyle, UINT nID) {
   m_dwStyle = nStyle & CBRS_ALIGN_ANY ? nStyle : (nStyle | CBRS_TOP);
   CWnd* outer = AfxSetDialogInit(this);
-  HWND h = ::CreateDialogParam(AfxGetResourceHandle(), lpszTemplateName, pParentWnd->GetSafeHwnd(), AfxDlgProc, 0);
+  HWND h = ::CreateDialogParam(AfxGetResourceHandle(), lpszTemplateName, AfxGetSafeHwnd(pParentWnd), AfxDlgProc, 0);
   AfxSetDialogInit(outer);
   if (!h || m_hWnd != h) {
     if (h) ::DestroyWindow(h);
@@ -598,7 +598,7 @@ BOOL CDialogBar::Create(CWnd* pParentWnd, LPCSTR lpszTemplateName, UINT nStyle, 
   }
   if (!(GetStyle() & WS_CHILD)) {  // a bar is a child of its frame whatever its template says
     ModifyStyle(WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_CHILD);
-    ::SetParent(h, pParentWnd->GetSafeHwnd());
+    ::SetParent(h, AfxGetSafeHwnd(pParentWnd));
   }
   CRect r;
   GetWindowRect(r);

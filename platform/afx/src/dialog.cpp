@@ -58,7 +58,7 @@ CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
 CDialog::~CDialog() = default;
 
 HWND CDialog::PreModal() {
-  HWND parent = m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : AfxGetMainWnd()->GetSafeHwnd();
+  HWND parent = m_pParentWnd ? AfxGetSafeHwnd(m_pParentWnd) : AfxGetSafeHwnd(AfxGetMainWnd());
   if (parent && ::IsWindow(parent)) {
     // The owner is the top-level window the parent belongs to.
     while ((::GetWindowLong(parent, GWL_STYLE) & WS_CHILD) && ::GetParent(parent)) parent = ::GetParent(parent);
@@ -86,7 +86,7 @@ int CDialog::DoModal() {
 BOOL CDialog::Create(LPCSTR lpszTemplateName, CWnd* pParentWnd) {
   m_lpszTemplateName = lpszTemplateName;
   if (pParentWnd) m_pParentWnd = pParentWnd;
-  HWND parent = m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : AfxGetMainWnd()->GetSafeHwnd();
+  HWND parent = m_pParentWnd ? AfxGetSafeHwnd(m_pParentWnd) : AfxGetSafeHwnd(AfxGetMainWnd());
   CWnd* outer = g_pDlgInit;
   g_pDlgInit = this;
   HWND h = ::CreateDialogParam(AfxGetResourceHandle(), lpszTemplateName, parent, AfxDlgProc, (LPARAM)this);
@@ -145,7 +145,7 @@ BOOL CFormView::Create(LPCSTR, LPCSTR, DWORD dwStyle, const RECT& rect, CWnd* pP
   m_pCreateContext = pContext;
   CWnd* outer = g_pDlgInit;
   g_pDlgInit = this;
-  HWND h = ::CreateDialogParam(AfxGetResourceHandle(), m_lpszTemplateName, pParentWnd->GetSafeHwnd(), AfxDlgProc, 0);
+  HWND h = ::CreateDialogParam(AfxGetResourceHandle(), m_lpszTemplateName, AfxGetSafeHwnd(pParentWnd), AfxDlgProc, 0);
   g_pDlgInit = outer;
   if (!h || m_hWnd != h) {
     if (h) ::DestroyWindow(h);
@@ -153,10 +153,12 @@ BOOL CFormView::Create(LPCSTR, LPCSTR, DWORD dwStyle, const RECT& rect, CWnd* pP
   }
   if (!(GetStyle() & WS_CHILD)) {  // a form is a child of its frame whatever its template says
     ModifyStyle(WS_POPUP | WS_CAPTION, WS_CHILD);
-    ::SetParent(h, pParentWnd->GetSafeHwnd());
+    ::SetParent(h, AfxGetSafeHwnd(pParentWnd));
   }
   SetDlgCtrlID((int)nID);
-  MoveWindow(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, FALSE);
+  // A default rectangle leaves the view empty until its frame lays it out.
+  if (rect.left == CW_USEDEFAULT) MoveWindow(0, 0, 0, 0, FALSE);
+  else MoveWindow(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, FALSE);
   if (pContext && pContext->m_pCurrentDoc) pContext->m_pCurrentDoc->AddView(this);
   if (dwStyle & WS_VISIBLE) ShowWindow(SW_SHOWNOACTIVATE);
   return TRUE;
@@ -179,7 +181,7 @@ BOOL CFormView::PreTranslateMessage(MSG* pMsg) {
 
 // ---- Data exchange ------------------------------------------------------------------------
 HWND CDataExchange::PrepareCtrl(int nIDC) {
-  HWND h = ::GetDlgItem(m_pDlgWnd->GetSafeHwnd(), nIDC);
+  HWND h = ::GetDlgItem(AfxGetSafeHwnd(m_pDlgWnd), nIDC);
   if (!h) AfxThrowNotSupportedException();
   m_hWndLastControl = h;
   m_bEditLastControl = FALSE;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "afxwin.h"
+#include "afximpl.h"
 
 // ---- Documents --------------------------------------------------------------------------
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
@@ -244,9 +245,9 @@ BOOL CFrameWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyl
   }
   m_hMenuDefault = menu;
   m_strTitle = lpszWindowName;
-  HWND parent = pParentWnd ? pParentWnd->GetSafeHwnd() : nullptr;
-  int cx = rect.right - rect.left, cy = rect.bottom - rect.top;
-  if (rect.left == CW_USEDEFAULT) cx = cy = CW_USEDEFAULT;
+  HWND parent = AfxGetSafeHwnd(pParentWnd);
+  int cx, cy;
+  AfxCreateSize(rect, &cx, &cy);
   if (!CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, cx, cy, parent, menu,
                 (LPVOID)pContext)) {
     if (menu) ::DestroyMenu(menu);

@@ -368,7 +368,7 @@ void CPropertySheet::OnPaint() {
 
 BOOL CPropertySheet::Create(CWnd* pParentWnd, DWORD dwStyle, DWORD dwExStyle) {
   if (pParentWnd) m_pParentWnd = pParentWnd;
-  HWND owner = m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : AfxGetMainWnd()->GetSafeHwnd();
+  HWND owner = m_pParentWnd ? AfxGetSafeHwnd(m_pParentWnd) : AfxGetSafeHwnd(AfxGetMainWnd());
   LPCSTR cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursor(nullptr, IDC_ARROW), (HBRUSH)(uintptr_t)(COLOR_BTNFACE + 1));
   m_bDone = false;
   return CreateEx(dwExStyle | WS_EX_DLGMODALFRAME, cls, m_strCaption, dwStyle | DS_MODALFRAME, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -376,7 +376,7 @@ BOOL CPropertySheet::Create(CWnd* pParentWnd, DWORD dwStyle, DWORD dwExStyle) {
 }
 
 int CPropertySheet::DoModal() {
-  HWND owner = m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : AfxGetMainWnd()->GetSafeHwnd();
+  HWND owner = m_pParentWnd ? AfxGetSafeHwnd(m_pParentWnd) : AfxGetSafeHwnd(AfxGetMainWnd());
   while (owner && (::GetWindowLong(owner, GWL_STYLE) & WS_CHILD) && ::GetParent(owner)) owner = ::GetParent(owner);
   m_bModeless = FALSE;
   m_nModalResult = IDCANCEL;

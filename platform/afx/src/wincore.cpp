@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "afxwin.h"
+#include "afximpl.h"
 
 // ---- Handle maps -----------------------------------------------------------------
 // Permanent objects are the program's own; temporary ones stand for handles
@@ -238,7 +239,7 @@ int CMenu::GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const {
 }
 
 BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect) {
-  return ::TrackPopupMenu(m_hMenu, nFlags, x, y, 0, pWnd->GetSafeHwnd(), lpRect);
+  return ::TrackPopupMenu(m_hMenu, nFlags, x, y, 0, AfxGetSafeHwnd(pWnd), lpRect);
 }
 
 // ---- Drawing objects -------------------------------------------------------------------
@@ -254,7 +255,18 @@ CGdiObject::~CGdiObject() { DeleteObject(); }
 
 CGdiObject* CGdiObject::FromHandle(HGDIOBJ hObject) {
   return GdiMap().FromHandle(hObject, [&] {
-    CGdiObject* p = new CGdiObject;
+    // The temporary object is of the handle's own class, so the typed
+    // FromHandle and SelectObject may hand it out as one.
+    CGdiObject* p;
+    switch (::GetObjectType(hObject)) {
+      case OBJ_PEN: p = new CPen; break;
+      case OBJ_BRUSH: p = new CBrush; break;
+      case OBJ_FONT: p = new CFont; break;
+      case OBJ_BITMAP: p = new CBitmap; break;
+      case OBJ_PAL: p = new CPalette; break;
+      case OBJ_REGION: p = new CRgn; break;
+      default: p = new CGdiObject; break;
+    }
     p->m_hObject = hObject;
     return p;
   });
@@ -331,14 +343,14 @@ BOOL CDC::DeleteDC() {
 
 CWnd* CDC::GetWindow() const { return CWnd::FromHandle(::PelquinDCWindow(m_hDC)); }
 
-CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd->GetSafeHwnd()) { Attach(::BeginPaint(m_hWnd, &m_ps)); }
+CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(AfxGetSafeHwnd(pWnd)) { Attach(::BeginPaint(m_hWnd, &m_ps)); }
 CPaintDC::~CPaintDC() {
   Detach();
   ::EndPaint(m_hWnd, &m_ps);
 }
-CClientDC::CClientDC(CWnd* pWnd) : m_hWnd(pWnd->GetSafeHwnd()) { Attach(::GetDC(m_hWnd)); }
+CClientDC::CClientDC(CWnd* pWnd) : m_hWnd(AfxGetSafeHwnd(pWnd)) { Attach(::GetDC(m_hWnd)); }
 CClientDC::~CClientDC() { ::ReleaseDC(m_hWnd, Detach()); }
-CWindowDC::CWindowDC(CWnd* pWnd) : m_hWnd(pWnd->GetSafeHwnd()) { Attach(::GetWindowDC(m_hWnd)); }
+CWindowDC::CWindowDC(CWnd* pWnd) : m_hWnd(AfxGetSafeHwnd(pWnd)) { Attach(::GetWindowDC(m_hWnd)); }
 CWindowDC::~CWindowDC() { ::ReleaseDC(m_hWnd, Detach()); }
 
 // ---- Window classes -----------------------------------------------------------------
@@ -507,7 +519,7 @@ BOOL CWnd::SubclassWindow(HWND hWnd) {
 }
 
 BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
-  HWND h = ::GetDlgItem(pParent->GetSafeHwnd(), (int)nID);
+  HWND h = ::GetDlgItem(AfxGetSafeHwnd(pParent), (int)nID);
   return h ? SubclassWindow(h) : FALSE;
 }
 
@@ -530,11 +542,13 @@ BOOL CWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, co
                   UINT nID, CCreateContext* pContext) {
   // A window whose parent is the desktop (or none) is a top-level window of
   // its own: hidden unless its style shows it.
-  HWND parent = pParentWnd->GetSafeHwnd();
+  HWND parent = AfxGetSafeHwnd(pParentWnd);
   if (parent == ::GetDesktopWindow()) parent = nullptr;
   if (parent) dwStyle |= WS_CHILD;
-  return CreateEx(0, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, rect.right - rect.left,
-                  rect.bottom - rect.top, parent, parent ? (HMENU)(uintptr_t)nID : nullptr, (LPVOID)pContext);
+  int cx, cy;
+  AfxCreateSize(rect, &cx, &cy);
+  return CreateEx(0, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, cx, cy, parent,
+                  parent ? (HMENU)(uintptr_t)nID : nullptr, (LPVOID)pContext);
 }
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x, int y,
@@ -754,7 +768,7 @@ int CWnd::GetDlgItemText(int nID, CString& rString) const {
 }
 
 BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags) {
-  HWND after = pWndInsertAfter == &wndTop ? HWND_TOP : pWndInsertAfter->GetSafeHwnd();
+  HWND after = pWndInsertAfter == &wndTop ? HWND_TOP : AfxGetSafeHwnd(pWndInsertAfter);
   return ::SetWindowPos(m_hWnd, after, x, y, cx, cy, nFlags);
 }
 

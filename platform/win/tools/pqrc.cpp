@@ -37,6 +37,27 @@ struct Failure {
 
 [[noreturn]] void Fail(const Loc& loc, const std::string& message) { throw Failure{loc, message}; }
 
+// Bounds on what a script may make pqrc do.
+constexpr size_t kMaxFileBytes = 16u << 20;      // a script, header or resource file
+constexpr int kMaxExprDepth = 256;               // parentheses and unary operators
+constexpr size_t kMaxExpandedTokens = 1u << 20;  // tokens macros may produce in all
+
+// A whole file, up to kMaxFileBytes.
+std::string ReadBounded(std::istream& f, const Loc& loc, const std::string& path) {
+  std::string text;
+  char buf[65536];
+  while (f.read(buf, sizeof buf) || f.gcount() > 0) {
+    text.append(buf, size_t(f.gcount()));
+    if (text.size() > kMaxFileBytes) Fail(loc, "'" + path + "' is larger than 16 MB");
+  }
+  return text;
+}
+
+// Arithmetic of the script's expressions wraps around as the C compiler's
+// constant folding of the Windows headers would, instead of overflowing.
+long long Wrap(unsigned long long v) { return (long long)v; }
+long long WrapNeg(long long v) { return Wrap(0ull - (unsigned long long)v); }
+
 // ---- Built-in constants (the values of the Windows headers a script names) ----
 
 const std::map<std::string, long long>& Builtins() {
@@ -307,9 +328,7 @@ class Preprocessor {
     if (!f) Fail(from, "cannot open '" + path + "'");
     deps.push_back(path);
     if (++depth_ > 32) Fail(from, "includes nested too deep");
-    std::stringstream ss;
-    ss << f.rdbuf();
-    std::string text = ss.str();
+    std::string text = ReadBounded(f, from, path);
     std::string ext = fs::path(path).extension().string();
     for (char& ch : ext) ch = char(std::tolower((unsigned char)ch));
     bool header = ext == ".h" || ext == ".hpp" || ext == ".c";
@@ -409,7 +428,8 @@ class Preprocessor {
     for (auto& d : includeDirs) dirs.push_back(d);
     for (auto& d : dirs) {
       fs::path p = fs::path(d.empty() ? "." : d) / name;
-      if (fs::is_regular_file(p)) return p.string();
+      std::error_code ec;  // a name too long for the system is simply not there
+      if (fs::is_regular_file(p, ec)) return p.string();
     }
     return std::string();
   }
@@ -572,9 +592,11 @@ class Stream {
       if (it == pp_.macros.end()) return;
       if (it->second.function) Fail(t.loc, "macro '" + t.text + "' takes arguments, which scripts cannot use");
       if (++guard > 1000) Fail(t.loc, "macro '" + t.text + "' expands without end");
+      const auto& body = it->second.body;
+      expanded_ += body.size();
+      if (expanded_ > kMaxExpandedTokens) Fail(t.loc, "macros expand to more than a million tokens");
       Loc at = t.loc;
       stack_.pop_back();
-      const auto& body = it->second.body;
       for (auto b = body.rbegin(); b != body.rend(); ++b) {
         Token copy = *b;
         copy.loc = at;
@@ -590,6 +612,7 @@ class Stream {
   Token end_;
   Loc last_;
   bool noExpand_ = false;
+  size_t expanded_ = 0;
 };
 
 class Expr {
@@ -599,9 +622,16 @@ class Expr {
   // One operand (no binary operators): a number, an id, a parenthesised or
   // unary expression.
   long long Unary() {
+    struct Depth {
+      int& d;
+      explicit Depth(int& depth, Loc at) : d(depth) {
+        if (++d > kMaxExprDepth) Fail(at, "expression nested too deep");
+      }
+      ~Depth() { --d; }
+    } depth(depth_, s_.Where());
     if (s_.IsPunct("-")) {
       s_.Next();
-      return -Unary();
+      return WrapNeg(Unary());
     }
     if (s_.IsPunct("~")) {
       s_.Next();
@@ -731,7 +761,7 @@ class Expr {
     for (;;) {
       if (s_.IsPunct("<<")) {
         s_.Next();
-        v <<= (Add() & 31);
+        v = Wrap((unsigned long long)v << (Add() & 31));
       } else if (s_.IsPunct(">>")) {
         s_.Next();
         v >>= (Add() & 31);
@@ -745,10 +775,10 @@ class Expr {
     for (;;) {
       if (s_.IsPunct("+")) {
         s_.Next();
-        v += Mul();
+        v = Wrap((unsigned long long)v + (unsigned long long)Mul());
       } else if (s_.IsPunct("-")) {
         s_.Next();
-        v -= Mul();
+        v = Wrap((unsigned long long)v - (unsigned long long)Mul());
       } else {
         return v;
       }
@@ -759,14 +789,15 @@ class Expr {
     for (;;) {
       if (s_.IsPunct("*")) {
         s_.Next();
-        v *= Unary();
+        v = Wrap((unsigned long long)v * (unsigned long long)Unary());
       } else if (s_.IsPunct("/") || s_.IsPunct("%")) {
         bool div = s_.IsPunct("/");
         Loc at = s_.Where();
         s_.Next();
         long long r = Unary();
         if (r == 0) Fail(at, "division by zero");
-        v = div ? v / r : v % r;
+        if (r == -1) v = div ? WrapNeg(v) : 0;  // LLONG_MIN / -1 would trap
+        else v = div ? v / r : v % r;
       } else {
         return v;
       }
@@ -775,6 +806,7 @@ class Expr {
   Stream& s_;
   const Preprocessor& pp_;
   bool inIf_;
+  int depth_ = 0;
 };
 
 long long Preprocessor::EvalIf(const std::string& rest, const Loc& loc) {
@@ -959,7 +991,8 @@ class Parser {
     for (char& c : file)
       if (c == '\\') c = '/';
     fs::path p = fs::path(file).is_absolute() ? fs::path(file) : fs::path(dir_) / file;
-    if (!fs::is_regular_file(p)) {
+    std::error_code notThere;
+    if (!fs::is_regular_file(p, notThere)) {
       // DOS names ignore case: look for the file whatever its case.
       fs::path parent = p.parent_path();
       std::string want = Stream::Upper(p.filename().string());
@@ -979,7 +1012,8 @@ class Parser {
     std::ifstream f(p, std::ios::binary);
     if (!f) Fail(t.loc, "cannot read '" + p.string() + "'");
     files.push_back(p.string());
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::string data = ReadBounded(f, t.loc, p.string());
+    return std::vector<uint8_t>(data.begin(), data.end());
   }
 
   void Add(uint16_t type, const Name& name, std::vector<uint8_t> data, const Loc& loc) {
@@ -1664,6 +1698,9 @@ int main(int argc, char** argv) {
     }
   } catch (const Failure& f) {
     std::fprintf(stderr, "%s:%d: error: %s\n", f.loc.file.c_str(), f.loc.line, f.message.c_str());
+    return 1;
+  } catch (const std::exception& e) {  // the system refused something (a file, memory)
+    std::fprintf(stderr, "%s:0: error: %s\n", script.c_str(), e.what());
     return 1;
   }
   return 0;

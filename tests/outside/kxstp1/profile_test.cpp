@@ -459,16 +459,31 @@ TEST_F(SetupProfileTest, FailedWriteAnswersZeroAndKeepsTheOldValue) {
   EXPECT_EQ(testenv::Run({Tool(), "set", "num", "12", "9"}), 1);
 }
 
-TEST_F(SetupProfileTest, DamagedDatabaseFailsWritesAndReadsEmpty) {
+TEST_F(SetupProfileTest, DamagedDatabaseFailsWritesAndReadsTheFactorySettings) {
   fs::create_directories(SuiteDir());
   testenv::WriteFile(SuiteDir() + "/setup.db", std::string(4096, 'Z'));
   CQSETUPPROFILE profile;
   char buf[40] = "old";
   EXPECT_EQ(profile.SETPROFILE(ENUM_DIALATTEMPTS, 9), 0);
   EXPECT_EQ(profile.SETPROFILE(ESHORT_USERNAME, "Bob"), 0);
-  EXPECT_EQ(profile.GETPROFILE(ENUM_DIALATTEMPTS), 0u);
+  EXPECT_EQ(profile.GETPROFILE(ENUM_DIALATTEMPTS), profile.GETPROFILE(ENUM_DIALATTEMPTS, EDEFAULT_FACTORY));
   EXPECT_STREQ(profile.GETPROFILE(ESHORT_USERNAME, buf, sizeof buf), "");
   EXPECT_EQ(testenv::Run({Tool(), "set", "short", "86", "Bob"}), 1);
+  // Told in words, and the file is kept as it was.
+  ASSERT_NE(PqSetupProfileProblem(), nullptr);
+  EXPECT_NE(std::string(PqSetupProfileProblem()).find(SuiteDir() + "/setup.db"), std::string::npos);
+  EXPECT_EQ(testenv::ReadFile(SuiteDir() + "/setup.db"), std::string(4096, 'Z'));
+}
+
+TEST_F(SetupProfileTest, AFolderInPlaceOfTheDatabaseGivesTheFactorySettings) {
+  fs::create_directories(SuiteDir() + "/setup.db");
+  CQSETUPPROFILE profile;
+  char buf[300] = "";
+  EXPECT_EQ(profile.SETPROFILE(ENUM_DIALATTEMPTS, 9), 0);
+  EXPECT_STREQ(profile.GETPROFILE(ELONG_HOMEDIR, buf, sizeof buf),
+               profile.GETPROFILE(ELONG_HOMEDIR, nullptr, 0, EDEFAULT_FACTORY));
+  EXPECT_NE(PqSetupProfileProblem(), nullptr);
+  EXPECT_TRUE(fs::is_directory(SuiteDir() + "/setup.db"));
 }
 
 // ---- The tool -----------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <pwd.h>
 #include <strings.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,12 +13,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <set>
 
 #include "kernel/kernel_internal.h"
 
 namespace pelquin::kernel {
+
+// What the suite writes (received faxes, logs, settings, the registration
+// database) is its user's alone: every program takes this mask at start.
+[[maybe_unused]] const mode_t g_startMask = umask(077);
 
 bool MakeDirs(const std::string& path, mode_t mode) {
   if (path.empty()) return false;
@@ -28,6 +34,14 @@ bool MakeDirs(const std::string& path, mode_t mode) {
   if (mkdir(path.c_str(), mode) == 0 || errno == EEXIST)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   return false;
+}
+
+// A folder of the suite left open to others by an earlier version is closed.
+static bool MakePrivate(const char* dir) {
+  struct stat st;
+  if (stat(dir, &st) != 0) return false;
+  if (st.st_uid == getuid() && (st.st_mode & 077)) chmod(dir, st.st_mode & 0700);
+  return true;
 }
 
 bool ReadFileText(const std::string& path, std::string* out) {
@@ -61,15 +75,40 @@ static std::string BaseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Temporary files of replaces of this file whose writer has ended (killed
+// while writing) go; so do unnamed ones of older writers left an hour.
+static void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
+  const std::string prefix = "." + base + ".";
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    std::string_view name = e->d_name;
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
+    std::string_view rest = name.substr(prefix.size());
+    bool stale = false;
+    if (rest.size() > 3 && rest.substr(0, 3) == "tmp") {
+      int pid = atoi(std::string(rest.substr(3)).c_str());
+      stale = pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
+    } else if (rest.size() == 6 && rest != "lock") {
+      struct stat st;
+      stale = fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+              st.st_mtime < time(nullptr) - 3600;
+    }
+    if (stale) unlinkat(dirfd(d), e->d_name, 0);
+  }
+  closedir(d);
+}
+
 bool ReplaceFileAtomically(const std::string& path, const std::string& data) {
   std::string dir = DirOf(path);
-  std::string tmpl = dir + "/." + BaseOf(path) + ".XXXXXX";
-  std::string tmp = tmpl;
+  RemoveStaleTemporaries(dir, BaseOf(path));
+  // Named by the writer, so a later writer knows one whose writer has ended.
+  std::string tmp = dir + "/." + BaseOf(path) + ".tmp" + std::to_string(getpid()) + "-XXXXXX";
   int fd = mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  // Keep the mode of the file being replaced; a new file gets the usual one.
+  // Keep the mode of the file being replaced; a new file is its user's alone.
   struct stat st;
-  mode_t mode = 0644;
+  mode_t mode = 0600;
   if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
   fchmod(fd, mode);
   const char* p = data.data();
@@ -101,7 +140,7 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& data) {
 }
 
 FileLock::FileLock(const std::string& lockPath) {
-  fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd_ < 0) return;
   while (flock(fd_, LOCK_EX) != 0) {
     if (errno != EINTR) {
@@ -250,8 +289,8 @@ const char* PelquinProgramsDir() {
 }
 
 bool PelquinEnsureFolders() {
-  bool a = MakeDirs(PelquinSuiteDir());
-  bool b = MakeDirs(PelquinConfigDir());
+  bool a = MakeDirs(PelquinSuiteDir(), 0700) && MakePrivate(PelquinSuiteDir());
+  bool b = MakeDirs(PelquinConfigDir(), 0700) && MakePrivate(PelquinConfigDir());
   return a && b;
 }
 

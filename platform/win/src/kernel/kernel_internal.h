@@ -11,7 +11,7 @@
 namespace pelquin::kernel {
 
 // mkdir -p; true when the folder exists afterwards.
-bool MakeDirs(const std::string& path, mode_t mode = 0755);
+bool MakeDirs(const std::string& path, mode_t mode = 0700);
 // The whole file; false when it is missing or unreadable.
 bool ReadFileText(const std::string& path, std::string* out);
 // Writes a temporary file beside `path`, syncs it and renames it over `path`,

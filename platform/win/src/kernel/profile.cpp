@@ -156,7 +156,10 @@ int CopyList(const std::vector<std::string>& names, char* buf, int size) {
   return size - 2;
 }
 
+// A name with a zero in it cannot be asked for, and would read as two names
+// in a list: it is left out.
 void AddUnique(std::vector<std::string>& names, const std::string& n) {
+  if (n.find('\0') != std::string::npos) return;
   for (const auto& e : names)
     if (EqualsIgnoreCase(e, n)) return;
   names.push_back(n);
@@ -179,7 +182,7 @@ bool WritableKey(const char* k) {
 }
 
 // Applies one write to the parsed file; false when nothing changed.
-bool ApplyWrite(IniText& ini, const char* section, const char* key, const char* value) {
+bool ApplyWrite(IniText& ini, const std::string& section, const char* key, const char* value) {
   if (!key) {  // the section goes, with all its keys and comments
     auto ranges = FindSections(ini, section);
     if (ranges.empty()) return false;
@@ -216,7 +219,7 @@ bool ApplyWrite(IniText& ini, const char* section, const char* key, const char* 
     return true;
   }
   if (!ini.lines.empty() && !Trim(ini.lines.back()).empty()) ini.lines.push_back("");
-  ini.lines.push_back("[" + Trim(section) + "]");
+  ini.lines.push_back("[" + section + "]");
   ini.lines.push_back(entry);
   return true;
 }
@@ -239,13 +242,13 @@ int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf, i
     std::vector<std::string> names;
     std::string k, v;
     if (have)
-      for (const auto& r : FindSections(ini, section))
+      for (const auto& r : FindSections(ini, Trim(section)))
         for (size_t i = r.begin; i < r.end; ++i)
           if (KeyLine(Content(ini, i), &k, &v)) AddUnique(names, k);
     return CopyList(names, buf, size);
   }
   std::string value;
-  if (have && FindKey(ini, section, key, nullptr, &value)) return CopyOut(Unquote(value), buf, size);
+  if (have && FindKey(ini, Trim(section), Trim(key), nullptr, &value)) return CopyOut(Unquote(value), buf, size);
   return CopyOut(def ? def : "", buf, size);
 }
 
@@ -275,7 +278,8 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
   path = ProfilePath(file);
   IniText ini;
   bool existed = LoadIni(path, &ini);
-  if (!ApplyWrite(ini, section, key, value)) return TRUE;
+  // Names are trimmed as the file keeps them, for writing and reading alike.
+  if (!ApplyWrite(ini, Trim(section), key, value)) return TRUE;
   if (!existed && ini.lines.empty()) return TRUE;
   return ReplaceFileAtomically(path, FormatIni(ini)) ? TRUE : FALSE;
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kernel/kernel_internal.h"
@@ -22,7 +23,21 @@ struct Key {
   std::string path;  // "" is the root, never stored
   std::string value;
 };
-using Db = std::vector<Key>;
+
+// The keys in file order, found by their path (ignoring case) through an
+// index, so a database of many keys reads in linear time.
+struct Db {
+  std::vector<Key> keys;
+  std::unordered_map<std::string, size_t> index;  // lower-case path -> position in keys
+  void Add(const std::string& path) {
+    index.emplace(ToLower(path), keys.size());
+    keys.push_back({path, ""});
+  }
+  void Reindex() {
+    index.clear();
+    for (size_t i = 0; i < keys.size(); ++i) index.emplace(ToLower(keys[i].path), i);
+  }
+};
 
 std::mutex g_m;
 std::map<uintptr_t, std::string>& Open() {
@@ -96,9 +111,8 @@ std::string Parent(const std::string& path) {
 }
 
 Key* Find(Db& db, std::string_view path) {
-  for (auto& k : db)
-    if (EqualsIgnoreCase(k.path, path)) return &k;
-  return nullptr;
+  auto it = db.index.find(ToLower(path));
+  return it == db.index.end() ? nullptr : &db.keys[it->second];
 }
 
 // Makes the key and every key above it; true when something was added.
@@ -108,7 +122,7 @@ bool Create(Db& db, const std::string& path) {
   for (size_t n = 1; n <= parts.size(); ++n) {
     std::string p = Join(parts, n);
     if (!Find(db, p)) {
-      db.push_back({p, ""});
+      db.Add(p);
       added = true;
     }
   }
@@ -140,7 +154,7 @@ Db Load() {
 
 bool Save(const Db& db) {
   std::string out = "# registration database: key path=value\n";
-  for (const auto& k : db) out += Escape(k.path, true) + "=" + Escape(k.value, false) + "\n";
+  for (const auto& k : db.keys) out += Escape(k.path, true) + "=" + Escape(k.value, false) + "\n";
   PelquinEnsureFolders();
   return ReplaceFileAtomically(DbPath(), out);
 }
@@ -256,7 +270,7 @@ LONG RegEnumKey(HKEY key, DWORD index, LPSTR buf, DWORD cbBuf) {
   Db db = Load();
   if (!base.empty() && !Find(db, base)) return ERROR_BADKEY;
   DWORD n = 0;
-  for (const auto& k : db) {
+  for (const auto& k : db.keys) {
     if (!EqualsIgnoreCase(Parent(k.path), base)) continue;
     if (n++ == index) {
       size_t sep = k.path.find_last_of('\\');
@@ -278,10 +292,11 @@ LONG RegDeleteKey(HKEY key, LPCSTR subKey) {
   Db db = Load();
   if (!Find(db, path)) return ERROR_BADKEY;
   std::string prefix = path + "\\";
-  std::erase_if(db, [&](const Key& k) {
+  std::erase_if(db.keys, [&](const Key& k) {
     return EqualsIgnoreCase(k.path, path) ||
            (k.path.size() > prefix.size() && EqualsIgnoreCase(std::string_view(k.path).substr(0, prefix.size()), prefix));
   });
+  db.Reindex();
   return Save(db) ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 

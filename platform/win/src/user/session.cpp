@@ -11,10 +11,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -117,37 +119,83 @@ bool ReadEntry(const fs::path& p, Entry* e) {
 
 // ---- Sockets -----------------------------------------------------------------
 
+uint64_t Fnv(const std::string& s) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+// A folder only this user can enter; false when it is someone else's, a
+// link, or open to others and cannot be closed.
+bool PrivateFolder(const std::string& dir) {
+  mkdir(dir.c_str(), 0700);
+  struct stat st;
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return false;
+  return (st.st_mode & 077) == 0 || chmod(dir.c_str(), 0700) == 0;
+}
+
+// Where a program's socket lies: in the session's sock folder, or, when the
+// session folder is too deep for a socket path, under a short name in a
+// private folder of the runtime folder.  Never in the abstract namespace,
+// which has no permissions: another user could bind the name first.
+std::string SocketPath(int pid) {
+  constexpr size_t kMax = sizeof(sockaddr_un::sun_path);
+  std::string path = SessionDir() + "/sock/" + std::to_string(pid);
+  if (path.size() < kMax) return path;
+  char name[96];
+  snprintf(name, sizeof name, "/pelquin-%u/%016llx-%d", (unsigned)getuid(),
+           (unsigned long long)Fnv(SessionDir()), pid);
+  const char* run = getenv("XDG_RUNTIME_DIR");
+  if (run && run[0] == '/' && strlen(run) + strlen(name) < kMax) return std::string(run) + name;
+  return std::string("/tmp") + name;
+}
+
 bool Address(int pid, sockaddr_un* addr, socklen_t* len) {
   memset(addr, 0, sizeof *addr);
   addr->sun_family = AF_UNIX;
-  std::string path = SessionDir() + "/sock/" + std::to_string(pid);
-  if (path.size() < sizeof addr->sun_path) {
-    memcpy(addr->sun_path, path.c_str(), path.size() + 1);
-    *len = (socklen_t)(offsetof(sockaddr_un, sun_path) + path.size() + 1);
-    return true;
-  }
-  // A session folder too deep for a socket path: the abstract namespace,
-  // named by a hash of the folder.
-  size_t h = std::hash<std::string>()(SessionDir());
-  char name[80];
-  int n = snprintf(name, sizeof name, "pelquin-%zx-%d", h, pid);
-  addr->sun_path[0] = 0;
-  memcpy(addr->sun_path + 1, name, (size_t)n);
-  *len = (socklen_t)(offsetof(sockaddr_un, sun_path) + 1 + (size_t)n);
+  std::string path = SocketPath(pid);
+  if (path.size() >= sizeof addr->sun_path) return false;
+  memcpy(addr->sun_path, path.c_str(), path.size() + 1);
+  *len = (socklen_t)(offsetof(sockaddr_un, sun_path) + path.size() + 1);
   return true;
 }
 
+bool SameUser(int fd, int* pid) {
+  ucred peer{};
+  socklen_t peerLen = sizeof peer;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerLen) != 0 || peer.uid != getuid()) return false;
+  if (pid) *pid = peer.pid;
+  return true;
+}
+
+// What one peer program may leave in our queue at a time: past it, its
+// posts are dropped, as a full queue drops posts.
+struct PostBudget {
+  size_t count = 0, bytes = 0;
+};
+constexpr size_t kMaxPostsPerPeer = 2000;
+constexpr size_t kMaxPostBytesPerPeer = 8u << 20;
+// Replies a peer leaves unread: past this it is cut off.
+constexpr size_t kMaxUnsent = 2 * (PELQUIN_MAX_MESSAGE_BYTES + wire::kHeader);
+// Connections taken at a time, in all and from one program.
+constexpr size_t kMaxConnections = 128, kMaxConnectionsPerPeer = 8;
+
 struct Conn {
   int fd = -1;
-  std::string in;
+  int pid = 0;  // the peer's, as the kernel tells it
+  std::string in, out;
   QSocketNotifier* notifier = nullptr;
+  QSocketNotifier* writeNotifier = nullptr;
+  std::shared_ptr<PostBudget> budget;
   bool dead = false;
 };
 
 int g_listen = -1;
+int g_reserveFd = -1;  // given up to refuse a connection when descriptors run out
 QSocketNotifier* g_listenNotifier = nullptr;
 std::vector<std::shared_ptr<Conn>> g_incoming;
 std::map<int, std::shared_ptr<Conn>> g_outgoing;  // by the receiving program's pid
+std::map<int, std::weak_ptr<PostBudget>> g_budgets;  // by the sending program's pid
 uint32_t g_seq = 1;
 
 struct SendContext {
@@ -158,17 +206,22 @@ struct SendContext {
 };
 std::vector<SendContext*> g_sendStack;
 
+void DropNotifier(QSocketNotifier** n) {
+  if (!*n) return;
+  (*n)->setEnabled(false);
+  (*n)->deleteLater();
+  *n = nullptr;
+}
+
 void CloseConn(const std::shared_ptr<Conn>& c) {
   if (c->dead) return;
   c->dead = true;
-  if (c->notifier) {
-    c->notifier->setEnabled(false);
-    c->notifier->deleteLater();
-    c->notifier = nullptr;
-  }
+  DropNotifier(&c->notifier);
+  DropNotifier(&c->writeNotifier);
   if (c->fd >= 0) close(c->fd);
   c->fd = -1;
   c->in.clear();
+  c->out.clear();
 }
 
 // Reads what is there without waiting; false at the end of the stream.
@@ -189,17 +242,56 @@ bool ReadSome(const std::shared_ptr<Conn>& c) {
   }
 }
 
+// Sends what is queued for the peer as far as it takes it now, and watches
+// for room for the rest; false when the peer is gone.
+bool Flush(const std::shared_ptr<Conn>& c) {
+  if (c->dead) return false;
+  size_t done = 0;
+  while (done < c->out.size()) {
+    ssize_t n = send(c->fd, c->out.data() + done, c->out.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      done += (size_t)n;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    return false;
+  }
+  c->out.erase(0, done);
+  if (!c->out.empty() && !c->writeNotifier && QCoreApplication::instance()) {
+    c->writeNotifier = new QSocketNotifier((qintptr)c->fd, QSocketNotifier::Write);
+    std::weak_ptr<Conn> weak = c;
+    QObject::connect(c->writeNotifier, &QSocketNotifier::activated, [weak] {
+      if (auto conn = weak.lock(); conn && !Flush(conn)) CloseConn(conn);
+    });
+  }
+  if (c->writeNotifier) c->writeNotifier->setEnabled(!c->out.empty());
+  return true;
+}
+
+// Queues a frame for the peer without ever waiting on it: a peer that leaves
+// too much unread is cut off.
+bool Queue(const std::shared_ptr<Conn>& c, const std::string& frame) {
+  if (c->dead || c->out.size() + frame.size() > kMaxUnsent) return false;
+  c->out += frame;
+  return Flush(c);
+}
+
 void ProcessConn(const std::shared_ptr<Conn>& c);
 void AcceptAll();
 
-// Reads every incoming connection that has data; with handle, also acts on it.
+// Reads every incoming connection that has data, and sends what waits for
+// those that have room; with handle, also acts on what came.
 void ServiceIncoming(const std::vector<pollfd>& fds, size_t firstIncoming, bool handle) {
   if (g_listen >= 0 && fds.size() > 0 && fds[0].fd == g_listen && (fds[0].revents & POLLIN)) AcceptAll();
   std::vector<std::shared_ptr<Conn>> ready;
   for (size_t i = firstIncoming; i < fds.size(); ++i) {
-    if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    if (!fds[i].revents) continue;
     for (auto& c : g_incoming)
-      if (c->fd == fds[i].fd) ready.push_back(c);
+      if (c->fd == fds[i].fd) {
+        if ((fds[i].revents & POLLOUT) && !Flush(c)) CloseConn(c);
+        if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) ready.push_back(c);
+      }
   }
   for (auto& c : ready) {
     bool open = ReadSome(c);
@@ -210,51 +302,35 @@ void ServiceIncoming(const std::vector<pollfd>& fds, size_t firstIncoming, bool 
                    g_incoming.end());
 }
 
-std::vector<pollfd> PollSet(int extraFd, short extraEvents) {
+short Events(const std::shared_ptr<Conn>& c) { return (short)(POLLIN | (c->out.empty() ? 0 : POLLOUT)); }
+
+std::vector<pollfd> PollSet(const std::shared_ptr<Conn>& extra) {
   std::vector<pollfd> fds;
   fds.push_back({g_listen, POLLIN, 0});
-  if (extraFd >= 0) fds.push_back({extraFd, extraEvents, 0});
+  fds.push_back({extra->fd, Events(extra), 0});
   for (auto& c : g_incoming)
-    if (!c->dead) fds.push_back({c->fd, POLLIN, 0});
+    if (!c->dead) fds.push_back({c->fd, Events(c), 0});
   return fds;
-}
-
-// Writes a whole frame.  While the peer's buffer is full this keeps reading
-// what others write to us (without acting on it), so two programs writing
-// to each other at once both get through.
-bool WriteAll(const std::shared_ptr<Conn>& c, const std::string& data, int peerPid) {
-  size_t done = 0;
-  while (done < data.size()) {
-    if (c->dead) return false;
-    ssize_t n = send(c->fd, data.data() + done, data.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      done += (size_t)n;
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-    auto fds = PollSet(c->fd, POLLOUT);
-    int r = poll(fds.data(), fds.size(), 1000);
-    if (r == 0 && !ProcessAlive(peerPid)) return false;
-    if (r > 0) ServiceIncoming(fds, 2, false);
-  }
-  return true;
 }
 
 std::shared_ptr<Conn> Connect(int pid) {
   auto it = g_outgoing.find(pid);
   if (it != g_outgoing.end() && !it->second->dead) return it->second;
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return nullptr;
   sockaddr_un addr;
   socklen_t len;
-  Address(pid, &addr, &len);
-  if (connect(fd, (sockaddr*)&addr, len) != 0) {
+  if (!Address(pid, &addr, &len)) return nullptr;
+  // Non-blocking: a program that never accepts makes connect fail, not wait.
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return nullptr;
+  int peerPid = 0;
+  // The socket must be that program's: another user's is not spoken to.
+  if (connect(fd, (sockaddr*)&addr, len) != 0 || !SameUser(fd, &peerPid) || peerPid != pid) {
     close(fd);
     return nullptr;
   }
   auto c = std::make_shared<Conn>();
   c->fd = fd;
+  c->pid = pid;
   g_outgoing[pid] = c;
   return c;
 }
@@ -267,20 +343,46 @@ void OnIncomingReadable(const std::shared_ptr<Conn>& c) {
                    g_incoming.end());
 }
 
+std::shared_ptr<PostBudget> BudgetOf(int pid) {
+  auto& weak = g_budgets[pid];
+  auto b = weak.lock();
+  if (!b) weak = b = std::make_shared<PostBudget>();
+  return b;
+}
+
+// Takes one waiting connection when no descriptor is left, only to close it,
+// so the listening socket does not stay ready for ever.
+void RefuseOneWithReserve() {
+  if (g_reserveFd < 0) return;
+  close(g_reserveFd);
+  int fd = accept4(g_listen, nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd >= 0) close(fd);
+  g_reserveFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
 void AcceptAll() {
-  for (;;) {
+  for (int round = 0; round < 256; ++round) {
     int fd = accept4(g_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) return;
-    // Only programs of the same user take part in a session: the socket may
-    // sit in the abstract namespace, which has no file permissions.
-    ucred peer{};
-    socklen_t peerLen = sizeof peer;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerLen) != 0 || peer.uid != getuid()) {
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EMFILE || errno == ENFILE) RefuseOneWithReserve();
+      return;
+    }
+    // Only programs of the same user take part in a session, each with a
+    // few connections at most.
+    int pid = 0;
+    g_incoming.erase(std::remove_if(g_incoming.begin(), g_incoming.end(), [](auto& c) { return c->dead; }),
+                     g_incoming.end());
+    if (!SameUser(fd, &pid) || g_incoming.size() >= kMaxConnections ||
+        (size_t)std::count_if(g_incoming.begin(), g_incoming.end(), [&](auto& c) { return c->pid == pid; }) >=
+            kMaxConnectionsPerPeer) {
       close(fd);
       continue;
     }
     auto c = std::make_shared<Conn>();
     c->fd = fd;
+    c->pid = pid;
+    c->budget = BudgetOf(pid);
     if (QCoreApplication::instance()) {
       c->notifier = new QSocketNotifier((qintptr)fd, QSocketNotifier::Read);
       std::weak_ptr<Conn> weak = c;
@@ -302,19 +404,117 @@ void CleanUpAtExit() {
 
 // ---- Descriptors -------------------------------------------------------------
 
+// Beyond the wire's kinds: messages never taken from another program, and
+// messages taken only with both parameters 0 (given anything else, the
+// window procedure would write through them).
+constexpr int kRefused = -1, kZeroOnly = -2;
+
 struct Descriptor {
   int kind;
   DWORD size;
 };
 
-std::map<UINT, Descriptor>& Descriptors() {
-  static std::map<UINT, Descriptor> table = {
-      {WM_SETTEXT, {wire::kText, kMaxText}}, {WM_GETTEXT, {wire::kTextOut, 0}},
-      {WM_GETTEXTLENGTH, {wire::kValue, 0}}, {WM_COMMAND, {wire::kValue, 0}},
-      {WM_CLOSE, {wire::kValue, 0}},         {WM_NULL, {wire::kValue, 0}},
-      {WM_WININICHANGE, {wire::kText, kMaxText}}, {WM_DEVMODECHANGE, {wire::kText, kMaxText}},
-      {PQ_WM_GETCLASSNAME, {wire::kTextOut, 0}},  {PQ_WM_SAVEIMAGE, {wire::kText, kMaxText}},
+constexpr Descriptor kPlain{wire::kValue, 0}, kInText{wire::kText, kMaxText}, kNo{kRefused, 0},
+    kZero{kZeroOnly, 0};
+
+// The standard messages another program may send to any window: those whose
+// parameters are plain numbers (keys included), and texts in and out.  Every other standard
+// message, and every message of the class library (0x0360..0x037F), can
+// carry a pointer and is refused.
+const std::map<UINT, Descriptor>& StandardMessages() {
+  static const std::map<UINT, Descriptor> table = {
+      {WM_NULL, kPlain},           {WM_SETTEXT, kInText},      {WM_GETTEXT, {wire::kTextOut, 0}},
+      {WM_GETTEXTLENGTH, kPlain},  {WM_CLOSE, kPlain},         {WM_QUERYENDSESSION, kPlain},
+      {WM_ENDSESSION, kPlain},     {WM_SYSCOLORCHANGE, kPlain}, {WM_WININICHANGE, kInText},
+      {WM_DEVMODECHANGE, kInText}, {WM_ACTIVATEAPP, kPlain},   {WM_FONTCHANGE, kPlain},
+      {WM_TIMECHANGE, kPlain},     {WM_CANCELMODE, kPlain},    {WM_GETFONT, kPlain},
+      {WM_COMMAND, kPlain},        {WM_SYSCOMMAND, kPlain},    {WM_CUT, kPlain},
+      {WM_COPY, kPlain},           {WM_PASTE, kPlain},         {WM_CLEAR, kPlain},
+      {WM_UNDO, kPlain},           {WM_KEYDOWN, kPlain},       {WM_KEYUP, kPlain},
+      {WM_CHAR, kPlain},           {WM_DEADCHAR, kPlain},      {WM_SYSKEYDOWN, kPlain},
+      {WM_SYSKEYUP, kPlain},       {WM_SYSCHAR, kPlain},       {WM_SYSDEADCHAR, kPlain},
+      {WM_NEXTDLGCTL, kPlain},  // a window handle or a direction: found, not followed
+      // The platform's own, answered before any window procedure.
+      {PQ_WM_WINDOWQUERY, kPlain}, {PQ_WM_GETCLASSNAME, {wire::kTextOut, 0}}, {PQ_WM_SAVEIMAGE, kInText},
   };
+  return table;
+}
+
+// The standard controls' own messages (numbers other windows use for their
+// private messages), by class.
+const std::map<UINT, Descriptor>* ControlMessages(const std::string& cls) {
+  static const std::map<UINT, Descriptor> button = {
+      {BM_GETCHECK, kPlain}, {BM_SETCHECK, kPlain}, {BM_GETSTATE, kPlain},
+      {BM_SETSTATE, kPlain}, {BM_SETSTYLE, kPlain}, {BM_CLICK, kPlain},
+  };
+  static const std::map<UINT, Descriptor> edit = {
+      {EM_GETSEL, kZero},          {EM_SETSEL, kPlain},           {EM_LINESCROLL, kPlain},
+      {EM_GETMODIFY, kPlain},      {EM_SETMODIFY, kPlain},        {EM_GETLINECOUNT, kPlain},
+      {EM_LINEINDEX, kPlain},      {EM_LINELENGTH, kPlain},       {EM_REPLACESEL, kInText},
+      {EM_LIMITTEXT, kPlain},      {EM_CANUNDO, kPlain},          {EM_UNDO, kPlain},
+      {EM_FMTLINES, kPlain},       {EM_LINEFROMCHAR, kPlain},     {EM_SETPASSWORDCHAR, kPlain},
+      {EM_EMPTYUNDOBUFFER, kPlain}, {EM_GETFIRSTVISIBLELINE, kPlain}, {EM_SETREADONLY, kPlain},
+      {EM_GETPASSWORDCHAR, kPlain},
+  };
+  // Item data is left out: an owner may keep pointers there.
+  static const std::map<UINT, Descriptor> listbox = {
+      {LB_ADDSTRING, kInText},     {LB_INSERTSTRING, kInText},   {LB_DELETESTRING, kPlain},
+      {LB_RESETCONTENT, kPlain},   {LB_SETSEL, kPlain},          {LB_SETCURSEL, kPlain},
+      {LB_GETSEL, kPlain},         {LB_GETCURSEL, kPlain},       {LB_GETTEXT, {wire::kListTextOut, 0}},
+      {LB_GETTEXTLEN, kPlain},     {LB_GETCOUNT, kPlain},        {LB_SELECTSTRING, kInText},
+      {LB_GETTOPINDEX, kPlain},    {LB_FINDSTRING, kInText},     {LB_GETSELCOUNT, kPlain},
+      {LB_GETHORIZONTALEXTENT, kPlain}, {LB_SETHORIZONTALEXTENT, kPlain}, {LB_SETCOLUMNWIDTH, kPlain},
+      {LB_SETTOPINDEX, kPlain},    {LB_SELITEMRANGE, kPlain},    {LB_SETCARETINDEX, kPlain},
+      {LB_GETCARETINDEX, kPlain},  {LB_SETITEMHEIGHT, kPlain},   {LB_GETITEMHEIGHT, kPlain},
+      {LB_FINDSTRINGEXACT, kInText},
+  };
+  static const std::map<UINT, Descriptor> combobox = {
+      {CB_GETEDITSEL, kZero},      {CB_LIMITTEXT, kPlain},       {CB_SETEDITSEL, kPlain},
+      {CB_ADDSTRING, kInText},     {CB_DELETESTRING, kPlain},    {CB_GETCOUNT, kPlain},
+      {CB_GETCURSEL, kPlain},      {CB_GETLBTEXT, {wire::kListTextOut, 0}}, {CB_GETLBTEXTLEN, kPlain},
+      {CB_INSERTSTRING, kInText},  {CB_RESETCONTENT, kPlain},    {CB_FINDSTRING, kInText},
+      {CB_SELECTSTRING, kInText},  {CB_SETCURSEL, kPlain},       {CB_SHOWDROPDOWN, kPlain},
+      {CB_SETITEMHEIGHT, kPlain},  {CB_GETITEMHEIGHT, kPlain},   {CB_SETEXTENDEDUI, kPlain},
+      {CB_GETEXTENDEDUI, kPlain},  {CB_GETDROPPEDSTATE, kPlain}, {CB_FINDSTRINGEXACT, kInText},
+  };
+  static const std::map<UINT, Descriptor> scrollbar = {
+      {SBM_SETPOS, kPlain}, {SBM_GETPOS, kPlain}, {SBM_SETRANGE, kPlain}, {SBM_SETRANGEREDRAW, kPlain},
+  };
+  static const std::map<UINT, Descriptor> statics = {{STM_GETICON, kPlain}};
+  static const std::map<std::string, const std::map<UINT, Descriptor>*> byClass = {
+      {"button", &button},       {"edit", &edit},           {"listbox", &listbox},
+      {"combobox", &combobox},   {"scrollbar", &scrollbar}, {"static", &statics},
+  };
+  auto it = byClass.find(Lower(cls));
+  return it == byClass.end() ? nullptr : it->second;
+}
+
+// Messages a program may describe for itself: not the standard ones, which
+// have their meaning everywhere.
+bool IsSystemMessage(UINT msg) {
+  if (StandardMessages().count(msg)) return true;
+  if (msg >= 0x0360 && msg <= 0x037F) return true;  // the class library's
+  switch (msg) {
+    case WM_CREATE: case WM_DESTROY: case WM_MOVE: case WM_SIZE: case WM_ACTIVATE: case WM_SETFOCUS:
+    case WM_KILLFOCUS: case WM_ENABLE: case WM_SETREDRAW: case WM_PAINT: case WM_QUIT: case WM_QUERYOPEN:
+    case WM_ERASEBKGND: case WM_SHOWWINDOW: case WM_CTLCOLOR: case WM_SETCURSOR: case WM_MOUSEACTIVATE:
+    case WM_CHILDACTIVATE: case WM_QUEUESYNC: case WM_GETMINMAXINFO: case WM_PAINTICON: case WM_ICONERASEBKGND:
+    case WM_SPOOLERSTATUS: case WM_DRAWITEM: case WM_MEASUREITEM: case WM_DELETEITEM:
+    case WM_VKEYTOITEM: case WM_CHARTOITEM: case WM_SETFONT: case WM_QUERYDRAGICON: case WM_COMPAREITEM:
+    case WM_COMPACTING: case WM_COMMNOTIFY: case WM_WINDOWPOSCHANGING: case WM_WINDOWPOSCHANGED: case WM_POWER:
+    case WM_INITDIALOG: case WM_TIMER: case WM_HSCROLL: case WM_VSCROLL: case WM_INITMENU: case WM_INITMENUPOPUP:
+    case WM_MENUSELECT: case WM_MENUCHAR: case WM_ENTERIDLE: case WM_PARENTNOTIFY: case WM_MDICREATE:
+    case WM_MDIDESTROY: case WM_MDIACTIVATE: case WM_DROPFILES: case WM_RENDERFORMAT: case WM_RENDERALLFORMATS:
+    case WM_DESTROYCLIPBOARD: case WM_QUERYNEWPALETTE: case WM_PALETTEISCHANGING: case WM_PALETTECHANGED:
+      return true;
+  }
+  return (msg >= WM_NCCREATE && msg <= WM_NCMBUTTONDBLCLK) || (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) ||
+         (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST);
+}
+
+// The program's own messages, as it described them.
+std::map<UINT, Descriptor>& Descriptors() {
+  static std::map<UINT, Descriptor> table;
   return table;
 }
 
@@ -324,73 +524,47 @@ std::map<std::pair<UINT, WPARAM>, Descriptor>& ParamDescriptors() {
   return table;
 }
 
-// Standard messages whose lParam points into the sender's memory.  From
-// another program they come only as described; as a bare number they would
-// be followed by the window procedure, so they are refused.
-bool CarriesPointer(UINT msg, const std::string& cls) {
-  switch (msg) {
-    case WM_CREATE: case WM_NCCREATE: case WM_NCCALCSIZE: case WM_GETMINMAXINFO: case WM_WINDOWPOSCHANGING:
-    case WM_WINDOWPOSCHANGED: case WM_DRAWITEM: case WM_MEASUREITEM: case WM_DELETEITEM: case WM_COMPAREITEM:
-    case WM_MDICREATE:
-      return true;
+// How a message to a window of class cls crosses: the control's own
+// messages first, then the standard ones, then what this program described.
+// Anything else is refused; a sender packs it as a plain value and leaves
+// the judgement to the receiver.
+Descriptor Describe(UINT msg, const std::string& cls, WPARAM wParam) {
+  if (auto* control = ControlMessages(cls); control && msg >= WM_USER) {
+    auto it = control->find(msg);
+    if (it != control->end()) return it->second;
   }
-  std::string c = Lower(cls);
-  if (c == "edit")
-    return msg == EM_GETRECT || msg == EM_SETRECT || msg == EM_SETRECTNP || msg == EM_REPLACESEL ||
-           msg == EM_GETLINE || msg == EM_SETTABSTOPS;
-  if (c == "listbox")
-    return msg == LB_INSERTSTRING || msg == LB_SELECTSTRING || msg == LB_DIR || msg == LB_FINDSTRING ||
-           msg == LB_GETSELITEMS || msg == LB_SETTABSTOPS || msg == LB_GETITEMRECT || msg == LB_FINDSTRINGEXACT;
-  if (c == "combobox")
-    return msg == CB_ADDSTRING || msg == CB_DIR || msg == CB_GETLBTEXT || msg == CB_INSERTSTRING ||
-           msg == CB_FINDSTRING || msg == CB_SELECTSTRING || msg == CB_GETDROPPEDCONTROLRECT ||
-           msg == CB_FINDSTRINGEXACT;
-  return false;
-}
-
-bool IsBuiltIn(UINT msg) {
-  switch (msg) {
-    case WM_SETTEXT: case WM_GETTEXT: case WM_GETTEXTLENGTH: case WM_COMMAND: case WM_CLOSE: case WM_NULL:
-    case WM_WININICHANGE: case WM_DEVMODECHANGE: case PQ_WM_WINDOWQUERY: case PQ_WM_GETCLASSNAME: case PQ_WM_SAVEIMAGE:
-      return true;
-  }
-  return false;
-}
-
-// List-box messages share their numbers with private WM_USER messages of
-// other windows, so they carry list-box descriptors only to a list box.
-bool IsListBoxMessage(UINT msg) {
-  return msg == LB_ADDSTRING || msg == LB_GETCOUNT || msg == LB_GETTEXT || msg == LB_GETTEXTLEN;
-}
-
-Descriptor Describe(UINT msg, bool listBox, WPARAM wParam) {
-  if (listBox && IsListBoxMessage(msg)) {
-    if (msg == LB_ADDSTRING) return {wire::kText, kMaxText};
-    if (msg == LB_GETTEXT) return {wire::kListTextOut, 0};
-    return {wire::kValue, 0};
-  }
+  auto st = StandardMessages().find(msg);
+  if (st != StandardMessages().end()) return st->second;
+  if (IsSystemMessage(msg)) return kNo;
   auto pit = ParamDescriptors().find({msg, wParam});
   if (pit != ParamDescriptors().end()) return pit->second;
   auto it = Descriptors().find(msg);
-  return it == Descriptors().end() ? Descriptor{wire::kValue, 0} : it->second;
+  return it == Descriptors().end() ? kNo : it->second;
 }
 
-std::string ClassesDir() { return SessionDir() + "/classes"; }
+// The control messages' numbers.
+bool InControlRange(UINT msg) { return msg >= WM_USER && msg < WM_USER + 0x40; }
 
-bool IsListBoxClass(const std::string& name) { return Lower(name) == "listbox"; }
-
-// Whether another program's window is a list box, as its program published.
-bool ForeignIsListBox(HWND hwnd) {
-  std::string path = ClassesDir() + "/" + std::to_string(HandleValue(hwnd));
-  std::ifstream f(path);
-  std::string cls;
-  std::getline(f, cls);
-  return IsListBoxClass(cls);
+// Whether the sender must know the receiving window's class to pack the
+// message: only when some control, or this program, takes more than numbers
+// with that number.
+bool NeedsClass(UINT msg) {
+  if (!InControlRange(msg)) return false;
+  if (Descriptors().count(msg)) return true;
+  auto pit = ParamDescriptors().lower_bound({msg, 0});
+  if (pit != ParamDescriptors().end() && pit->first.first == msg) return true;
+  for (const char* cls : {"button", "edit", "listbox", "combobox", "scrollbar", "static"}) {
+    auto* table = ControlMessages(cls);
+    auto it = table->find(msg);
+    if (it != table->end() && it->second.kind != wire::kValue) return true;
+  }
+  return false;
 }
 
 // Builds the request's lParam part; false when the sender's own data is bad.
-bool PackLParam(UINT msg, WPARAM wParam, LPARAM lParam, bool posting, bool listBox, wire::Frame* f) {
-  Descriptor d = Describe(msg, listBox, wParam);
+bool PackLParam(UINT msg, WPARAM wParam, LPARAM lParam, bool posting, const std::string& cls, wire::Frame* f) {
+  Descriptor d = Describe(msg, cls, wParam);
+  if (d.kind == kRefused || d.kind == kZeroOnly) d = kPlain;
   f->kind = (uint8_t)d.kind;
   f->lParam = 0;
   switch (d.kind) {
@@ -434,13 +608,23 @@ bool PackLParam(UINT msg, WPARAM wParam, LPARAM lParam, bool posting, bool listB
 
 // Checks a request against this program's table; on success gives the lParam
 // to hand to the window procedure (pointing into *payload for copied data).
-bool UnpackLParam(const wire::Frame& f, const std::string& cls, std::shared_ptr<std::vector<char>>* payload,
+bool UnpackLParam(const wire::Frame& f, const Window* w, std::shared_ptr<std::vector<char>>* payload,
                   LPARAM* lParam) {
-  Descriptor d = Describe(f.msg, IsListBoxClass(cls), (WPARAM)f.wParam);
+  std::string cls = w ? w->cls->name : std::string();
+  Descriptor d = Describe(f.msg, cls, (WPARAM)f.wParam);
   *lParam = 0;
+  if (d.kind == kRefused) return false;
+  if (d.kind == kZeroOnly) return f.kind == wire::kValue && f.wParam == 0 && f.lParam == 0 && f.data.empty();
+  // Strings into an owner-drawn list without strings would become its item data.
+  if (d.kind == wire::kText && w && InControlRange(f.msg) && (Lower(cls) == "listbox" || Lower(cls) == "combobox")) {
+    bool listBox = Lower(cls) == "listbox";
+    DWORD ownerDraw = listBox ? (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE) : (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE);
+    DWORD hasStrings = listBox ? LBS_HASSTRINGS : CBS_HASSTRINGS;
+    if ((w->style & ownerDraw) && !(w->style & hasStrings)) return false;
+  }
   if (f.kind == wire::kValue) {
-    if (d.kind == wire::kValue && f.lParam != 0 && CarriesPointer(f.msg, cls)) return false;
-    if (d.kind == wire::kGlobal) return GlobalSize((HGLOBAL)(intptr_t)f.lParam) != 0;
+    if (d.kind == wire::kGlobal) return f.data.empty() && GlobalSize((HGLOBAL)(intptr_t)f.lParam) != 0 &&
+                                       (*lParam = (LPARAM)f.lParam, true);
     if (d.kind != wire::kValue && f.lParam != 0) return false;  // a number where a pointer belongs
     if (!f.data.empty()) return false;
     *lParam = (d.kind == wire::kValue) ? (LPARAM)f.lParam : 0;
@@ -488,7 +672,36 @@ void WriteReply(SendContext& ctx, LRESULT result) {
     size_t n = strnlen(b.data(), b.size());
     r.data.assign(b.data(), n + 1);
   }
-  if (ctx.conn && !ctx.conn->dead) WriteAll(ctx.conn, wire::Encode(r), (int)ctx.request.pid);
+  // Never waits for the peer: one that does not read its replies is dropped.
+  if (ctx.conn && !ctx.conn->dead && !Queue(ctx.conn, wire::Encode(r))) CloseConn(ctx.conn);
+}
+
+// The payload of a posted message, counted against its sender's budget
+// until the message leaves the queue; null when the budget is spent.
+struct BudgetedData {
+  BudgetedData(std::shared_ptr<PostBudget> b, size_t n, std::shared_ptr<std::vector<char>> p)
+      : budget(std::move(b)), bytes(n), payload(std::move(p)) {
+    ++budget->count;
+    budget->bytes += bytes;
+  }
+  BudgetedData(const BudgetedData&) = delete;
+  BudgetedData& operator=(const BudgetedData&) = delete;
+  std::shared_ptr<PostBudget> budget;
+  size_t bytes;
+  std::shared_ptr<std::vector<char>> payload;
+  ~BudgetedData() {
+    --budget->count;
+    budget->bytes -= bytes;
+  }
+};
+
+std::shared_ptr<std::vector<char>> BudgetedPayload(const std::shared_ptr<PostBudget>& budget,
+                                                   std::shared_ptr<std::vector<char>> payload) {
+  if (!payload) payload = std::make_shared<std::vector<char>>();
+  size_t bytes = payload->size() + 64;  // a queued message costs something even with no data
+  if (budget->count >= kMaxPostsPerPeer || budget->bytes + bytes > kMaxPostBytesPerPeer) return nullptr;
+  auto holder = std::make_shared<BudgetedData>(budget, bytes, std::move(payload));
+  return std::shared_ptr<std::vector<char>>(holder, holder->payload.get());
 }
 
 void HandleRequest(const std::shared_ptr<Conn>& c, const wire::Frame& f) {
@@ -496,16 +709,17 @@ void HandleRequest(const std::shared_ptr<Conn>& c, const wire::Frame& f) {
   Window* w = Find(hwnd);
   bool toQueue = f.type == wire::kPost && f.hwnd == 0;  // PostAppMessage
   bool ok = toQueue || (w && !w->desktop && !w->destroying);
-  std::shared_ptr<std::vector<char>> payload;
-  LPARAM lParam = 0;
-  if (ok) ok = UnpackLParam(f, w ? w->cls->name : std::string(), &payload, &lParam);
-  if (f.type == wire::kPost) {
-    if (ok) QueuePosted(hwnd, f.msg, (WPARAM)f.wParam, lParam, payload);
-    return;
-  }
   SendContext ctx;
   ctx.conn = c;
   ctx.request = f;
+  std::shared_ptr<std::vector<char>> payload;
+  LPARAM lParam = 0;
+  if (ok) ok = UnpackLParam(f, w, &payload, &lParam);
+  if (f.type == wire::kPost) {
+    if (ok && c->budget) payload = BudgetedPayload(c->budget, std::move(payload));
+    if (ok && payload) QueuePosted(hwnd, f.msg, (WPARAM)f.wParam, lParam, payload);
+    return;
+  }
   if (!ok) {
     WriteReply(ctx, 0);
     return;
@@ -520,7 +734,8 @@ void HandleRequest(const std::shared_ptr<Conn>& c, const wire::Frame& f) {
     lParam = (LPARAM)out.data();
     ctx.outBuffer = size ? &out : nullptr;
   } else if (f.kind == wire::kListTextOut) {
-    LRESULT len = CallProc(hwnd, LB_GETTEXTLEN, wParam, 0);
+    UINT lengthMsg = f.msg == CB_GETLBTEXT ? CB_GETLBTEXTLEN : LB_GETTEXTLEN;
+    LRESULT len = CallProc(hwnd, lengthMsg, wParam, 0);
     if (len < 0 || (size_t)len >= kMaxText || !Find(hwnd)) {
       WriteReply(ctx, len < 0 ? len : 0);
       return;
@@ -549,6 +764,67 @@ void ProcessConn(const std::shared_ptr<Conn>& c) {
   }
 }
 
+// Sends a request and waits for its answer, answering meanwhile what is
+// sent to us; false when the program is gone or its stream went bad.
+bool Transact(int pid, const wire::Frame& f, wire::Frame* reply) {
+  EnsureListening();
+  auto c = Connect(pid);
+  if (!c) return false;
+  if (Queue(c, wire::Encode(f))) {
+    for (;;) {
+      wire::Parse p = wire::Decode(c->in, reply, PELQUIN_MAX_MESSAGE_BYTES);
+      if (p == wire::Parse::kBad) break;
+      if (p == wire::Parse::kFrame) {
+        if (reply->type != wire::kReply || reply->seq != f.seq) continue;  // a late answer to an earlier wait
+        return true;
+      }
+      auto fds = PollSet(c);
+      int n = poll(fds.data(), fds.size(), 1000);
+      if (n < 0 && errno != EINTR) break;
+      if (n == 0) {
+        if (!ProcessAlive(pid)) break;
+        continue;
+      }
+      if ((fds[1].revents & POLLOUT) && !Flush(c)) break;
+      if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+        if (!ReadSome(c)) {
+          // Take what came before the end, then give up if no answer is in it.
+          wire::Frame last;
+          std::string copy = c->in;
+          bool found = false;
+          while (wire::Decode(copy, &last, PELQUIN_MAX_MESSAGE_BYTES) == wire::Parse::kFrame)
+            if (last.type == wire::kReply && last.seq == f.seq) found = true;
+          if (!found) break;
+        }
+      }
+      ServiceIncoming(fds, 2, true);
+    }
+  }
+  CloseConn(c);
+  g_outgoing.erase(pid);
+  return false;
+}
+
+wire::Frame Request(uint8_t type, HWND hwnd, UINT msg, WPARAM wParam) {
+  wire::Frame f;
+  f.type = type;
+  f.seq = g_seq++;
+  f.hwnd = HandleValue(hwnd);
+  f.msg = msg;
+  f.wParam = wParam;
+  f.pid = (uint32_t)getpid();
+  return f;
+}
+
+// The class of another program's window, asked of it, for the messages
+// whose meaning depends on it.
+std::string ForeignClass(int pid, HWND hwnd) {
+  wire::Frame f = Request(wire::kSend, hwnd, PQ_WM_GETCLASSNAME, 256), r;
+  f.kind = wire::kTextOut;
+  if (!Transact(pid, f, &r) || r.lParam <= 0 || r.data.empty() || r.data.back() != 0) return {};
+  return Lower(std::string(r.data.data(), strnlen(r.data.data(), r.data.size())));
+}
+
 }  // namespace
 
 void EnsureListening() {
@@ -556,20 +832,22 @@ void EnsureListening() {
   std::string dir = SessionDir();
   if (dir.empty()) return;
   std::error_code ec;
-  fs::create_directories(dir + "/sock", ec);
   fs::create_directories(dir + "/windows", ec);
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return;
   sockaddr_un addr;
   socklen_t len;
-  Address(getpid(), &addr, &len);
-  if (addr.sun_path[0]) unlink(addr.sun_path);  // left by an ended program with our pid
+  if (!Address(getpid(), &addr, &len)) return;
+  // The socket's folder is this user's alone, or no socket is made.
+  if (!PrivateFolder(fs::path(addr.sun_path).parent_path().string())) return;
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return;
+  unlink(addr.sun_path);  // left by an ended program with our pid
   if (bind(fd, (sockaddr*)&addr, len) != 0 || listen(fd, 64) != 0) {
     close(fd);
     return;
   }
   g_listen = fd;
-  if (addr.sun_path[0]) g_ownSocket = addr.sun_path;
+  g_ownSocket = addr.sun_path;
+  if (g_reserveFd < 0) g_reserveFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
   static bool registered = false;
   if (!registered) {
     registered = true;
@@ -578,23 +856,6 @@ void EnsureListening() {
   EnsureApplication();
   g_listenNotifier = new QSocketNotifier((qintptr)fd, QSocketNotifier::Read);
   QObject::connect(g_listenNotifier, &QSocketNotifier::activated, [] { AcceptAll(); });
-}
-
-void PublishClass(Window* w) {
-  if (!w || !IsListBoxClass(w->cls->name)) return;
-  std::error_code ec;
-  fs::create_directories(ClassesDir(), ec);
-  std::string path = ClassesDir() + "/" + std::to_string(HandleValue(w->hwnd));
-  std::ofstream f(path, std::ios::trunc);
-  f << Lower(w->cls->name) << "\n";
-  g_ownEntries.push_back(path);
-}
-
-void UnpublishClass(Window* w) {
-  if (!w || !IsListBoxClass(w->cls->name)) return;
-  std::string path = ClassesDir() + "/" + std::to_string(HandleValue(w->hwnd));
-  unlink(path.c_str());
-  g_ownEntries.erase(std::remove(g_ownEntries.begin(), g_ownEntries.end(), path), g_ownEntries.end());
 }
 
 void PublishWindow(Window* w) {
@@ -642,97 +903,49 @@ bool IsForeignWindow(HWND hwnd) {
 LRESULT SendToProgram(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool* ok) {
   *ok = false;
   int pid = PelquinHandleOwner(HandleValue(hwnd));
-  wire::Frame f;
-  f.type = wire::kSend;
-  f.seq = g_seq++;
-  f.hwnd = HandleValue(hwnd);
-  f.msg = msg;
-  f.wParam = wParam;
-  f.pid = (uint32_t)getpid();
-  bool listBox = IsListBoxMessage(msg) && ForeignIsListBox(hwnd);
-  if (!PackLParam(msg, wParam, lParam, false, listBox, &f)) return 0;
-  EnsureListening();
-  auto c = Connect(pid);
-  if (!c) return 0;
-  if (!WriteAll(c, wire::Encode(f), pid)) {
-    CloseConn(c);
-    g_outgoing.erase(pid);
-    return 0;
+  wire::Frame f = Request(wire::kSend, hwnd, msg, wParam), r;
+  std::string cls = NeedsClass(msg) ? ForeignClass(pid, hwnd) : std::string();
+  if (!PackLParam(msg, wParam, lParam, false, cls, &f)) return 0;
+  if (!Transact(pid, f, &r)) return 0;
+  Descriptor d = Describe(msg, cls, wParam);
+  if (d.kind == wire::kTextOut) {
+    // Never more than the caller's buffer, and always ended inside it.
+    size_t cap = std::min<size_t>(wParam, kMaxText);
+    char* buf = (char*)lParam;
+    if (!cap) return 0;
+    size_t n = std::min(r.data.size(), cap);
+    memcpy(buf, r.data.data(), n);
+    if (n == 0 || buf[n - 1] != 0) buf[std::min(n, cap - 1)] = 0;
+    *ok = true;
+    return (LRESULT)strnlen(buf, cap);
   }
-  // Wait for the answer, answering meanwhile what is sent to us.
-  for (;;) {
-    wire::Frame r;
-    wire::Parse p = wire::Decode(c->in, &r, PELQUIN_MAX_MESSAGE_BYTES);
-    if (p == wire::Parse::kBad) break;
-    if (p == wire::Parse::kFrame) {
-      if (r.type != wire::kReply || r.seq != f.seq) continue;  // a late answer to an earlier wait
-      Descriptor d = Describe(msg, listBox, wParam);
-      if (d.kind == wire::kTextOut) {
-        // Never more than the caller's buffer, and always ended inside it.
-        size_t cap = std::min<size_t>(wParam, kMaxText);
-        char* buf = (char*)lParam;
-        if (!cap) return 0;
-        size_t n = std::min(r.data.size(), cap);
-        memcpy(buf, r.data.data(), n);
-        if (n == 0 || buf[n - 1] != 0) buf[std::min(n, cap - 1)] = 0;
-        *ok = true;
-        return (LRESULT)strnlen(buf, cap);
-      }
-      if (d.kind == wire::kListTextOut) {
-        // The answer must be the text the count says, with its end.
-        if (r.lParam < 0) {
-          *ok = true;
-          return (LRESULT)r.lParam;
-        }
-        if (r.data.size() != (size_t)r.lParam + 1 || r.data.back() != 0 || strnlen(r.data.data(), r.data.size()) != (size_t)r.lParam)
-          return -1;
-        memcpy((char*)lParam, r.data.data(), r.data.size());
-      }
+  if (d.kind == wire::kListTextOut) {
+    // The answer must be the text the count says, with its end.
+    if (r.lParam < 0) {
       *ok = true;
       return (LRESULT)r.lParam;
     }
-    auto fds = PollSet(c->fd, POLLIN);
-    int n = poll(fds.data(), fds.size(), 1000);
-    if (n < 0 && errno != EINTR) break;
-    if (n == 0) {
-      if (!ProcessAlive(pid)) break;
-      continue;
-    }
-    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
-      if (!ReadSome(c)) {
-        // Take what came before the end, then give up if no answer is in it.
-        wire::Frame last;
-        std::string copy = c->in;
-        bool found = false;
-        while (wire::Decode(copy, &last, PELQUIN_MAX_MESSAGE_BYTES) == wire::Parse::kFrame)
-          if (last.type == wire::kReply && last.seq == f.seq) found = true;
-        if (!found) break;
-      }
-    }
-    ServiceIncoming(fds, 2, true);
+    if (r.data.size() != (size_t)r.lParam + 1 || r.data.back() != 0 ||
+        strnlen(r.data.data(), r.data.size()) != (size_t)r.lParam)
+      return -1;
+    memcpy((char*)lParam, r.data.data(), r.data.size());
   }
-  CloseConn(c);
-  g_outgoing.erase(pid);
-  return 0;
+  *ok = true;
+  return (LRESULT)r.lParam;
 }
 
 // A posted message to another program: to one of its windows, or with no
-// window (hwnd 0) to its queue.
+// window (hwnd 0) to its queue.  It never waits for the receiver: one that
+// does not read is cut off and the post fails.
 static BOOL PostToPid(int pid, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!ProcessAlive(pid) || pid == getpid()) return FALSE;
-  wire::Frame f;
-  f.type = wire::kPost;
-  f.seq = g_seq++;
-  f.hwnd = HandleValue(hwnd);
-  f.msg = msg;
-  f.wParam = wParam;
-  f.pid = (uint32_t)getpid();
-  bool listBox = hwnd && IsListBoxMessage(msg) && ForeignIsListBox(hwnd);
-  if (!PackLParam(msg, wParam, lParam, true, listBox, &f)) return FALSE;
+  wire::Frame f = Request(wire::kPost, hwnd, msg, wParam);
+  std::string cls = hwnd && NeedsClass(msg) ? ForeignClass(pid, hwnd) : std::string();
+  if (!PackLParam(msg, wParam, lParam, true, cls, &f)) return FALSE;
   EnsureListening();
   auto c = Connect(pid);
   if (!c) return FALSE;
-  if (!WriteAll(c, wire::Encode(f), pid)) {
+  if (!Queue(c, wire::Encode(f))) {
     CloseConn(c);
     g_outgoing.erase(pid);
     return FALSE;
@@ -785,16 +998,93 @@ bool CheckDescriptor(int kind, DWORD* size) {
 }  // namespace
 
 BOOL PelquinDescribeMessageParam(UINT msg, WPARAM wParam, int kind, DWORD size) {
-  if (IsBuiltIn(msg) || !CheckDescriptor(kind, &size)) return FALSE;
+  if (IsSystemMessage(msg) || !CheckDescriptor(kind, &size)) return FALSE;
   ParamDescriptors()[{msg, wParam}] = {kind, size};
   return TRUE;
 }
 
 BOOL PelquinDescribeMessage(UINT msg, int kind, DWORD size) {
-  if (IsBuiltIn(msg) || !CheckDescriptor(kind, &size)) return FALSE;
+  if (IsSystemMessage(msg) || !CheckDescriptor(kind, &size)) return FALSE;
   Descriptors()[msg] = {kind, size};
   return TRUE;
 }
+
+namespace {
+
+// The entries of the session's window folder as last read: an entry file is
+// read again only when it changed, and the folder only when it changed (or
+// changed so lately that the clock of its stamp could hide a second change).
+struct EntryCache {
+  std::string dir;
+  timespec dirStamp{};
+  bool listed = false;
+  struct Item {
+    ino_t ino;
+    timespec stamp;
+    off_t size;
+    Entry entry;
+    bool usable;  // a valid entry of another program whose handle is its own
+  };
+  std::map<std::string, Item> items;
+};
+
+bool SameStamp(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// The live entries of other programs.
+std::vector<Entry> ForeignEntries() {
+  static EntryCache cache;
+  const std::string dir = WindowsDir();
+  struct stat ds;
+  if (stat(dir.c_str(), &ds) != 0) return {};
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  const bool settled = ds.st_mtim.tv_sec + 1 < now.tv_sec;
+  if (cache.dir != dir || !cache.listed || !SameStamp(cache.dirStamp, ds.st_mtim) || !settled) {
+    std::map<std::string, EntryCache::Item> items;
+    if (DIR* d = opendir(dir.c_str())) {
+      while (dirent* de = readdir(d)) {
+        std::string name = de->d_name;
+        if (name.find('.') != std::string::npos) continue;  // a file being written, or . and ..
+        struct stat st;
+        if (fstatat(dirfd(d), de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        auto old = cache.dir == dir ? cache.items.find(name) : cache.items.end();
+        if (old != cache.items.end() && old->second.ino == st.st_ino && old->second.size == st.st_size &&
+            SameStamp(old->second.stamp, st.st_mtim)) {
+          items.emplace(name, old->second);
+          continue;
+        }
+        EntryCache::Item item{st.st_ino, st.st_mtim, st.st_size, Entry{}, false};
+        item.usable = ReadEntry(fs::path(dir) / name, &item.entry) && item.entry.pid != getpid();
+        // An entry of a program whose handle went elsewhere goes.
+        if (item.usable && PelquinHandleOwner(item.entry.handle) != item.entry.pid) {
+          unlinkat(dirfd(d), de->d_name, 0);
+          continue;
+        }
+        items.emplace(name, item);
+      }
+      closedir(d);
+    }
+    cache.dir = dir;
+    cache.dirStamp = ds.st_mtim;
+    cache.listed = settled;
+    cache.items = std::move(items);
+  }
+  std::vector<Entry> out;
+  for (auto it = cache.items.begin(); it != cache.items.end();) {
+    const EntryCache::Item& item = it->second;
+    if (item.usable && !ProcessAlive(item.entry.pid)) {
+      // An entry of a program that has ended goes.
+      unlink((dir + "/" + it->first).c_str());
+      it = cache.items.erase(it);
+      continue;
+    }
+    if (item.usable) out.push_back(item.entry);
+    ++it;
+  }
+  return out;
+}
+
+}  // namespace
 
 HWND FindWindow(LPCSTR className, LPCSTR title) {
   std::string cls = className && !IS_INTRESOURCE(className) ? className : "";
@@ -807,21 +1097,9 @@ HWND FindWindow(LPCSTR className, LPCSTR title) {
     Window* w = Find(h);
     if (w && !w->destroying && matches(w->cls->name, w->text)) return h;
   }
-  std::error_code ec;
   std::vector<Entry> found;
-  for (auto& de : fs::directory_iterator(WindowsDir(), ec)) {
-    std::string name = de.path().filename().string();
-    if (name.find('.') != std::string::npos) continue;  // a file being written
-    Entry e;
-    if (!ReadEntry(de.path(), &e)) continue;
-    if (e.pid == getpid()) continue;
-    // An entry of a program that has ended, or whose handle went elsewhere, goes.
-    if (!ProcessAlive(e.pid) || PelquinHandleOwner(e.handle) != e.pid) {
-      fs::remove(de.path(), ec);
-      continue;
-    }
+  for (const Entry& e : ForeignEntries())
     if (matches(e.cls, e.title)) found.push_back(e);
-  }
   if (found.empty()) return nullptr;
   std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.handle < b.handle; });
   return HandleFromValue<HWND>(found.front().handle);
@@ -833,14 +1111,8 @@ std::vector<HWND> PelquinSessionWindows() {
     Window* w = Find(h);
     if (w && !w->destroying && !w->text.empty()) out.push_back(h);
   }
-  std::error_code ec;
   std::vector<UINT> others;
-  for (auto& de : fs::directory_iterator(WindowsDir(), ec)) {
-    if (de.path().filename().string().find('.') != std::string::npos) continue;
-    Entry e;
-    if (!ReadEntry(de.path(), &e) || e.pid == getpid()) continue;
-    if (ProcessAlive(e.pid) && PelquinHandleOwner(e.handle) == e.pid) others.push_back(e.handle);
-  }
+  for (const Entry& e : ForeignEntries()) others.push_back(e.handle);
   std::sort(others.begin(), others.end());
   for (UINT h : others) out.push_back(HandleFromValue<HWND>(h));
   return out;
@@ -903,8 +1175,12 @@ UINT RegisterWindowMessage(LPCSTR name) {
     result = highest + 1;
     char entry[300];
     int len = snprintf(entry, sizeof entry, "%04X %s\n", result, n.c_str());
+    // After a last line without its end (a writer cut short), a line end
+    // first, or the new entry would run into it.
+    std::string line = (!text.empty() && text.back() != '\n') ? "\n" : "";
+    line.append(entry, (size_t)len);
     lseek(fd, 0, SEEK_END);
-    if (write(fd, entry, (size_t)len) != len) result = 0;
+    if (write(fd, line.data(), line.size()) != (ssize_t)line.size()) result = 0;
   }
   flock(fd, LOCK_UN);
   close(fd);

@@ -92,8 +92,6 @@ void QueuePosted(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::shared_
 // The session.
 void PublishWindow(Window* w);    // writes or rewrites the entry of a titled top-level window
 void UnpublishWindow(Window* w);
-void PublishClass(Window* w);  // list boxes, whose messages have their own descriptors
-void UnpublishClass(Window* w);
 void EnsureListening();
 bool IsForeignWindow(HWND hwnd);  // a window of another live program of the session
 // The tree of another program's window, asked of that program (its

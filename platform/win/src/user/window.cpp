@@ -396,7 +396,6 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     CallProc(w->parent, WM_PARENTNOTIFY, WM_CREATE, MAKELPARAM(HandleValue(h), w->id));
   if (!(w = Find(h))) return nullptr;
   if (IsTopLevel(w)) PublishWindow(w);
-  PublishClass(w);
   SyncWidget(w);
   if (style & WS_VISIBLE) {
     int cmd = SW_SHOW;
@@ -422,7 +421,6 @@ static void DestroyTree(HWND h) {
   CallProc(h, WM_NCDESTROY, 0, 0);
   if (!(w = Find(h))) return;
   if (w->published) UnpublishWindow(w);
-  UnpublishClass(w);
   if (Window* p = Find(w->parent)) RemoveFrom(p->children, h);
   RemoveFrom(g_topLevels, h);
   ForEachWindow([&](Window* o) {

@@ -22,6 +22,7 @@ LRESULT LogWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 int main(int argc, char** argv) {
   g_left = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1;
+  PelquinDescribeMessage(16034, PELQUIN_LPARAM_VALUE, 0);  // taken from other programs: a number
   WNDCLASS wc{};
   wc.lpfnWndProc = LogWndProc;
   wc.lpszClassName = "LogRelayStandIn";

@@ -77,7 +77,7 @@ class Environment : public ::testing::Environment {
     g_wm = Spawn({"openbox", "--sm-disable"}, &quiet);
     posix_spawn_file_actions_destroy(&quiet);
     // The manager is up when it has announced itself on the root window.
-    for (int i = 0; i < 1000 && g_wm; ++i) {
+    for (int i = 0; i < 3000 && g_wm; ++i) {
       if (Prop(0, "_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos) {
         g_running = true;
         break;

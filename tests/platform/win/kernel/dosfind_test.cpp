@@ -82,7 +82,7 @@ TEST_F(DosFind, RecordFields) {
   DOSFINDDATA d;
   ASSERT_EQ(DosFindFirst((dir_ + "/notes.txt").c_str(), 0, &d), 0u);
   EXPECT_EQ(d.attrib, _A_ARCH);
-  EXPECT_EQ(d.size, 5u);
+  EXPECT_EQ(uint32_t(d.size), 5u);  // a copy: the record is packed
   EXPECT_STREQ(d.name, "notes.txt");
   EXPECT_EQ(d.wr_date, (21 << 9) | (2 << 5) | 3);
   EXPECT_EQ(d.wr_time, (4 << 11) | (5 << 5) | 3);  // 7 seconds are stored as 6

@@ -2,8 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "test_util.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -209,6 +215,60 @@ TEST_F(Profile, WinIniIsInTheConfigFolder) {
   EXPECT_EQ(GetWindowsDirectory(dir, sizeof dir), strlen(PelquinConfigDir()));
   EXPECT_STREQ(dir, PelquinConfigDir());
   EXPECT_EQ(GetWindowsDirectory(dir, 3), strlen(PelquinConfigDir()) + 1);  // too small: the size needed
+}
+
+// Names are trimmed as the file keeps them: what is written with blanks at
+// either end reads back the same way, and a write never adds a second copy
+// of the section.  A name with a zero in it is left out of the lists.
+TEST_F(Profile, NamesWithBlanksAtTheEndsReadBackAndZerosStayOutOfLists) {
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(WritePrivateProfileString("  Padded ", " Key\t", "v", file_.c_str()));
+  char buf[64];
+  EXPECT_EQ(GetPrivateProfileString(" Padded  ", "  Key ", "", buf, sizeof buf, file_.c_str()), 1);
+  EXPECT_STREQ(buf, "v");
+  EXPECT_EQ(GetPrivateProfileString("Padded", "Key", "", buf, sizeof buf, file_.c_str()), 1);
+  GetPrivateProfileString("\tpadded ", nullptr, "", buf, sizeof buf, file_.c_str());
+  EXPECT_EQ(kt::ZeroList(buf), (std::vector<std::string>{"Key"}));
+  std::string text = testenv::ReadFile(file_);
+  EXPECT_EQ(text.find("[Padded]"), text.rfind("[Padded]")) << text;
+
+  const char zeros[] = "[A\0B]\nK=1\n[C]\nX\0Y=2\nZ=3\n";
+  testenv::WriteFile(file_, std::string(zeros, sizeof zeros - 1));
+  char list[64];
+  GetPrivateProfileString(nullptr, nullptr, "", list, sizeof list, file_.c_str());
+  EXPECT_EQ(kt::ZeroList(list), (std::vector<std::string>{"C"}));
+  GetPrivateProfileString("C", nullptr, "", list, sizeof list, file_.c_str());
+  EXPECT_EQ(kt::ZeroList(list), (std::vector<std::string>{"Z"}));
+}
+
+// A writer killed during a replace leaves its temporary file; the next
+// write takes it away (and one of a live writer stays).
+TEST_F(Profile, AWriteRemovesTemporariesOfEndedWriters) {
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string stale = testenv::WriteFile(dir_ + "/.fixture.ini.tmp" + std::to_string(dead) + "-Ab12Cd", "x");
+  const std::string live = testenv::WriteFile(dir_ + "/.fixture.ini.tmp" + std::to_string(getppid()) + "-Ef34Gh", "y");
+  ASSERT_TRUE(WritePrivateProfileString("Other", "Key", "2", file_.c_str()));
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(live));
+  std::vector<std::string> left;  // the write's own temporary went too
+  for (auto& e : fs::directory_iterator(dir_))
+    if (e.path().filename().string().starts_with(".fixture.ini.tmp")) left.push_back(e.path().string());
+  EXPECT_EQ(left, (std::vector<std::string>{live}));
+}
+
+// What the suite writes is its user's alone.
+TEST_F(Profile, NewFilesAndTheSuiteFoldersAreTheUsersAlone) {
+  const std::string fresh = dir_ + "/fresh.ini";
+  ASSERT_TRUE(WritePrivateProfileString("S", "K", "v", fresh.c_str()));
+  EXPECT_EQ(fs::status(fresh).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(PelquinEnsureFolders());
+  for (const char* dir : {PelquinSuiteDir(), PelquinConfigDir()})
+    EXPECT_EQ(fs::status(dir).permissions(), fs::perms::owner_all) << dir;
+  // A folder an earlier version left open is closed.
+  fs::permissions(PelquinConfigDir(), fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  ASSERT_TRUE(PelquinEnsureFolders());
+  EXPECT_EQ(fs::status(PelquinConfigDir()).permissions(), fs::perms::owner_all);
 }
 
 TEST_F(Profile, TwoWritersLoseNothing) {

@@ -82,7 +82,7 @@ class Guarded {
     base_ = static_cast<uint8_t*>(mmap(nullptr, pages_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     mprotect(base_ + pages_ - page, page, PROT_NONE);
     data_ = base_ + pages_ - page - bytes.size();
-    std::memcpy(data_, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(data_, bytes.data(), bytes.size());
     size_ = bytes.size();
   }
   ~Guarded() { munmap(base_, pages_); }

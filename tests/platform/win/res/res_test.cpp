@@ -206,7 +206,24 @@ TEST(ResourceCompiler, MistakesFailWithFileAndLine) {
       {"bad_control.rc", "1 DIALOG 0,0,1,1\nBEGIN\n BUTTONX \"a\", 1, 0,0,1,1\nEND\n",
        "bad_control.rc:3: error: unknown control statement 'BUTTONX'"},
       {"unterminated.rc", "STRINGTABLE\nBEGIN\n 1 \"abc\nEND\n", "unterminated.rc:3: error: unterminated string"},
+      // Scripts that would trap, overflow the stack or never end stop within bounds.
+      {"long_name.rc", nullptr, "long_name.rc:1: error: cannot find bitmap file"},
+      {"min_div.rc", "#if 0x40000000 * 0x40000000 * 8 / -1 < 0\n#error wrapped\n#endif\n", "min_div.rc:2: error: #error wrapped"},
+      {"deep.rc", nullptr, "deep.rc:1: error: expression nested too deep"},
+      {"bomb.rc", nullptr, "error: macros expand to more than a million tokens"},
   };
+  std::string bomb = "#define A0 1\n";
+  for (int i = 1; i <= 40; ++i)
+    bomb += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + ", A" + std::to_string(i - 1) + "\n";
+  bomb += "1 RCDATA BEGIN A40 END\n";
+  const std::string generated[] = {
+      "1 BITMAP \"" + std::string(300, 'n') + ".bmp\"\n",
+      "STRINGTABLE BEGIN " + std::string(20000, '(') + "1" + std::string(20000, ')') + " \"x\" END\n",
+      bomb,
+  };
+  cases[std::size(cases) - 4].script = generated[0].c_str();
+  cases[std::size(cases) - 2].script = generated[1].c_str();
+  cases[std::size(cases) - 1].script = generated[2].c_str();
   for (auto& c : cases) {
     std::string script = testenv::WriteFile(dir + "/" + c.name, c.script);
     std::string out;

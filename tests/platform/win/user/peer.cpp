@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include <poll.h>
@@ -287,6 +288,71 @@ int Raw() {
   return 0;
 }
 
+// A hostile neighbour: holds many connections, posts far more than anyone
+// takes, and sends requests without ever reading the replies.
+int Flood() {
+  HWND a = FindA();
+  int pid = PelquinHandleOwner(HandleValue(a));
+  int posts = Connect(pid), deaf = Connect(pid);
+  if (posts < 0 || deaf < 0) return 3;
+  // Connections beyond a program's share are closed at once.
+  std::vector<int> held;
+  for (int i = 0; i < 400; ++i)
+    if (int fd = Connect(pid); fd >= 0) held.push_back(fd);
+  // Those the receiver closed report it; the rest are still taken.
+  std::vector<pollfd> set;
+  for (int fd : held) set.push_back({fd, POLLIN, 0});
+  size_t closed = 0;
+  while (poll(set.data(), set.size(), 1000) > 0)
+    for (auto& p : set)
+      if (p.revents) {
+        ++closed;
+        p.fd = -1;
+      }
+  printf("held=%zu\n", held.size() - closed);
+  size_t sent = 0;
+  for (uint64_t i = 0; i < 30000; ++i) {
+    wire::Frame f = Request(a, peer::kSeq, wire::kValue, "", 0, i);
+    f.type = wire::kPost;
+    std::string b = wire::Encode(f);
+    if (send(posts, b.data(), b.size(), MSG_NOSIGNAL) != (ssize_t)b.size()) break;
+    ++sent;
+  }
+  printf("posted=%zu\n", sent);
+  // Requests whose replies pile up unread: the receiver cuts this one off.
+  size_t requests = 0;
+  for (uint32_t i = 0; i < 200000; ++i) {
+    wire::Frame f = Request(a, WM_GETTEXT, wire::kTextOut, "", 0, 64);
+    f.seq = i;
+    std::string b = wire::Encode(f);
+    if (send(deaf, b.data(), b.size(), MSG_NOSIGNAL) != (ssize_t)b.size()) break;
+    ++requests;
+  }
+  printf("cutoff=%d\n", requests < 200000);
+  printf("done\n");
+  fflush(stdout);
+  for (int fd : held) close(fd);
+  close(posts);
+  close(deaf);
+  return 0;
+}
+
+// Speaks once, then takes many more connections than the receiver has
+// descriptors for, then speaks again on its first connection.
+int Hold() {
+  HWND a = FindA();
+  int pid = PelquinHandleOwner(HandleValue(a));
+  printf("before=%ld\n", (long)SendMessage(a, WM_GETTEXTLENGTH, 0, 0));
+  fflush(stdout);
+  std::vector<int> held;
+  for (int i = 0; i < 60; ++i)
+    if (int fd = Connect(pid); fd >= 0) held.push_back(fd);
+  usleep(200000);  // let the receiver meet them
+  printf("after=%ld\n", (long)SendMessage(a, WM_GETTEXTLENGTH, 0, 0));
+  for (int fd : held) close(fd);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -303,6 +369,8 @@ int main(int argc, char** argv) {
   else if (mode == "cross") rc = Cross();
   else if (mode == "doomed") rc = Doomed();
   else if (mode == "raw") rc = Raw();
+  else if (mode == "flood") rc = Flood();
+  else if (mode == "hold") rc = Hold();
   fflush(stdout);
   return rc;
 }

@@ -26,6 +26,8 @@ inline void Describe() {
   PelquinDescribeMessage(kGlobal, PELQUIN_LPARAM_GLOBAL, 0);
   PelquinDescribeMessage(kBlock, PELQUIN_LPARAM_BLOCK, kBlockSize);
   PelquinDescribeMessageParam(kMixed, kMixedText, PELQUIN_LPARAM_TEXT, 0);
+  for (UINT msg : {kMixed, kSeq, kSeqEnd, kNested, kCallBack, kCross, kReply, kToQueue})
+    PelquinDescribeMessage(msg, PELQUIN_LPARAM_VALUE, 0);
 }
 
 }  // namespace peer

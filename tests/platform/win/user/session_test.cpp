@@ -5,6 +5,8 @@
 #include "user_test_util.h"
 
 #include <cstring>
+#include <functional>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -12,10 +14,13 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "testenv.h"
+
+#include <QCoreApplication>
 
 using namespace usertest;
 
@@ -52,6 +57,10 @@ class Peer {
   }
   // Pumps this program's messages until the peer wrote a line (or ended).
   std::string ReadLine() {
+    return ReadLineWhile([] { Pump(); });
+  }
+  // Runs step (instead of pumping) until the peer wrote a line.
+  std::string ReadLineWhile(const std::function<void()>& step) {
     for (;;) {
       auto nl = out_.find('\n', taken_);
       if (nl != std::string::npos) {
@@ -60,7 +69,8 @@ class Peer {
         return line;
       }
       if (eof_) return {};
-      Step();
+      step();
+      Read();
     }
   }
   // Pumps until the peer ends; its exit code.
@@ -90,6 +100,9 @@ class Peer {
  private:
   void Step() {
     Pump();
+    Read();
+  }
+  void Read() {
     pollfd p = {fd_, POLLIN, 0};
     poll(&p, 1, 5);  // a short wait for output; messages are pumped between
     char buf[4096];
@@ -337,6 +350,8 @@ TEST_F(SessionTest, ListBoxMessagesCarryTheirTextsToAListBoxOnly) {
   ASSERT_TRUE(list);
   static LPARAM seen;
   seen = 0;
+  // Another window takes the number only as this program described it.
+  PelquinDescribeMessage(LB_ADDSTRING, PELQUIN_LPARAM_VALUE, 0);
   Handlers()[LB_ADDSTRING] = [](HWND, WPARAM, LPARAM l, bool*) -> LRESULT {
     seen = l;
     return 1;
@@ -415,6 +430,59 @@ TEST_F(SessionTest, TheClipboardIsSharedByTheSession) {
   }
 }
 
+// Flooded with connections, posts and unread requests, the program keeps a
+// bounded queue and still answers a fresh request at once.
+TEST_F(SessionTest, AFloodingProgramCannotStallOrSwampAnother) {
+  Peer b({"flood"});
+  // Only socket input is taken meanwhile: posts stay queued, as in a busy program.
+  auto take = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
+  std::map<std::string, std::string> v;
+  for (std::string line; (line = b.ReadLineWhile(take)) != "done" && !line.empty();)
+    v[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+  EXPECT_LE(std::stoi(v["held"]), 8);
+  EXPECT_EQ(v["posted"], "30000");
+  EXPECT_EQ(v["cutoff"], "1");  // the deaf connection was dropped, not served for ever
+  while (!b.ReadLineWhile(take).empty()) {
+  }
+  ASSERT_EQ(b.Wait(), 0);
+  MSG m;
+  size_t queued = 0;
+  while (PeekMessage(&m, a_, peer::kSeq, peer::kSeq, PM_REMOVE | 0x8000)) ++queued;
+  EXPECT_GT(queued, 0u);
+  EXPECT_LE(queued, 2000u);  // one program's share of the queue
+  Peer c({"send"});
+  ASSERT_EQ(c.Wait(), 0);
+  EXPECT_EQ(c.Values()["length"], "14");
+}
+
+// With no descriptor left for new connections, the program refuses them
+// (without spinning on them) and goes on serving the connection it has.
+TEST_F(SessionTest, OutOfDescriptorsTheConnectionsInHandAreStillServed) {
+  Peer b({"hold"});
+  EXPECT_EQ(b.ReadLine(), "before=14");
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  size_t open = 0;
+  for (auto& e : std::filesystem::directory_iterator("/proc/self/fd")) (void)e, ++open;
+  rlimit low = saved;
+  low.rlim_cur = open + 2;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::string after = b.ReadLine();
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(after, "after=14");
+  EXPECT_EQ(b.Wait(), 0);
+}
+
+// A messages file whose last line lost its end (a writer cut short) still
+// gives each name its own number.
+TEST_F(SessionTest, RegisteredMessagesAfterALastLineWithoutItsEnd) {
+  const std::string file = std::string(PelquinSessionDir()) + "/messages";
+  testenv::WriteFile(file, "C100 PelquinCutShortOne");
+  UINT second = RegisterWindowMessage("PelquinCutShortTwo");
+  EXPECT_EQ(second, 0xC101u);
+  EXPECT_EQ(testenv::ReadFile(file), "C100 PelquinCutShortOne\nC101 PelquinCutShortTwo\n");
+}
+
 TEST_F(SessionTest, DescriptorsAreCheckedWhenEntered) {
   struct Case {
     UINT msg;
@@ -426,6 +494,8 @@ TEST_F(SessionTest, DescriptorsAreCheckedWhenEntered) {
       {WM_USER + 102, PELQUIN_LPARAM_BLOCK, 260, TRUE},  {WM_USER + 103, PELQUIN_LPARAM_BLOCK, 1u << 21, FALSE},
       {WM_USER + 104, 9, 0, FALSE},                      {WM_SETTEXT, PELQUIN_LPARAM_VALUE, 0, FALSE},
       {WM_USER + 105, PELQUIN_LPARAM_TEXT, 64, TRUE},
+      {0x0362, PELQUIN_LPARAM_VALUE, 0, FALSE},  // the class library's: never from another program
+      {WM_NCCALCSIZE, PELQUIN_LPARAM_VALUE, 0, FALSE},
   };
   for (auto c : cases) {
     EXPECT_EQ(PelquinDescribeMessage(c.msg, c.kind, c.size), c.ok) << c.msg;

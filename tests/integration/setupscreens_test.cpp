@@ -45,12 +45,25 @@ class SetupScreensTest : public ::testing::Test {
   }
   void Start() {
     ASSERT_TRUE(main.Start("kxmain"));
+    // Windows of this kxmain only: the one a test before ended may still be
+    // published for a moment.
+    auto ours = [&](const char* title) {
+      HWND w = FindWindow(nullptr, title);
+      return w && PelquinWindowProcess(w) == main.Pid() ? w : nullptr;
+    };
     HWND wizard = nullptr;
-    ASSERT_TRUE(progtest::WaitFor([&] { return (wizard = FindWindow(nullptr, KXWIZ_TITLE)) != nullptr; }, 30000));
+    ASSERT_TRUE(progtest::WaitFor([&] { return (wizard = ours(KXWIZ_TITLE)) != nullptr; }, 30000));
     PostMessage(wizard, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(progtest::WaitFor([&] { return (frame = FindWindow(nullptr, "Pelquin")) != nullptr; }, 30000));
+    ASSERT_TRUE(progtest::WaitFor([&] { return (frame = ours("Pelquin")) != nullptr; }, 30000));
   }
   void TearDown() override {
+    // Ended as File, Exit ends it, so its windows leave the session with it
+    // (a killed program's titles can outlive it there for a moment and be
+    // found by the next test's pqwin).
+    if (frame && IsWindow(frame)) {
+      PostMessage(frame, WM_PQ_MAINCOMMAND, 13, 0);
+      main.WaitExit(20000);
+    }
     main.Kill();
     suite::KillDescendants();
   }

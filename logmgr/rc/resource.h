@@ -131,3 +131,6 @@
 #define IDC_FIELDS_SELECTED 1026
 #define IDC_FIELDS_ADD 1027
 #define IDC_FIELDS_REMOVE 1028
+
+// The Select Document dialog (its list, Open and Preview share the details pane's ids).
+#define IDD_SELECTDOC 515

@@ -816,6 +816,9 @@ TEST_F(MainProgram, MissingLibrariesAndProgramsAreSkippedSilently) {
                      ID_SETUP_MOBILE,  ID_INBOX,            ID_OUTBOX,            ID_LOG,
                      ID_PHONEBOOK,     ID_TERMINAL,         ID_FAXVIEWER,         ID_COVERPAGE,
                      ID_PQMENU,        ID_HOST};
+  // An empty box first: the last box a test before showed is not this one's.
+  PelquinSetMessageBoxAnswer(IDOK);
+  MessageBox(nullptr, "", "", MB_OK);
   for (UINT id : commands) {
     PelquinSetMessageBoxAnswer(IDOK);
     frame->SendMessage(WM_COMMAND, id, 0);

@@ -73,6 +73,26 @@ void Measure(HWND hwnd, Control* c, int index, DWORD data, bool combo) {
   if (!variable) c->itemHeight = int(mis.itemHeight);
 }
 
+// A sorted owner-drawn list without strings asks its owner to compare
+// items (WM_COMPAREITEM); the new item goes after its equals.
+template <class DataAt>
+int OwnerSortedPos(HWND hwnd, int count, DWORD data, DataAt dataAt) {
+  HWND parent = GetParent(hwnd);
+  if (!parent) return count;
+  for (int i = 0; i < count; ++i) {
+    COMPAREITEMSTRUCT cis{};
+    cis.CtlType = ODT_COMBOBOX;
+    cis.CtlID = UINT(GetWindowWord(hwnd, GWW_ID));
+    cis.hwndItem = hwnd;
+    cis.itemID1 = UINT(-1);
+    cis.itemData1 = data;
+    cis.itemID2 = UINT(i);
+    cis.itemData2 = dataAt(i);
+    if (int(SendMessage(parent, WM_COMPAREITEM, cis.CtlID, (LPARAM)&cis)) < 0) return i;
+  }
+  return count;
+}
+
 }  // namespace
 
 // ---- List box ----------------------------------------------------------------------
@@ -421,8 +441,13 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       bool strings = HasStrings(c->style, true);
       QString s = strings ? ToQ(reinterpret_cast<const char*>(lp)) : QString();
       int at;
-      if (msg == CB_ADDSTRING) at = (strings && (c->style & CBS_SORT)) ? SortedPos(items(), s) : count;
-      else at = int(SHORT(wp)) < 0 ? count : int(wp);
+      if (msg == CB_ADDSTRING) {
+        if (!(c->style & CBS_SORT)) at = count;
+        else if (strings) at = SortedPos(items(), s);
+        else at = OwnerSortedPos(hwnd, count, DWORD(lp), [&](int i) {
+          return DWORD(w->itemData(i, kDataRole).toULongLong());
+        });
+      } else at = int(SHORT(wp)) < 0 ? count : int(wp);
       if (at > count) return CB_ERR;
       c->quiet = true;
       int keep = w->currentIndex();

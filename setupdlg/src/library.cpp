@@ -74,6 +74,13 @@ WORD RunLineSettingsSetup(CWnd* parent);
 WORD RunXferSetup(CWnd* parent, UINT page);
 WORD RunOcrSetup(CWnd* parent);
 WORD RunReceiveFaxSetup(CWnd* parent);
+WORD RunCommandKeySetup(CWnd* owner, const char* file, BOOL write);
+
+WORD DOFUNCKEYSETUPDLGMODAL(HWND owner, const char* file) {
+  LibraryResources resources;
+  // Run for the terminal, the dialog writes what it edited.
+  return RunCommandKeySetup(WindowOf(owner), file, TRUE);
+}
 
 WORD DORECEIVEFAXSETUPDLGMODAL(HWND) {
   LibraryResources resources;
@@ -114,6 +121,7 @@ PELQUIN_EXPORTS_BEGIN
   PELQUIN_EXPORT(7, DOHOSTSETUPDLGMODAL)
   PELQUIN_EXPORT(8, DOMOBILESETUPDLGMODAL)
   PELQUIN_EXPORT(10, DOPORTSETUPDLGMODAL)
+  PELQUIN_EXPORT(11, DOFUNCKEYSETUPDLGMODAL)
   PELQUIN_EXPORT(14, FirstMsgOnlyWndProc)
   PELQUIN_EXPORT(15, DORECEIVEFAXSETUPDLGMODAL)
   PELQUIN_EXPORT(17, DEINITSETUPDLG)

@@ -101,6 +101,7 @@ class CMainFrame : public CFrameWnd {
   afx_msg void OnUpdateFlag(CCmdUI* ui);
   afx_msg void OnUpdatePane(CCmdUI* ui);
   afx_msg void OnCallLog();
+  afx_msg void OnConnectionDialog();
   afx_msg void OnSetupScreen(UINT id);
   afx_msg LRESULT OnPaneClick(WPARAM, LPARAM);
   afx_msg void OnTransfer(UINT id);

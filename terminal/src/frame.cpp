@@ -1,6 +1,7 @@
 // The terminal's main frame: placement and view switches kept in the
 // profile, the status bar with its panes and the modem-monitor lights, the
 // relay window, and closing only once the port is released.
+#include "connlist.h"
 #include "kxcmmn1.h"
 #include "kxmbx1.h"
 #include "kxstp1.h"
@@ -35,6 +36,7 @@ ON_UPDATE_COMMAND_UI(ID_VIEW_MONITOR, OnUpdateFlag)
 ON_UPDATE_COMMAND_UI(ID_VIEW_LARGEBUTTONS, OnUpdateFlag)
 ON_UPDATE_COMMAND_UI_RANGE(ID_PANE_FIRST + 2, ID_PANE_FIRST + 5, OnUpdatePane)
 ON_COMMAND(ID_TERM_CALLLOG, OnCallLog)
+ON_COMMAND(ID_TERM_CONNECTION, OnConnectionDialog)
 ON_COMMAND_RANGE(ID_SETUP_TRANSFER, ID_SETUP_TRANSFER, OnSetupScreen)
 ON_COMMAND_RANGE(ID_SETUP_HOST, ID_SETUP_HOST, OnSetupScreen)
 ON_COMMAND_RANGE(ID_SETUP_PREFERENCES, ID_SETUP_PREFERENCES, OnSetupScreen)
@@ -468,4 +470,23 @@ void CMainFrame::RunScript(const char* path) {
     ::SendMessage(script, WM_PQ_SCRIPTCMD, 5, LPARAM(uintptr_t(block)));
   }
   GlobalFree(block);
+}
+
+// Connect menu "Connection....": the chosen connection is opened; Connect
+// with nothing chosen (or an empty list) opens nothing.
+void CMainFrame::OnConnectionDialog() {
+  CTermApp* app = PqTermApp();
+  CTermView* view = dynamic_cast<CTermView*>(GetActiveView());
+  if (busy || !view) return;
+  busy = 1;
+  EnableWindow(FALSE);
+  CConnectionDialog dlg(this);
+  if (dlg.DoModal() == IDOK && dlg.fileName[0]) {
+    if (app) app->DoWaitCursor(1);
+    view->OpenConnection(dlg.fileName, app ? app->GetPort() : nullptr, 0);
+    if (app) app->DoWaitCursor(-1);
+  }
+  busy = 0;
+  EnableWindow(TRUE);
+  RefreshConnectionBar();
 }

@@ -25,6 +25,7 @@
 #include "testenv.h"
 #include "win/bytes.h"
 #include "winpump.h"
+#include "../../terminal/rc/resource.h"
 
 namespace {
 
@@ -446,6 +447,61 @@ TEST_F(TermProgram, TheFrameKeepsTheSizeTheGridNeedsWithItsBars) {
     EXPECT_EQ(pos.cx, 640 + extraW) << c.bars;
     EXPECT_EQ(pos.cy, 500 + extraH + c.bars) << c.bars;
   }
+}
+
+
+// The Connection dialog answered from a timer: entry `g_pick` selected (-1
+// for none), then Connect.
+int g_pick = 0;
+int g_dialogSeen = 0;
+void CALLBACK PickConnection(HWND, UINT, UINT, DWORD) {
+  HWND dlg = FindWindow(nullptr, "Connection");
+  if (!dlg || !IsWindowVisible(dlg)) return;
+  ++g_dialogSeen;
+  SendDlgItemMessage(dlg, IDC_CONNECTION_LIST, CB_SETCURSEL, WPARAM(g_pick), 0);
+  PostMessage(dlg, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(TermProgram, TheConnectionDialogOpensOnlyTheChosenConnection) {
+  CQTERMSETTINGS other(JOINPATH(Suite().c_str(), "OTHER.PQC").c_str());
+  other.LOAD(1);
+  other.SetText(termset::NameAt, termset::NameSize, "Other");
+  other.Set16(termset::AutoDialAt, 0);
+  ASSERT_EQ(other.SAVE(0), 1);
+  ASSERT_TRUE(Start(""));
+  CMainFrame* frame = app->Frame();
+  const std::string before = View()->GetSettings()->Path();
+  ASSERT_EQ(before.find("OTHER"), std::string::npos);
+  struct Case {
+    int pick;
+    bool opensOther;
+  } cases[] = {{-1, false}, {0, true}};  // "Other" sorts before "Work"
+  for (const Case& c : cases) {
+    g_pick = c.pick;
+    g_dialogSeen = 0;
+    const CTermEmulator* emulator = View()->GetEmulator();
+    const UINT timer = SetTimer(nullptr, 0, 20, PickConnection);
+    frame->SendMessage(WM_COMMAND, ID_TERM_CONNECTION, 0);
+    KillTimer(nullptr, timer);
+    EXPECT_GE(g_dialogSeen, 1);
+    const std::string now = View()->GetSettings()->Path();
+    EXPECT_EQ(now.find("OTHER.PQC") != std::string::npos, c.opensOther) << c.pick << " " << now;
+    if (!c.opensOther) {
+      EXPECT_EQ(now, before);
+      EXPECT_EQ(View()->GetEmulator(), emulator);  // nothing was opened again
+    }
+    EXPECT_EQ(frame->busy, 0);
+    EXPECT_TRUE(frame->IsWindowEnabled());
+  }
+  // A choice while the frame is busy is ignored.
+  frame->busy = 1;
+  g_dialogSeen = 0;
+  const UINT timer = SetTimer(nullptr, 0, 20, PickConnection);
+  frame->SendMessage(WM_COMMAND, ID_TERM_CONNECTION, 0);
+  testenv::PumpMessages();
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(g_dialogSeen, 0);
+  frame->busy = 0;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "viewer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cctype>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "kxcmmn1.h"
 #include "kximg1.h"
 #include "kxstp1.h"
+#include "pqtemplate.h"
 
 namespace kxview {
 
@@ -366,26 +368,34 @@ void Do(HWND hwnd, UINT id) {
   Refresh();
 }
 
-HMENU MakeMenu() {
-  HMENU bar = CreateMenu(), fileMenu = CreatePopupMenu(), page = CreatePopupMenu(), view = CreatePopupMenu();
-  AppendMenu(fileMenu, MF_STRING, kOpen, "&Open...\tCtrl+O");
-  AppendMenu(fileMenu, MF_STRING, kPrint, "&Print...\tCtrl+P");
-  AppendMenu(fileMenu, MF_SEPARATOR, 0, nullptr);
-  AppendMenu(fileMenu, MF_STRING, kExit, "E&xit");
-  AppendMenu(page, MF_STRING, kNext, "&Next\tPgDn");
-  AppendMenu(page, MF_STRING, kPrevious, "&Previous\tPgUp");
-  AppendMenu(page, MF_STRING, kFirst, "&First\tHome");
-  AppendMenu(page, MF_STRING, kLast, "&Last\tEnd");
-  AppendMenu(view, MF_STRING, kFitPage, "Whole &page");
-  AppendMenu(view, MF_STRING, kFitWidth, "Page &width");
-  AppendMenu(view, MF_STRING, kActual, "&100%");
-  AppendMenu(view, MF_SEPARATOR, 0, nullptr);
-  AppendMenu(view, MF_STRING, kZoomIn, "Zoom &in\t+");
-  AppendMenu(view, MF_STRING, kZoomOut, "Zoom &out\t-");
-  AppendMenu(bar, MF_POPUP, (UINT_PTR)fileMenu, "&File");
-  AppendMenu(bar, MF_POPUP, (UINT_PTR)page, "&Page");
-  AppendMenu(bar, MF_POPUP, (UINT_PTR)view, "&View");
+// A menu bar from its popups, each a list of items (id 0: a separator).
+struct MenuItem {
+  UINT id;
+  const char* text;
+};
+struct MenuPopup {
+  const char* title;
+  std::vector<MenuItem> items;
+};
+HMENU MenuBar(const std::vector<MenuPopup>& popups) {
+  HMENU bar = CreateMenu();
+  for (const MenuPopup& p : popups) {
+    HMENU m = CreatePopupMenu();
+    for (const MenuItem& i : p.items) AppendMenu(m, i.id ? MF_STRING : MF_SEPARATOR, i.id, i.id ? i.text : nullptr);
+    AppendMenu(bar, MF_POPUP, (UINT_PTR)m, p.title);
+  }
   return bar;
+}
+
+HMENU MakeMenu() {
+  return MenuBar({
+      {"&File", {{kOpen, "&Open...\tCtrl+O"}, {kPrint, "&Print...\tCtrl+P"}, {0, nullptr}, {kExit, "E&xit"}}},
+      {"&Page",
+       {{kNext, "&Next\tPgDn"}, {kPrevious, "&Previous\tPgUp"}, {kFirst, "&First\tHome"}, {kLast, "&Last\tEnd"}}},
+      {"&View",
+       {{kFitPage, "Whole &page"}, {kFitWidth, "Page &width"}, {kActual, "&100%"}, {0, nullptr},
+        {kZoomIn, "Zoom &in\t+"}, {kZoomOut, "Zoom &out\t-"}}},
+  });
 }
 
 void MakeToolbar(HWND hwnd) {
@@ -507,10 +517,262 @@ LRESULT CALLBACK ViewerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
+// ---- The cover-page designer --------------------------------------------------------
+
+
+struct Designer {
+  PqTemplate t;
+  std::string path;
+  int selected = -1;
+  bool changed = false;
+  HWND frame = nullptr, edit = nullptr;
+};
+
+Designer& TheDesigner() {
+  static Designer d;
+  return d;
+}
+
+// The page on the screen: the client area under the text field, less a margin.
+RECT DesignPage(HWND hwnd) {
+  RECT r;
+  GetClientRect(hwnd, &r);
+  r.top += 30;
+  InflateRect(&r, -kMargin, -kMargin);
+  return r;
+}
+
+// Where a record's rectangle lands on the screen page (a cover page; a
+// header is laid out one third after another, as the preview shows it).
+RECT OnScreen(HWND hwnd, const PqTemplateRecord& rec) {
+  const Designer& d = TheDesigner();
+  RECT page = DesignPage(hwnd);
+  const int w = page.right - page.left, h = std::max(1, int(int64_t(w) * d.t.height / 1728));
+  return RECT{page.left + int(int64_t(rec.left) * w / 1728), page.top + int(int64_t(rec.top) * h / d.t.height),
+              page.left + int(int64_t(rec.right) * w / 1728), page.top + int(int64_t(rec.bottom) * h / d.t.height)};
+}
+
+void DesignerRetitle() {
+  Designer& d = TheDesigner();
+  if (!d.frame) return;
+  Command c;
+  c.header = d.t.header;
+  c.file = d.path;
+  c.isNew = d.path.empty();
+  SetWindowText(d.frame, (DesignerTitle(c) + (d.changed ? " *" : "")).c_str());
+  const bool text = d.selected >= 0 && (d.t.records[size_t(d.selected)].type == PQTPL_TEXT ||
+                                        d.t.records[size_t(d.selected)].type == PQTPL_DESCRIPTION);
+  SetWindowText(d.edit, text ? d.t.records[size_t(d.selected)].text.c_str() : "");
+  EnableWindow(d.edit, text);
+  InvalidateRect(d.frame, nullptr, TRUE);
+}
+
+void AddRecord(uint16_t type) {
+  Designer& d = TheDesigner();
+  PqTemplateRecord r;
+  r.type = type;
+  const int n = int(d.t.records.size());
+  r.left = int16_t(100 + 40 * (n % 8));
+  r.top = int16_t(std::min<int>(d.t.height - 100, 100 + 60 * (n % 8)));
+  r.right = int16_t(r.left + (type == PQTPL_TEXT ? 800 : 500));
+  r.bottom = int16_t(std::min<int>(d.t.height - 1, r.top + (type == PQTPL_LINE || type == PQTPL_ARROW ? 0 : 150)));
+  if (type == PQTPL_TEXT) r.text = "Text";
+  d.t.records.push_back(r);
+  d.selected = int(d.t.records.size()) - 1;
+  d.changed = true;
+}
+
+bool SaveDesign(HWND hwnd, bool ask) {
+  Designer& d = TheDesigner();
+  std::string path = d.path;
+  if (ask || path.empty()) {
+    char name[MAX_PATH] = "";
+    OPENFILENAME ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = hwnd;
+    ofn.lpstrFilter = d.t.header ? "Headers (*.hdr)\0*.hdr\0" : "Cover pages (*.cvr)\0*.cvr\0";
+    ofn.lpstrFile = name;
+    ofn.nMaxFile = sizeof name;
+    ofn.lpstrDefExt = d.t.header ? "hdr" : "cvr";
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+    if (!GetSaveFileName(&ofn)) return false;
+    path = name;
+  }
+  if (d.t.description.empty()) d.t.description = STRIPFILEPATH(path.c_str(), 0);
+  if (!PqWriteTemplate(path.c_str(), d.t)) {
+    MessageBox(hwnd, ("\"" + path + "\" could not be written.").c_str(), "Cover Page Designer", MB_OK | MB_ICONHAND);
+    return false;
+  }
+  d.path = path;
+  d.changed = false;
+  DesignerRetitle();
+  return true;
+}
+
+// A template file into the designer; a message and nothing changed when
+// it cannot be read.
+bool OpenDesign(HWND hwnd, const std::string& path) {
+  PqTemplate t;
+  if (const int r = PqReadTemplate(path.c_str(), &t)) {
+    if (hwnd)
+      MessageBox(hwnd, ("\"" + path + "\" is not a template that can be read (" + std::to_string(r) + ").").c_str(),
+                 "Cover Page Designer", MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  Designer& d = TheDesigner();
+  d.t = std::move(t);
+  d.path = path;
+  d.selected = -1;
+  d.changed = false;
+  DesignerRetitle();
+  return true;
+}
+
+void DesignerCommand(HWND hwnd, UINT id) {
+  Designer& d = TheDesigner();
+  switch (id) {
+    case kDNew: {
+      const bool header = d.t.header;
+      d = Designer{PqTemplate{}, "", -1, false, d.frame, d.edit};
+      d.t.header = header;
+      if (header) d.t.height = 300;
+      break;
+    }
+    case kDOpen: {
+      char name[MAX_PATH] = "";
+      OPENFILENAME ofn{};
+      ofn.lStructSize = sizeof ofn;
+      ofn.hwndOwner = hwnd;
+      ofn.lpstrFilter = "Templates (*.cvr;*.hdr)\0*.cvr;*.hdr\0";
+      ofn.lpstrFile = name;
+      ofn.nMaxFile = sizeof name;
+      ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+      if (GetOpenFileName(&ofn)) OpenDesign(hwnd, name);
+      return;
+    }
+    case kDSave: SaveDesign(hwnd, false); return;
+    case kDSaveAs: SaveDesign(hwnd, true); return;
+    case kDClose: DestroyWindow(hwnd); return;
+    case kDText: AddRecord(PQTPL_TEXT); break;
+    case kDLine: AddRecord(PQTPL_LINE); break;
+    case kDArrow: AddRecord(PQTPL_ARROW); break;
+    case kDBox: AddRecord(PQTPL_BOX); break;
+    case kDEllipse: AddRecord(PQTPL_ELLIPSE); break;
+    case kDDelete:
+      if (d.selected >= 0 && size_t(d.selected) < d.t.records.size()) {
+        d.t.records.erase(d.t.records.begin() + d.selected);
+        d.selected = -1;
+        d.changed = true;
+      }
+      break;
+    default: return;
+  }
+  DesignerRetitle();
+}
+
+HMENU DesignerMenu() {
+  return MenuBar({
+      {"&File",
+       {{kDNew, "&New"}, {kDOpen, "&Open..."}, {kDSave, "&Save"}, {kDSaveAs, "Save &As..."}, {0, nullptr},
+        {kDClose, "E&xit"}}},
+      {"&Insert",
+       {{kDText, "&Text"}, {kDLine, "&Line"}, {kDArrow, "&Arrow"}, {kDBox, "&Box"}, {kDEllipse, "&Ellipse"},
+        {0, nullptr}, {kDDelete, "&Delete\tDel"}}},
+  });
+}
+
 LRESULT CALLBACK DesignerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_DESTROY) {
-    PostQuitMessage(0);
-    return 0;
+  Designer& d = TheDesigner();
+  switch (msg) {
+    case WM_CREATE:
+      d.frame = hwnd;
+      CreateWindow("STATIC", "Text:", WS_CHILD | WS_VISIBLE | SS_LEFT, 6, 6, 40, 18, hwnd, nullptr,
+                   PelquinCurrentInstance(), nullptr);
+      d.edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 50, 4, 400, 22, hwnd,
+                            (HMENU)(uintptr_t)kDEdit, PelquinCurrentInstance(), nullptr);
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      RECT page = DesignPage(hwnd);
+      if (d.t.header) {
+        DrawTemplate(dc, d.t, d.path.c_str(), page);
+      } else {
+        page.bottom = page.top + std::max(1, int(int64_t(page.right - page.left) * d.t.height / 1728));
+        DrawTemplate(dc, d.t, d.path.c_str(), page);
+        if (d.selected >= 0 && size_t(d.selected) < d.t.records.size()) {
+          RECT sel = OnScreen(hwnd, d.t.records[size_t(d.selected)]);
+          InflateRect(&sel, 3, 3);
+          DrawFocusRect(dc, &sel);
+        }
+      }
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_SIZE:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_LBUTTONDOWN: {
+      // The last record under the click is chosen (it was drawn on top).
+      const POINT pt = {short(LOWORD(lParam)), short(HIWORD(lParam))};
+      d.selected = -1;
+      for (int i = int(d.t.records.size()) - 1; i >= 0 && !d.t.header; --i) {
+        RECT r = OnScreen(hwnd, d.t.records[size_t(i)]);
+        if (r.left > r.right) std::swap(r.left, r.right);
+        if (r.top > r.bottom) std::swap(r.top, r.bottom);
+        InflateRect(&r, 3, 3);
+        if (PtInRect(&r, pt)) {
+          d.selected = i;
+          break;
+        }
+      }
+      DesignerRetitle();
+      SetFocus(hwnd);
+      return 0;
+    }
+    case WM_KEYDOWN: {
+      if (d.selected < 0 || size_t(d.selected) >= d.t.records.size()) return 0;
+      PqTemplateRecord& r = d.t.records[size_t(d.selected)];
+      const int step = GetKeyState(VK_SHIFT) < 0 ? 4 : 24;
+      int dx = 0, dy = 0;
+      switch (wParam) {
+        case VK_LEFT: dx = -step; break;
+        case VK_RIGHT: dx = step; break;
+        case VK_UP: dy = -step; break;
+        case VK_DOWN: dy = step; break;
+        case VK_DELETE: DesignerCommand(hwnd, kDDelete); return 0;
+        default: return 0;
+      }
+      // Placed on the page: moved, never out of it.
+      const int w = r.right - r.left, h = r.bottom - r.top;
+      const int nl = std::clamp(r.left + dx, 0, std::max(0, 1728 - w)), nt = std::clamp(r.top + dy, 0, std::max(0, d.t.height - h));
+      r.left = int16_t(nl);
+      r.top = int16_t(nt);
+      r.right = int16_t(nl + w);
+      r.bottom = int16_t(nt + h);
+      d.changed = true;
+      DesignerRetitle();
+      return 0;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == kDEdit) {
+        if (HIWORD(lParam) == EN_CHANGE && d.selected >= 0 && size_t(d.selected) < d.t.records.size()) {
+          char text[1024] = "";
+          GetWindowText(d.edit, text, sizeof text);
+          if (d.t.records[size_t(d.selected)].text != text) {
+            d.t.records[size_t(d.selected)].text = text;
+            d.changed = true;
+            InvalidateRect(hwnd, nullptr, TRUE);
+          }
+        }
+        return 0;
+      }
+      DesignerCommand(hwnd, UINT(LOWORD(wParam)));
+      return 0;
+    case WM_DESTROY:
+      d.frame = d.edit = nullptr;
+      PostQuitMessage(0);
+      return 0;
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -584,15 +846,25 @@ HWND CreateMainWindow(const Command& c, int show) {
   HWND hwnd = nullptr;
   if (c.kind == Command::CoverPage) {
     if (!Register(kDesignerClass, DesignerProc)) return nullptr;
-    const std::string title = DesignerTitle(c);
-    hwnd = CreateWindow(kDesignerClass, title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 480,
-                        200, nullptr, nullptr, PelquinCurrentInstance(), nullptr);
+    PelquinRegisterControlClasses();
+    Designer& d = TheDesigner();
+    d.t = PqTemplate{};
+    d.t.header = c.header;
+    if (c.header) d.t.height = 300;
+    d.path.clear();
+    d.selected = -1;
+    hwnd = CreateWindow(kDesignerClass, DesignerTitle(c).c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                        560, 760, nullptr, DesignerMenu(), PelquinCurrentInstance(), nullptr);
     if (!hwnd) return nullptr;
-    // The designer is not built into this viewer yet: said plainly, not
-    // shown as a window that pretends to edit.
-    CreateWindow("STATIC", "The cover page designer is not available in this version of the Fax Viewer.",
-                 WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 10, 450, 40, hwnd, (HMENU)100, PelquinCurrentInstance(),
-                 nullptr);
+    // A template not there (or not readable) starts new under that name.
+    if (!c.isNew && !c.file.empty()) {
+      if (!OpenDesign(nullptr, c.file)) {
+        d.path = c.file;
+        DesignerRetitle();
+      }
+    } else {
+      DesignerRetitle();
+    }
   } else {
     if (!Register(kViewerClass, ViewerProc, (HBRUSH)(uintptr_t)(COLOR_BTNFACE + 1)) ||
         !Register(kAreaClass, AreaProc, nullptr))

@@ -15,6 +15,13 @@ enum : UINT {
   kFitPage = 120, kFitWidth, kActual, kZoomIn, kZoomOut,
 };
 
+// The cover-page designer's commands; kDEdit is its text field.
+enum : UINT {
+  kDNew = 201, kDOpen, kDSave, kDSaveAs, kDClose,
+  kDText = 210, kDLine, kDArrow, kDBox, kDEllipse, kDDelete,
+  kDEdit = 230,
+};
+
 // What a command line asks for.
 struct Command {
   enum Kind { Viewer, CoverPage } kind = Viewer;

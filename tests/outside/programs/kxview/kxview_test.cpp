@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "modalstep.h"
+#include "pqtemplate.h"
 #include "programs_fixture.h"
 #include "samples.h"
 #include "testenv.h"
@@ -251,6 +252,54 @@ TEST(KxviewWindow, NoFileOffersFileOpen) {
   EXPECT_EQ(Text(w), "Fax Viewer - two.pqx - Page 1 of 2");
   EXPECT_NE(Text(status).find("Page 1 of 2"), std::string::npos);
   DestroyWindow(w);
+  PelquinPumpMessages();
+}
+
+}  // namespace
+
+namespace {
+
+// The designer places and edits records, saves a .cvr, and opens it again.
+TEST(KxviewDesigner, PlacesEditsSavesAndOpensATemplate) {
+  const std::string dir = testenv::MakeTempDir("design");
+  const std::string path = dir + "/Mine.cvr";
+  HWND w = kxview::CreateMainWindow(kxview::ParseCommand({"COVERPAGE NEW"}), SW_SHOW);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(Text(w), "Cover Page Designer - New cover page");
+  SendMessage(w, WM_COMMAND, kxview::kDBox, 0);
+  SendMessage(w, WM_COMMAND, kxview::kDText, 0);
+  HWND edit = GetDlgItem(w, kxview::kDEdit);
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(Text(edit), "Text");
+  SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(0, -1));
+  for (char ch : std::string("Fax for: Ada")) SendMessage(edit, WM_CHAR, WPARAM((unsigned char)ch), 1);
+  // Placed with the keys: the text moves right by two steps.
+  SendMessage(w, WM_KEYDOWN, VK_RIGHT, 0);
+  SendMessage(w, WM_KEYDOWN, VK_RIGHT, 0);
+  testenv::ModalStep step([&] {
+    HWND dlg = GetActiveWindow();
+    SetDlgItemText(dlg, edt1, path.c_str());
+    SendMessage(dlg, WM_COMMAND, IDOK, 0);
+  });
+  SendMessage(w, WM_COMMAND, kxview::kDSave, 0);
+  EXPECT_TRUE(step.ran());
+  PqTemplate t;
+  ASSERT_EQ(PqReadTemplate(path.c_str(), &t), 0);
+  ASSERT_EQ(t.records.size(), 2u);
+  EXPECT_EQ(t.records[0].type, PQTPL_BOX);
+  EXPECT_EQ(t.records[1].type, PQTPL_TEXT);
+  EXPECT_EQ(t.records[1].text, "Fax for: Ada");
+  EXPECT_EQ(t.records[1].left, 140 + 48);
+  EXPECT_EQ(Text(w), "Cover Page Designer - Cover page Mine.cvr");
+  DestroyWindow(w);
+  PelquinPumpMessages();
+  // Opened again by the command the suite gives.
+  HWND again = kxview::CreateMainWindow(kxview::ParseCommand({"COVERPAGE MAXCHILD " + path}), SW_SHOW);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Text(again), "Cover Page Designer - Cover page Mine.cvr");
+  SendMessage(again, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 0));  // nothing there: no record chosen
+  EXPECT_EQ(Text(GetDlgItem(again, kxview::kDEdit)), "");
+  DestroyWindow(again);
   PelquinPumpMessages();
 }
 

@@ -6,8 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "kxcmmn1.h"
+#include "kximg1.h"
+#include "kxstp1.h"
 
 namespace {
 
@@ -157,9 +162,66 @@ bool PqWriteTemplate(const char* path, const PqTemplate& t) {
 
 namespace {
 
+// An image record's file: a plain name beside the template (nothing that
+// leads elsewhere), a regular file; -1 when refused or not there.
+int OpenImage(const std::string& name, const char* templatePath) {
+  if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos) return -1;
+  std::string folder = templatePath ? templatePath : "";
+  const size_t slash = folder.rfind('/');
+  folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+  // Non-blocking so that a pipe under that name cannot hold the drawing up.
+  const int fd = ::open((folder + "/" + name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The image stretched into (l, t)-(r, b), ANDed so its white leaves the page
+// as it is.  0, 2 no file, 7 not decoded, 8 not drawn.
+int DrawImage(HDC dc, const PqTemplateRecord& rec, const char* templatePath, int l, int t, int r, int b) {
+  const int fd = OpenImage(rec.text, templatePath);
+  if (fd < 0) return 2;
+  HINSTANCE library = nullptr;
+  int result = 7;
+  if (KXLOADLIBRARY(&library, ESHORT_IMAGEDLL, 1) == 0 && library) {
+    auto decode = reinterpret_cast<PFN_IMG_DECOMPRESS_BITMAP_FD>(GetProcAddress(library, "IMG_decompress_bitmap_fd"));
+    auto info = reinterpret_cast<PFN_IMG_BITMAP_INFO>(GetProcAddress(library, "IMG_bitmap_info"));
+    auto del = reinterpret_cast<PFN_IMG_DELETE_BITMAP>(GetProcAddress(library, "IMG_delete_bitmap"));
+    const int bitmap = decode && info && del ? decode(fd, 0, 0) : -1;
+    if (bitmap >= 0) {
+      int w = 0, h = 0, bits = 0;
+      const int handle = info(bitmap, &w, &h, &bits);
+      HGLOBAL mem = handle > 0 ? HandleFromValue<HGLOBAL>(UINT(handle)) : nullptr;
+      const void* dib = mem ? GlobalLock(mem) : nullptr;
+      BITMAPINFOHEADER header{};
+      const size_t headerSize = dib && PelquinReadBitmapInfoHeader(dib, GlobalSize(mem), &header)
+                                    ? PelquinDIBHeaderSize(&header, DIB_RGB_COLORS)
+                                    : 0;
+      result = 8;
+      if (headerSize > 0 && w > 0 && h > 0) {
+        const int oldMode = SetStretchBltMode(dc, rec.count ? int(rec.count) : BLACKONWHITE);
+        if (StretchDIBits(dc, l, t, r - l, b - t, 0, 0, w, h, static_cast<const uint8_t*>(dib) + headerSize,
+                          static_cast<const BITMAPINFO*>(dib), DIB_RGB_COLORS, SRCAND))
+          result = 0;
+        SetStretchBltMode(dc, oldMode);
+      }
+      if (dib) GlobalUnlock(mem);
+      del(bitmap);
+    }
+    FreeLibrary(library);
+  }
+  ::close(fd);
+  return result;
+}
+
 // One record into a box: the page's unit width across, its height down.
-void DrawRecord(HDC dc, const PqTemplateRecord& r, int shift, const RECT& box, int pageHeight, int unitWidth,
-                bool third) {
+// 0, or an image record's code.
+int DrawRecord(HDC dc, const PqTemplateRecord& r, int shift, const RECT& box, int pageHeight, int unitWidth,
+               bool third, const char* path) {
   const int bw = box.right - box.left, bh = box.bottom - box.top;
   const int l = Scale(r.left - shift, bw, unitWidth) + box.left, rr = Scale(r.right - shift, bw, unitWidth) + box.left;
   const int t = Scale(r.top, bh, pageHeight) + box.top, b = Scale(r.bottom, bh, pageHeight) + box.top;
@@ -175,6 +237,7 @@ void DrawRecord(HDC dc, const PqTemplateRecord& r, int shift, const RECT& box, i
   HGDIOBJ oldPen = SelectObject(dc, pen), oldBrush = SelectObject(dc, brush), oldFont = SelectObject(dc, font);
   COLORREF oldText = SetTextColor(dc, RGB(0, 0, 0));
   int oldMode = SetBkMode(dc, TRANSPARENT);
+  int result = 0;
   switch (r.type) {
     case PQTPL_POLYLINE: {
       const size_t n = std::min(r.xs.size(), r.ys.size());
@@ -205,6 +268,8 @@ void DrawRecord(HDC dc, const PqTemplateRecord& r, int shift, const RECT& box, i
       break;
     case PQTPL_BOX: Rectangle(dc, l, t, rr, b); break;
     case PQTPL_ELLIPSE: Ellipse(dc, l, t, rr, b); break;
+    case PQTPL_IMAGE:
+    case PQTPL_IMAGE2: result = DrawImage(dc, r, path, l, t, rr, b); break;
     default:
       if (IsText(r.type)) {
         TEXTMETRIC tm{};
@@ -236,11 +301,12 @@ void DrawRecord(HDC dc, const PqTemplateRecord& r, int shift, const RECT& box, i
   DeleteObject(font);
   if (r.brush != PQTPL_HOLLOW) DeleteObject(brush);
   DeleteObject(pen);
+  return result;
 }
 
 }  // namespace
 
-int DrawTemplate(HDC dc, const PqTemplate& t, const char*, const RECT& rect) {
+int DrawTemplate(HDC dc, const PqTemplate& t, const char* path, const RECT& rect) {
   const int w = rect.right - rect.left, h = rect.bottom - rect.top;
   if (!dc || w <= 0 || h <= 0) return 1;
   HBRUSH grey = CreateSolidBrush(RGB(192, 192, 192));
@@ -255,7 +321,9 @@ int DrawTemplate(HDC dc, const PqTemplate& t, const char*, const RECT& rect) {
     }
     RECT page = {rect.left, rect.top, rect.left + pw, rect.top + ph};
     FillRect(dc, &page, (HBRUSH)GetStockObject(WHITE_BRUSH));
-    for (const PqTemplateRecord& r : t.records) DrawRecord(dc, r, 0, page, t.height, 1728, false);
+    // A record that cannot be drawn ends the drawing with its code.
+    for (const PqTemplateRecord& r : t.records)
+      if (int code = DrawRecord(dc, r, 0, page, t.height, 1728, false, path)) return code;
     return 0;
   }
   // A header: three labelled boxes, one a third, the records in the thirds they reach.
@@ -273,10 +341,12 @@ int DrawTemplate(HDC dc, const PqTemplate& t, const char*, const RECT& rect) {
   for (const PqTemplateRecord& r : t.records) {
     const int a = std::max(0, int(std::min(r.left, r.right))), b = std::max(0, int(std::max(r.left, r.right)));
     auto in = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
-    if (in(a, 0, 576) || in(b, 0, 576)) DrawRecord(dc, r, 0, boxes[0], t.height, 576, true);
-    if (in(a, 576, 1152) || in(b, 576, 1152) || (in(a, 0, 576) && in(b, 1152, 1728)))
-      DrawRecord(dc, r, 576, boxes[1], t.height, 576, true);
-    if (in(a, 1152, 1728) || in(b, 1152, 1728)) DrawRecord(dc, r, 1152, boxes[2], t.height, 576, true);
+    const bool reaches[3] = {in(a, 0, 576) || in(b, 0, 576),
+                             in(a, 576, 1152) || in(b, 576, 1152) || (in(a, 0, 576) && in(b, 1152, 1728)),
+                             in(a, 1152, 1728) || in(b, 1152, 1728)};
+    for (int i = 0; i < 3; ++i)
+      if (reaches[i])
+        if (int code = DrawRecord(dc, r, 576 * i, boxes[i], t.height, 576, true, path)) return code;
   }
   return 0;
 }

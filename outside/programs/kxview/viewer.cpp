@@ -478,6 +478,19 @@ LRESULT CALLBACK AreaProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
       SetFocus(GetParent(hwnd));
       return 0;
+    case WM_MOUSEWHEEL: {
+      // Three lines a notch; Shift turns it sideways, Ctrl zooms.
+      const int turn = GET_WHEEL_DELTA_WPARAM(wParam);
+      const WORD keys = LOWORD(wParam);
+      if (keys & MK_CONTROL) {
+        Do(GetParent(hwnd), turn > 0 ? kZoomIn : kZoomOut);
+        return 0;
+      }
+      const int by = -turn * 3 * kLine / WHEEL_DELTA;
+      const bool sideways = keys & MK_SHIFT;
+      if (v.Scroll(sideways ? by : 0, sideways ? 0 : by)) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -508,6 +521,10 @@ LRESULT CALLBACK ViewerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       if (Key(hwnd, wParam)) return 0;
       return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_MOUSEWHEEL:
+      // Over the tool bar or the status line: the page scrolls all the same.
+      if (v.area) return SendMessage(v.area, msg, wParam, lParam);
+      return 0;
     case WM_DESTROY:
       v.Close();
       v.frame = v.area = v.status = nullptr;

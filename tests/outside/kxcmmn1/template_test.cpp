@@ -6,6 +6,9 @@
 
 #include <string>
 
+#include <sys/stat.h>
+#include <fstream>
+
 #include "pqtemplate.h"
 #include "testenv.h"
 
@@ -84,8 +87,8 @@ TEST(Templates, RefusedWithTheirCodes) {
   }
 }
 
-TEST(Templates, PreviewDrawsThePageAndAHeadersThirds) {
-  const std::string dir = testenv::MakeTempDir("draw");
+// A 300x400 window to preview into.
+HWND PreviewWindow() {
   WNDCLASS wc{};
   wc.lpfnWndProc = DefWindowProc;
   wc.hbrBackground = (HBRUSH)(uintptr_t)(COLOR_WINDOW + 1);
@@ -93,8 +96,14 @@ TEST(Templates, PreviewDrawsThePageAndAHeadersThirds) {
   RegisterClass(&wc);
   HWND w = CreateWindow("TemplatePreviewTest", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 400, nullptr, nullptr, nullptr,
                         nullptr);
+  if (w) UpdateWindow(w);
+  return w;
+}
+
+TEST(Templates, PreviewDrawsThePageAndAHeadersThirds) {
+  const std::string dir = testenv::MakeTempDir("draw");
+  HWND w = PreviewWindow();
   ASSERT_TRUE(w);
-  UpdateWindow(w);
   const std::string cover = dir + "/c.cvr";
   ASSERT_TRUE(PqWriteTemplate(cover.c_str(), Sample(false)));
   RECT r = {10, 10, 182, 400};  // 172 wide: a page of 2156 dots is 214 high
@@ -128,6 +137,55 @@ TEST(Templates, PreviewDrawsThePageAndAHeadersThirds) {
   EXPECT_TRUE(black(288 * (700 - 576) / 576, 1)) << "middle third";
   EXPECT_TRUE(black(288 * (1250 - 1152) / 576, 2)) << "right third";
   EXPECT_EQ(DrawTemplatePreview(nullptr, hdr.c_str(), &hr), 1);
+  DestroyWindow(w);
+}
+
+// An image record: the file beside the template, stretched into its box and
+// ANDed with what is under it; a name that leads elsewhere or is no image file
+// is refused with its code.
+TEST(Templates, PreviewDrawsAnImageRecordFromTheTemplatesFolder) {
+  const std::string dir = testenv::MakeTempDir("image");
+  QImage logo(40, 20, QImage::Format_RGB32);
+  logo.fill(Qt::white);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) logo.setPixel(x, y, 0xFF000000u);  // left half black
+  ASSERT_TRUE(logo.save(QString::fromStdString(dir + "/logo.bmp"), "BMP"));
+  std::ofstream(dir + "/bad.bmp") << "not an image at all";
+  ::mkdir((dir + "/sub").c_str(), 0700);
+  ASSERT_EQ(::mkfifo((dir + "/pipe.bmp").c_str(), 0600), 0);
+  HWND w = PreviewWindow();
+  ASSERT_TRUE(w);
+  auto cover = [&](const std::string& name) {
+    PqTemplate t;
+    PqTemplateRecord box;  // under the image's white half, in part
+    box.type = PQTPL_BOX;
+    box.brush = PQTPL_SOLID;
+    box.left = 800, box.top = 800, box.right = 1000, box.bottom = 1000;
+    PqTemplateRecord image;
+    image.type = PQTPL_IMAGE;
+    image.left = 200, image.top = 800, image.right = 1000, image.bottom = 1200;
+    image.text = name;
+    t.records = {box, image};
+    const std::string path = dir + "/c.cvr";
+    EXPECT_TRUE(PqWriteTemplate(path.c_str(), t));
+    return path;
+  };
+  const std::string png = dir + "/c.png";
+  RECT r = {10, 10, 182, 400};  // 172 wide: a page of 2156 dots is 214 high
+  EXPECT_EQ(DrawTemplatePreview(w, cover("logo.bmp").c_str(), &r), 0);
+  ASSERT_TRUE(PelquinSaveWindowImage(w, png.c_str()));
+  QImage img(QString::fromStdString(png));
+  auto at = [&](int x, int y) { return img.pixel(10 + 172 * x / 1728, 10 + 214 * y / 2156) & 0xFFFFFF; };
+  EXPECT_EQ(at(400, 1000), 0u) << "the image's black half";
+  EXPECT_EQ(at(700, 1100), 0xFFFFFFu) << "its white half on the white page";
+  EXPECT_EQ(at(900, 900), 0u) << "its white half leaves the box under it black";
+  const struct {
+    std::string name;
+    int code;
+  } refused[] = {{"missing.bmp", 2}, {"../image/logo.bmp", 2}, {"..", 2},       {"sub", 2},
+                 {dir + "/logo.bmp", 2}, {"pipe.bmp", 2},        {"bad.bmp", 7}};
+  for (const auto& c : refused)
+    EXPECT_EQ(DrawTemplatePreview(w, cover(c.name).c_str(), &r), c.code) << c.name;
   DestroyWindow(w);
 }
 

@@ -263,6 +263,10 @@ struct WINDOWPLACEMENT {
 #define WM_MBUTTONUP 0x0208
 #define WM_MBUTTONDBLCLK 0x0209
 #define WM_MOUSELAST 0x0209
+// The wheel: HIWORD(wParam) the signed turn in WHEEL_DELTA steps, LOWORD the MK_ keys, lParam the screen point.
+#define WM_MOUSEWHEEL 0x020A
+#define WHEEL_DELTA 120
+#define GET_WHEEL_DELTA_WPARAM(w) ((short)HIWORD(w))
 #define WM_PARENTNOTIFY 0x0210
 #define WM_MDICREATE 0x0220
 #define WM_MDIDESTROY 0x0221

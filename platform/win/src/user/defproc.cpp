@@ -264,6 +264,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return TRUE;
       }
       return FALSE;
+    case WM_MOUSEWHEEL:
+      // Up the parent chain until a window takes it, as Windows does.
+      if ((w->style & WS_CHILD) && w->parent) return SendMessage(w->parent, WM_MOUSEWHEEL, wParam, lParam);
+      return 0;
     case WM_MOUSEACTIVATE:
       if ((w->style & WS_CHILD) && w->parent) {
         LRESULT r = SendMessage(w->parent, WM_MOUSEACTIVATE, wParam, lParam);

@@ -4,11 +4,13 @@
 #include "internal/surface.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QWindow>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -45,6 +47,7 @@ class WindowWidget : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, 1); }
   void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(e, 2); }
   void mouseMoveEvent(QMouseEvent* e) override { Mouse(e, 3); }
+  void wheelEvent(QWheelEvent* e) override { Wheel(e); }
   bool event(QEvent* e) override {
     // Keys are the window's, not Qt's: no Qt shortcut (a button's "&U"
     // mnemonic) takes them before the dialog rules see them.
@@ -210,6 +213,26 @@ class WindowWidget : public QWidget {
       m.wParam = (WPARAM)ht;
       m.lParam = MAKELPARAM(screen.x(), screen.y());
     }
+    PostInput(m);
+  }
+
+  // The window under the pointer gets it; one that does not take it hands it to
+  // its parent (DefWindowProc), so Qt must not pass it up as well.
+  void Wheel(QWheelEvent* e) {
+    e->accept();
+    Window* w = Find(hwnd_);
+    const int delta = e->angleDelta().y();
+    if (!w || delta == 0) return;
+    QPoint screen = WindowOriginOnScreen(w) + e->position().toPoint();
+    g_cursor = {screen.x(), screen.y()};
+    MSG m{};
+    m.time = GetTickCount();
+    m.pt = g_cursor;
+    m.hwnd = hwnd_;
+    m.message = WM_MOUSEWHEEL;
+    const short turn = (short)std::clamp(delta, -32768, 32767);
+    m.wParam = (WPARAM)(DWORD)MAKELONG((WORD)Buttons(e->buttons(), e->modifiers()), (WORD)turn);
+    m.lParam = MAKELPARAM(screen.x(), screen.y());
     PostInput(m);
   }
 

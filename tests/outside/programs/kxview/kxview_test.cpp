@@ -2,7 +2,10 @@
 // pages of a fax file and the cover-page designer's window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QWheelEvent>
+#include <QWidget>
 
 #include <filesystem>
 
@@ -15,6 +18,7 @@
 #include "samples.h"
 #include "testenv.h"
 #include "viewer.h"
+#include "internal/surface.h"
 
 namespace {
 
@@ -202,6 +206,39 @@ TEST(KxviewWindow, ZoomsScrollsAndSaysPageAndZoom) {
   GetClientRect(area, &r);
   const int expected = int((r.right - 16) * 100 / 1728);
   EXPECT_NE(Text(status).find("Zoom " + std::to_string(expected) + "%"), std::string::npos) << Text(status);
+  DestroyWindow(w);
+  PelquinPumpMessages();
+}
+
+// The wheel over the page (or the tool bar) scrolls it; Shift sideways, Ctrl zooms.
+TEST(KxviewWindow, TheWheelScrollsAndZoomsThePage) {
+  Command c;
+  c.file = TwoPageFax(testenv::MakeTempDir("wheel"));
+  HWND w = kxview::CreateMainWindow(c, SW_SHOW);
+  ASSERT_NE(w, nullptr);
+  PelquinPumpMessages();
+  HWND status = ChildOf(w, "STATIC"), area = ChildOf(w, "KXViewArea");
+  ASSERT_TRUE(status && area);
+  SendMessage(w, WM_COMMAND, kxview::kActual, 0);
+  auto turn = [](HWND to, int angle, Qt::KeyboardModifiers mods) {
+    QWidget* widget = pelquin::WindowWidget(to);
+    ASSERT_TRUE(widget);
+    QWheelEvent e(QPointF(20, 20), widget->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, angle), Qt::NoButton,
+                  mods, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &e);
+    PelquinPumpMessages();
+  };
+  turn(area, -120, Qt::NoModifier);  // towards the user: down the page
+  const int down = GetScrollPos(area, SB_VERT);
+  EXPECT_GT(down, 0);
+  turn(area, 120, Qt::NoModifier);
+  EXPECT_EQ(GetScrollPos(area, SB_VERT), 0);
+  turn(w, -240, Qt::NoModifier);  // over the frame, outside the page
+  EXPECT_GT(GetScrollPos(area, SB_VERT), down);
+  turn(area, -120, Qt::ShiftModifier);
+  EXPECT_GT(GetScrollPos(area, SB_HORZ), 0);
+  turn(area, 120, Qt::ControlModifier);
+  EXPECT_NE(Text(status).find("Zoom 150%"), std::string::npos) << Text(status);
   DestroyWindow(w);
   PelquinPumpMessages();
 }

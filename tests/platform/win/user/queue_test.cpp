@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <unistd.h>
@@ -293,6 +294,43 @@ TEST_F(QueueTest, TranslateMakesCharactersFromKeys) {
     EXPECT_GE(GetKeyState(VK_SHIFT), 0);  // released
     Pump();
   }
+}
+
+TEST_F(QueueTest, WheelGoesToTheWindowUnderThePointerThenUpToItsParent) {
+  HWND top = Top("Wheel", WS_POPUP | WS_VISIBLE, 100, 100, 200, 200);
+  HWND child = Child(top, 1, 20, 30, 50, 50);
+  Pump();
+  QWidget* cw = pelquin::WindowWidget(child);
+  ASSERT_TRUE(cw);
+  struct Case {
+    int angle;
+    Qt::KeyboardModifiers mods;
+    WPARAM keys;
+    bool childTakesIt;
+  } cases[] = {{-240, Qt::ControlModifier, MK_CONTROL, false}, {120, Qt::NoModifier, 0, true}, {-120, Qt::ShiftModifier, MK_SHIFT, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.angle);
+    Handlers()[WM_MOUSEWHEEL] = [&](HWND h, WPARAM, LPARAM, bool* handled) -> LRESULT {
+      *handled = c.childTakesIt && h == child;
+      return 0;
+    };
+    Log().clear();
+    QWheelEvent wheel(QPointF(5, 6), QPointF(125, 136), QPoint(), QPoint(0, c.angle), Qt::NoButton, c.mods,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(cw, &wheel);
+    Pump();
+    EXPECT_EQ(Count(child, WM_MOUSEWHEEL), 1);
+    // Qt does not hand it to the parent's widget too: only the parent's procedure, once, when the child lets it go.
+    EXPECT_EQ(Count(top, WM_MOUSEWHEEL), c.childTakesIt ? 0 : 1);
+    for (auto& l : Log())
+      if (l.msg == WM_MOUSEWHEEL) {
+        EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(l.wParam), c.angle);
+        EXPECT_EQ((WPARAM)LOWORD(l.wParam), c.keys);
+        EXPECT_EQ(LOWORD(l.lParam), 125);  // the screen point
+        EXPECT_EQ(HIWORD(l.lParam), 136);
+      }
+  }
+  Handlers().erase(WM_MOUSEWHEEL);
 }
 
 TEST_F(QueueTest, QtInputBecomesWindowMessages) {

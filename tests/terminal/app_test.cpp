@@ -25,6 +25,7 @@
 #include "testenv.h"
 #include "win/bytes.h"
 #include "winpump.h"
+#include "modalstep.h"
 #include "../../terminal/rc/resource.h"
 
 namespace {
@@ -562,6 +563,81 @@ TEST_F(TermProgram, TheToolbarListOpensTheChosenConnectionAndShowsTheOpenOne) {
   EXPECT_EQ(frame->largeApplied, 1);
   ASSERT_TRUE(frame->connectionList.m_hWnd);
   EXPECT_EQ(frame->connectionList.GetCount(), 2);
+}
+
+
+// The screen mailed through the mail library and a recording transport: the
+// note parses as MIME with the screen's export as its text/plain body.
+TEST_F(TermProgram, MailSendsTheScreenAsTheNoteAndSaysAFailedSend) {
+  const std::string out = testenv::MakeTempDir("termmail");
+  const std::string transport = testenv::BinDir() + "/mapi_recorder " + out;
+  WriteProfileString("Mail", "Transport", transport.c_str());
+  WriteProfileString("Mail", "Mapi", "0");
+  ASSERT_TRUE(Start(""));
+  CTermEmulator* e = View()->GetEmulator();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->MailAvailable(), 0);  // Mapi=0: both commands disabled
+  WriteProfileString("Mail", "Mapi", "1");
+  EXPECT_NE(e->MailAvailable(), 0);
+  e->ReceiveBytes("Hello mail\r\nsecond row", 22);
+  std::string exported;
+  {
+    HGLOBAL h = View()->GetEmulator()->GetDisplay()->ExportText(1);
+    ASSERT_NE(h, nullptr);
+    const char* t = static_cast<const char*>(GlobalLock(h));
+    exported.assign(t, strnlen(t, GlobalSize(h)));
+    GlobalUnlock(h);
+    GlobalFree(h);
+  }
+  testenv::ModalStep step([] {
+    HWND dlg = FindWindow(nullptr, "Send Mail");
+    SetDlgItemText(dlg, 101, "ann@example.org");
+    SendMessage(dlg, WM_COMMAND, IDOK, 0);
+  });
+  View()->SendMessage(WM_COMMAND, ID_SCREEN_MAIL, 0);
+  ASSERT_TRUE(step.ran());
+  const char* parse = R"(
+import email, sys
+m = email.message_from_binary_file(open(sys.argv[1], 'rb'))
+for part in m.walk():
+    if part.get_content_type() == 'text/plain':
+        sys.stdout.write(part.get_payload(decode=True).decode('latin-1'))
+        break
+)";
+  std::string body;
+  testenv::Run({"python3", "-c", parse, out + "/message"}, &body);
+  auto lines = [](std::string t) {
+    std::string r;
+    for (char c : t)
+      if (c != '\r') r += c;
+    while (!r.empty() && (r.back() == '\n' || r.back() == ' ')) r.pop_back();
+    return r;
+  };
+  EXPECT_NE(exported.find("Hello mail"), std::string::npos);
+  EXPECT_EQ(lines(body), lines(exported));
+
+  // A transport that fails: said once; a cancel says nothing.
+  WriteProfileString("Mail", "Transport", (transport + " --exit 1").c_str());
+  PelquinSetMessageBoxAnswer(IDOK);
+  testenv::ModalStep failing([] {
+    HWND dlg = FindWindow(nullptr, "Send Mail");
+    SetDlgItemText(dlg, 101, "ann@example.org");
+    SendMessage(dlg, WM_COMMAND, IDOK, 0);
+  });
+  View()->SendMessage(WM_COMMAND, ID_SCREEN_MAIL, 0);
+  EXPECT_TRUE(failing.ran());
+  std::string text;
+  PelquinLastMessageBox(&text, nullptr, nullptr);
+  EXPECT_EQ(text, "The mail could not be sent.");
+  PelquinSetMessageBoxAnswer(IDOK);
+  MessageBox(nullptr, "sentinel", "test", MB_OK);
+  testenv::ModalStep cancel([] { SendMessage(FindWindow(nullptr, "Send Mail"), WM_COMMAND, IDCANCEL, 0); });
+  View()->SendMessage(WM_COMMAND, ID_SCROLLBACK_MAIL, 0);
+  EXPECT_TRUE(cancel.ran());
+  PelquinLastMessageBox(&text, nullptr, nullptr);
+  EXPECT_EQ(text, "sentinel");
+  PelquinSetMessageBoxAnswer(0);
+  WriteProfileString("Mail", "Mapi", "0");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -72,6 +73,20 @@ class FirstFaxTest : public ::testing::Test {
     EXPECT_EQ(profile.GETPROFILE((ESETUPNUMITEMS)0), 0u) << "the first run is done";
     char port[260] = "";
     EXPECT_EQ(line->Port(), profile.GETPROFILE(ELONG_COMMPORT, port, sizeof port)) << "the wizard kept the port";
+    // The line is ready once the modem took its set-up and the status says
+    // "Idle": a command sent before that meets a port that is still busy.
+    ASSERT_TRUE(progtest::WaitFor([&] { return line->LinesOf("AT&FE0V1") >= 1 && HasChildText(frame, "Idle"); },
+                                  30000))
+        << "the line did not become idle";
+  }
+  static bool HasChildText(HWND parent, const char* text, int depth = 0) {
+    if (depth > 8) return false;
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      char buf[256] = "";
+      SendMessage(c, WM_GETTEXT, sizeof buf, (LPARAM)buf);
+      if (std::strcmp(buf, text) == 0 || HasChildText(c, text, depth + 1)) return true;
+    }
+    return false;
   }
   // Closes kxmain as File, Exit does.
   void Close() {
@@ -161,6 +176,8 @@ TEST_F(FirstFaxTest, TheHostDetailsEventOpensCallerDetails) {
   ASSERT_TRUE(progtest::WaitFor([&] { return details() != nullptr; }, 30000)) << "no Caller Details";
   EXPECT_EQ(0, Pqwin({"click", "Caller Details", "1"}));
   EXPECT_TRUE(progtest::WaitFor([&] { return details() == nullptr; }, 30000)) << "OK did not close it";
+  // The main window takes commands again once the dialog's loop has ended.
+  EXPECT_TRUE(progtest::WaitFor([&] { return IsWindowEnabled(frame) != FALSE; }, 30000));
   Close();
 }
 

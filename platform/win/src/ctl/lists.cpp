@@ -529,6 +529,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       w->lineEdit()->setSelection(SHORT(LOWORD(lp)), SHORT(HIWORD(lp)) - SHORT(LOWORD(lp)));
       return TRUE;
     case CB_SHOWDROPDOWN: {
+      if (c) SendMessage(hwnd, CB_GETDROPPEDSTATE, 0, 0);  // brings the state up to date
       if (!c || bool(wp) == c->pushed) return TRUE;
       c->pushed = wp != 0;
       Notify(hwnd, wp ? CBN_DROPDOWN : CBN_CLOSEUP);
@@ -547,8 +548,12 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       }
       break;
-    case CB_GETDROPPEDSTATE:
+    case CB_GETDROPPEDSTATE: {
+      // On a display the list closes by itself (a choice, a click outside).
+      static const bool shown = QGuiApplication::platformName() != "offscreen";
+      if (shown && c && w && c->pushed && !(w->view() && w->view()->isVisible())) c->pushed = false;
       return c && c->pushed;
+    }
     case CB_SETITEMHEIGHT:
       if (c) c->itemHeight = int(LOWORD(lp));
       return 0;

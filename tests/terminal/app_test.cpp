@@ -566,6 +566,13 @@ TEST_F(TermProgram, TheToolbarListOpensTheChosenConnectionAndShowsTheOpenOne) {
 }
 
 
+// In the mail library's dialog: a recipient, then Send.
+void AddressAndSend() {
+  HWND dlg = FindWindow(nullptr, "Send Mail");
+  SetDlgItemText(dlg, 101, "ann@example.org");
+  SendMessage(dlg, WM_COMMAND, IDOK, 0);
+}
+
 // The screen mailed through the mail library and a recording transport: the
 // note parses as MIME with the screen's export as its text/plain body.
 TEST_F(TermProgram, MailSendsTheScreenAsTheNoteAndSaysAFailedSend) {
@@ -589,11 +596,7 @@ TEST_F(TermProgram, MailSendsTheScreenAsTheNoteAndSaysAFailedSend) {
     GlobalUnlock(h);
     GlobalFree(h);
   }
-  testenv::ModalStep step([] {
-    HWND dlg = FindWindow(nullptr, "Send Mail");
-    SetDlgItemText(dlg, 101, "ann@example.org");
-    SendMessage(dlg, WM_COMMAND, IDOK, 0);
-  });
+  testenv::ModalStep step(AddressAndSend);
   View()->SendMessage(WM_COMMAND, ID_SCREEN_MAIL, 0);
   ASSERT_TRUE(step.ran());
   const char* parse = R"(
@@ -619,11 +622,7 @@ for part in m.walk():
   // A transport that fails: said once; a cancel says nothing.
   WriteProfileString("Mail", "Transport", (transport + " --exit 1").c_str());
   PelquinSetMessageBoxAnswer(IDOK);
-  testenv::ModalStep failing([] {
-    HWND dlg = FindWindow(nullptr, "Send Mail");
-    SetDlgItemText(dlg, 101, "ann@example.org");
-    SendMessage(dlg, WM_COMMAND, IDOK, 0);
-  });
+  testenv::ModalStep failing(AddressAndSend);
   View()->SendMessage(WM_COMMAND, ID_SCREEN_MAIL, 0);
   EXPECT_TRUE(failing.ran());
   std::string text;

@@ -9,11 +9,27 @@
 #include <string>
 #include <vector>
 
+// One document of an item: where it is, and the archive that keeps it.
+struct AttachItem {
+  std::string path;
+  int kind = 0;
+  bool inZip = false;
+  std::string zip;
+};
+
 // An item's documents: its fax file (for the record types that show one, or
 // always) and the entries of its attachment list.
+std::vector<AttachItem> ItemAttachments(const LOGRECORDFRAME& record, bool everyFaxFile);
 std::vector<std::string> ItemDocuments(const LOGRECORDFRAME& record, bool everyFaxFile);
 // Opens a document with the program its kind is associated with; a failure is said.
 void OpenItemDocument(HWND owner, const std::string& path);
+// The same for a document that may be kept in its archive: it is taken out
+// first and put back once the program that showed it has ended (a watch
+// ticking every second, kept by the program, not by a list).  While the
+// program of the last opening runs, nothing else opens.
+void OpenAttachment(HWND owner, const AttachItem& item);
+// Whether the program of the last opening still runs.
+bool AttachmentProgramRunning();
 
 class CInfoView : public CFormView {
   DECLARE_DYNCREATE(CInfoView)
@@ -43,6 +59,7 @@ class CInfoView : public CFormView {
   bool hasRecord = false;
   HFONT font = nullptr;
   std::vector<std::string> documents;
+  std::vector<AttachItem> items;
   std::vector<std::pair<std::string, int>> statusIcons;
   DECLARE_MESSAGE_MAP()
 };
@@ -60,5 +77,6 @@ class CSelectDocDlg : public CLookFeelDialog {
   void Fill(bool everyFaxFile);
   LOGRECORDFRAME record;
   std::vector<std::string> documents;
+  std::vector<AttachItem> items;
   DECLARE_MESSAGE_MAP()
 };

@@ -1,13 +1,17 @@
 #include "infoview.h"
 
+#include "compat.h"
 #include "foldertree.h"
 #include "kxcmmn1.h"
 #include "kxlook1.h"
 #include "kxstp1.h"
 #include "logmgr.h"
 #include "resource.h"
+#include "zipbinding.h"
 
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 IMPLEMENT_DYNCREATE(CInfoView, CFormView)
 
@@ -47,18 +51,107 @@ void CInfoView::OnInitialUpdate() {
   CFormView::OnInitialUpdate();
 }
 
-std::vector<std::string> ItemDocuments(const LOGRECORDFRAME& record, bool everyFaxFile) {
-  std::vector<std::string> out;
+std::vector<AttachItem> ItemAttachments(const LOGRECORDFRAME& record, bool everyFaxFile) {
+  std::vector<AttachItem> out;
   std::string fax = record.FaxFile();
   uint16_t type = record.Type();
   bool listed = type == 2 || type == 3 || type == 5 || type == 6 || type == 11 || type == 12 || type == 7 || type == 8;
-  if (!fax.empty() && (everyFaxFile || listed)) out.push_back(fax);
+  if (!fax.empty() && (everyFaxFile || listed)) out.push_back(AttachItem{fax, 4, false, {}});
   if (!record.AttachmentList().empty()) {
     CQPQA pqa(record.AttachmentList().c_str());
     ATTACHMENTFRAME entry;
-    for (int i = 0; i < 1000 && pqa.GETATTACHMENT(i, &entry, 0); ++i) out.push_back(entry.Name());
+    for (int i = 0; i < 1000 && pqa.GETATTACHMENT(i, &entry, 0); ++i) {
+      AttachItem item{entry.Name(), entry.Type(), entry.InZip() != 0, {}};
+      if (item.inZip) item.zip = pqa.GETZIP();
+      out.push_back(item);
+    }
   }
   return out;
+}
+
+std::vector<std::string> ItemDocuments(const LOGRECORDFRAME& record, bool everyFaxFile) {
+  std::vector<std::string> out;
+  for (const AttachItem& a : ItemAttachments(record, everyFaxFile)) out.push_back(a.path);
+  return out;
+}
+
+namespace {
+
+// The watch over the program of the last opening.
+struct AttachWatchState {
+  HINSTANCE instance = nullptr;
+  AttachItem item;
+  bool extracted = false;  // the opening took the file out of its archive
+  UINT timer = 0;
+} g_watch;
+
+void ZipWatchMessage(uintptr_t, const char* text) {
+  CWnd* main = AfxGetMainWnd();
+  ::MessageBox(main ? main->m_hWnd : nullptr, text, nullptr, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// One file into or out of its archive under the progress dialog.
+BOOL ZipOne(const AttachItem& item, bool in) {
+  ZipBinding zip;
+  zip.Bind();
+  std::snprintf(zip.archive, sizeof zip.archive, "%s", item.zip.c_str());
+  zip.message = ZipWatchMessage;
+  CWnd* main = AfxGetMainWnd();
+  CZipProgressDlg dlg(main, zip.archive, in ? IDS_COMPRESSING : IDS_EXTRACTING, item.path.c_str(), nullptr);
+  g_zipProgressWindow = dlg.m_hWnd;
+  BOOL ok = in ? zip.ZipFile(item.path.c_str(), TRUE) : zip.UnzipFile(item.path.c_str(), nullptr);
+  g_zipProgressWindow = nullptr;
+  if (dlg.m_hWnd) dlg.DestroyWindow();
+  return ok;
+}
+
+void StopWatch() {
+  if (g_watch.timer) ::KillTimer(nullptr, g_watch.timer);
+  g_watch.timer = 0;
+}
+
+void WatchTick(HWND, UINT, UINT, DWORD) {
+  if ((uintptr_t)g_watch.instance <= 32) {
+    StopWatch();
+    return;
+  }
+  if (!GetProgramStatus(g_watch.instance)) return;
+  g_watch.instance = nullptr;
+  // Only a file this opening took out goes back (and leaves the disk).
+  if (g_watch.extracted && g_watch.item.inZip && !g_watch.item.zip.empty()) ZipOne(g_watch.item, true);
+  g_watch.extracted = false;
+  StopWatch();
+}
+
+}  // namespace
+
+bool AttachmentProgramRunning() {
+  return g_watch.instance && (uintptr_t)g_watch.instance > 32 && !GetProgramStatus(g_watch.instance);
+}
+
+void OpenAttachment(HWND owner, const AttachItem& item) {
+  if (AttachmentProgramRunning()) return;
+  bool extracted = false;
+  if (item.inZip && !item.zip.empty() && ::access(item.path.c_str(), F_OK) != 0) {
+    if (!ZipOne(item, false) || ::access(item.path.c_str(), F_OK) != 0) {
+      ::MessageBox(owner, "The document could not be extracted.", nullptr, MB_OK | MB_ICONEXCLAMATION);
+      return;
+    }
+    extracted = true;
+  }
+  if (item.kind == 7) return;
+  HINSTANCE started = ShellExecute(owner, "open", item.path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  g_watch.item = item;
+  g_watch.extracted = extracted;
+  g_watch.instance = started;
+  if ((uintptr_t)started <= 32) {
+    ::MessageBox(owner, "ShellExecute Failed", nullptr, MB_OK | MB_ICONEXCLAMATION);
+    // A document taken out for a program that never started goes back at once.
+    if (extracted) ZipOne(item, true);
+    g_watch.extracted = false;
+    return;
+  }
+  if (!g_watch.timer) g_watch.timer = ::SetTimer(nullptr, 100, 1000, WatchTick);
 }
 
 static void ListDocuments(HWND list, const std::vector<std::string>& documents) {
@@ -74,7 +167,9 @@ void OpenItemDocument(HWND owner, const std::string& path) {
 }
 
 void CInfoView::FillDocuments(bool allFaxKinds) {
-  documents = ItemDocuments(record, allFaxKinds);
+  items = ItemAttachments(record, allFaxKinds);
+  documents.clear();
+  for (const AttachItem& a : items) documents.push_back(a.path);
   ListDocuments(::GetDlgItem(m_hWnd, IDC_INFO_DOCUMENTS), documents);
 }
 
@@ -167,9 +262,9 @@ void CInfoView::OnPaint() {
 
 void CInfoView::OnOpenDocument() {
   int sel = (int)SendDlgItemMessage(IDC_INFO_DOCUMENTS, LB_GETCURSEL);
-  if (sel < 0 || sel >= (int)documents.size()) return;
+  if (sel < 0 || sel >= (int)items.size()) return;
   CWnd* frame = AfxGetMainWnd();
-  OpenItemDocument(frame ? frame->m_hWnd : nullptr, documents[(size_t)sel]);
+  OpenAttachment(frame ? frame->m_hWnd : nullptr, items[(size_t)sel]);
 }
 
 void CInfoView::OnPreviewToggle() {
@@ -192,7 +287,9 @@ CSelectDocDlg::CSelectDocDlg(CWnd* parent, const LOGRECORDFRAME& r)
     : CLookFeelDialog(IDD_SELECTDOC, parent, 0x3005), record(r) {}
 
 void CSelectDocDlg::Fill(bool everyFaxFile) {
-  documents = ItemDocuments(record, everyFaxFile);
+  items = ItemAttachments(record, everyFaxFile);
+  documents.clear();
+  for (const AttachItem& a : items) documents.push_back(a.path);
   ListDocuments(::GetDlgItem(m_hWnd, IDC_INFO_DOCUMENTS), documents);
 }
 
@@ -201,9 +298,9 @@ BOOL CSelectDocDlg::OnInitDialog() {
   Fill(false);
   CQSETUPPROFILE profile;
   CheckDlgButton(IDC_INFO_PREVIEW, profile.GETPROFILE((ESETUPNUMITEMS)55) ? 1 : 0);
-  if (documents.size() == 1) {
+  if (items.size() == 1) {
     CWnd* parent = GetParent();
-    OpenItemDocument(parent ? parent->m_hWnd : nullptr, documents[0]);
+    OpenAttachment(parent ? parent->m_hWnd : nullptr, items[0]);
     EndDialog(1);
   }
   return TRUE;
@@ -211,9 +308,9 @@ BOOL CSelectDocDlg::OnInitDialog() {
 
 void CSelectDocDlg::OnOpen() {
   int sel = (int)SendDlgItemMessage(IDC_INFO_DOCUMENTS, LB_GETCURSEL);
-  if (sel < 0 || sel >= (int)documents.size()) return;
+  if (sel < 0 || sel >= (int)items.size()) return;
   CWnd* parent = GetParent();
-  OpenItemDocument(parent ? parent->m_hWnd : nullptr, documents[(size_t)sel]);
+  OpenAttachment(parent ? parent->m_hWnd : nullptr, items[(size_t)sel]);
 }
 
 void CSelectDocDlg::OnPreview() {

@@ -5,6 +5,8 @@
 
 #include "afxwin.h"
 #include "statusbars.h"
+#include "connlist.h"
+#include "tiptoolbar.h"
 #include "kxcomm2.h"
 #include "kxdbf1.h"
 #include "kxtset1.h"
@@ -65,6 +67,12 @@ class CTermDoc : public CDocument {
   CTermDoc() = default;
 };
 
+// The toolbar hands its connection list's notifications to the frame.
+class CTermToolBar : public CToolTipBar {
+ public:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+};
+
 class CMainFrame : public CFrameWnd {
   DECLARE_DYNCREATE(CMainFrame)
  public:
@@ -76,6 +84,10 @@ class CMainFrame : public CFrameWnd {
   int viewFlags[6] = {};
   CString paneTexts[4];  // panes 2 (type), 3 (protocol), 4 (line settings), 5 (time)
   CQExtStatusBar statusBar;
+  CTermToolBar toolBar;
+  CConnectionCombo connectionList;  // control 55 in the toolbar's place 1
+  CFont barFont;
+  int largeApplied = -1;
   std::unique_ptr<CQMODEMMONITOR> modemMonitor;
 
   void RunScript(const char* path);
@@ -102,6 +114,9 @@ class CMainFrame : public CFrameWnd {
   afx_msg void OnUpdatePane(CCmdUI* ui);
   afx_msg void OnCallLog();
   afx_msg void OnConnectionDialog();
+  afx_msg void OnConnectionChosen();
+  afx_msg void OnConnectionListClosed();
+  void CreateConnectionList();
   afx_msg void OnSetupScreen(UINT id);
   afx_msg LRESULT OnPaneClick(WPARAM, LPARAM);
   afx_msg void OnTransfer(UINT id);

@@ -3,12 +3,14 @@
 #include "kxcmmn1.h"
 #include "kxcomm2.h"
 #include "kxtset1.h"
+#include "mapibinding.h"
 #include "pqmessages.h"
 #include "termconn.h"
 #include "termdisplay.h"
 #include "termprint.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -665,7 +667,25 @@ void CTermEmulator::PrintText(int kind) {
   if (print_) print_->PrintText(kind);
 }
 int CTermEmulator::PrintSetup() { return print_ ? print_->PrinterSetup() : 0; }
-int CTermEmulator::MailText(int) { return 0; }
+// The exported text of the kind as the note of a new mail, through the mail
+// client's own send dialog; the binding says when the library is missing.
+int CTermEmulator::MailText(int kind) {
+  MapiBinding mail;
+  if (!mail.Bound() || !display_) return 0;
+  HGLOBAL h = display_->ExportText(kind);
+  if (!h) return 0;
+  const char* text = static_cast<const char*>(GlobalLock(h));
+  std::string note = text ? std::string(text, strnlen(text, GlobalSize(h))) : std::string();
+  GlobalUnlock(h);
+  GlobalFree(h);
+  if (!text) return 0;
+  if (mail.SendMail("", note.c_str(), nullptr, 0)) return 1;
+  // A failed send is said; the user cancelling is not a failure.
+  if (mail.LastResult() != MAPI_USER_ABORT) {
+    MessageBox(view_, "The mail could not be sent.", "Pelquin Terminal", MB_ICONEXCLAMATION);
+  }
+  return 0;
+}
 int CTermEmulator::MailAvailable() { return int(GetProfileInt("Mail", "Mapi", 0)); }
 
 int CTermEmulator::FitToWindow(RECT* rect) {

@@ -37,6 +37,8 @@ ON_UPDATE_COMMAND_UI(ID_VIEW_LARGEBUTTONS, OnUpdateFlag)
 ON_UPDATE_COMMAND_UI_RANGE(ID_PANE_FIRST + 2, ID_PANE_FIRST + 5, OnUpdatePane)
 ON_COMMAND(ID_TERM_CALLLOG, OnCallLog)
 ON_COMMAND(ID_TERM_CONNECTION, OnConnectionDialog)
+ON_CBN_SELCHANGE(IDC_TOOLBAR_CONNECTIONS, OnConnectionChosen)
+ON_CBN_CLOSEUP(IDC_TOOLBAR_CONNECTIONS, OnConnectionListClosed)
 ON_COMMAND_RANGE(ID_SETUP_TRANSFER, ID_SETUP_TRANSFER, OnSetupScreen)
 ON_COMMAND_RANGE(ID_SETUP_HOST, ID_SETUP_HOST, OnSetupScreen)
 ON_COMMAND_RANGE(ID_SETUP_PREFERENCES, ID_SETUP_PREFERENCES, OnSetupScreen)
@@ -137,6 +139,17 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
   if (CFrameWnd::OnCreate(lpcs) == -1) return -1;
   creating_ = true;
   relay.CreateRelay();
+  static const UINT kButtons[14] = {0,     0, 0, ID_TERM_SENDFILE, ID_TERM_RECEIVEFILE, 0, ID_TERM_PHONEBOOK,
+                                    ID_TERM_KEYPADDIAL, 0, ID_TERM_CHAT, ID_SCREEN_CLEAR, ID_TERM_HANGUP, 0, ID_TERM_HOST};
+  if (!toolBar.Create(this, WS_CHILD | WS_VISIBLE | 0x2800, 0xE800) || !toolBar.LoadBitmap(IDB_TERMBAR) ||
+      !toolBar.SetButtons(kButtons, 14))
+    return -1;
+  toolBar.SetButtonInfo(1, IDC_TOOLBAR_CONNECTIONS, TBBS_SEPARATOR, 200);
+  toolBar.SetButtonInfo(2, ID_SEPARATOR, TBBS_SEPARATOR, 12);
+  toolBar.AddControlButton(1);
+  toolBar.SetShowTips(!viewFlags[1]);
+  barFont.CreateFont(-11, 5, 0, 0, 100, 0, 0, 0, ANSI_CHARSET, 1, 2, 1, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");
+  CreateConnectionList();
   if (!statusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, 0xE801) || !statusBar.SetIndicators(kPanes, 7))
     return -1;
   statusBar.SetBarMetric(20);
@@ -153,6 +166,20 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
 }
 
 void CMainFrame::ApplyViewFlags() {
+  if (toolBar.m_hWnd) {
+    toolBar.ShowWindow(viewFlags[2] ? SW_SHOWNA : SW_HIDE);
+    if (viewFlags[2]) {
+      const int large = viewFlags[1] ? 1 : 0;
+      if (large != largeApplied) {
+        toolBar.LoadBitmap(large ? IDB_TERMBARLARGE : IDB_TERMBAR);
+        toolBar.SetSizes(large ? CSize(48, 40) : CSize(24, 22), large ? CSize(40, 29) : CSize(16, 15));
+        toolBar.SetShowTips(!large);
+        largeApplied = large;
+      }
+      CreateConnectionList();
+      RefreshConnectionBar();
+    }
+  }
   if (statusBar.m_hWnd) statusBar.ShowWindow(viewFlags[3] ? SW_SHOWNA : SW_HIDE);
   if (!creating_) {
     if (viewFlags[3] && viewFlags[4]) {
@@ -232,6 +259,13 @@ void CMainFrame::OnUpdateFlag(CCmdUI* ui) {
 int CMainFrame::RefreshConnectionBar() {
   CTermApp* app = PqTermApp();
   CTermView* view = dynamic_cast<CTermView*>(GetActiveView());
+  if (view && connectionList.m_hWnd) {
+    int at = -1;
+    for (int i = 0; i < connectionList.GetCount() && at < 0; ++i)
+      if (const CQTERMSETTINGS* e = connectionList.Entry(connectionList.GetItemData(i)))
+        if (e->Path() == view->GetSettings()->Path()) at = i;
+    connectionList.SetCurSel(at);
+  }
   if (!app || !app->GetPort() || !view || !view->GetEmulator()) return 0;
   const CQTERMSETTINGS* s = view->GetSettings();
   const int type = std::clamp(view->GetEmulator()->GetTerminalType(), 0, 4);
@@ -261,6 +295,8 @@ void CMainFrame::OnUpdatePane(CCmdUI* ui) {
   const unsigned char* status = view ? view->GetCallStatus() : nullptr;
   const bool connected = status && le::Get16(status, 0) == 1;
   if (modemMonitor) modemMonitor->SETDATA(connected ? 0 : 2);
+  // No other connection is chosen while one is connected.
+  if (connectionList.m_hWnd && bool(connectionList.IsWindowEnabled()) == connected) connectionList.EnableWindow(!connected);
   if (!connected) {
     zmodemPosted_ = false;
     ui->SetText(LoadText(IDS_OFFLINE));
@@ -435,6 +471,7 @@ void CMainFrame::OnClose() {
 
 void CMainFrame::OnDestroy() {
   DetachModemMonitor();
+  FillConnectionList(&connectionList, 1);
   if (relay.m_hWnd) relay.DestroyWindow();
   CFrameWnd::OnDestroy();
 }
@@ -489,4 +526,55 @@ void CMainFrame::OnConnectionDialog() {
   busy = 0;
   EnableWindow(TRUE);
   RefreshConnectionBar();
+}
+
+BOOL CTermToolBar::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (CToolTipBar::OnCommand(wParam, lParam)) return TRUE;
+  CWnd* frame = GetParentFrame();
+  return frame ? (BOOL)(frame->SendMessage(WM_COMMAND, wParam, lParam), TRUE) : FALSE;
+}
+
+// The toolbar's list in the place of button 1, with its dropped height.
+void CMainFrame::CreateConnectionList() {
+  if (!toolBar.m_hWnd) return;
+  if (connectionList.m_hWnd) {
+    FillConnectionList(&connectionList, 1);
+    connectionList.DestroyWindow();
+  }
+  CRect r;
+  toolBar.GetItemRect(1, &r);
+  r.left = 1;
+  r.top = 1;
+  r.bottom = r.top + 200;
+  if (!connectionList.Create(WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_SORT, r,
+                             &toolBar, IDC_TOOLBAR_CONNECTIONS))
+    return;
+  connectionList.SetFont(&barFont, TRUE);
+  FillConnectionList(&connectionList, 0);
+}
+
+// A connection chosen in the toolbar opens at once; the list then shows the
+// open connection again (also when nothing was opened).
+void CMainFrame::OnConnectionChosen() {
+  CTermApp* app = PqTermApp();
+  CTermView* view = dynamic_cast<CTermView*>(GetActiveView());
+  if (busy || !view) return;
+  busy = 1;
+  EnableWindow(FALSE);
+  if (const CQTERMSETTINGS* s = connectionList.Selected()) {
+    const std::string path = s->Path();
+    if (!path.empty()) {
+      if (app) app->DoWaitCursor(1);
+      view->OpenConnection(path.c_str(), app ? app->GetPort() : nullptr, 0);
+      if (app) app->DoWaitCursor(-1);
+      view->SetFocus();
+    }
+  }
+  RefreshConnectionBar();
+  busy = 0;
+  EnableWindow(TRUE);
+}
+
+void CMainFrame::OnConnectionListClosed() {
+  if (CView* view = GetActiveView()) view->SetFocus();
 }

@@ -3,6 +3,8 @@
 // and files other records still name.
 #include "logfixture.h"
 
+#include "infoview.h"
+
 #include "kxstp1.h"
 #include "logtables.h"
 #include "kxcmmn1.h"
@@ -324,6 +326,59 @@ TEST_F(Commands, OpeningAnItemOffersItsDocuments) {
   Frame()->SendMessage(WM_COMMAND, ID_LOG_OPEN, 0);
   EXPECT_EQ(LastBox(), "ShellExecute Failed");
   PelquinSetMessageBoxAnswer(0);
+}
+
+}  // namespace
+
+namespace {
+
+// A zipped document opened from the item's documents: taken out of the
+// archive, shown by the program registered for its extension, and back in
+// the archive (off the disk) once that program has ended.
+TEST_F(Commands, AZippedDocumentIsTakenOutShownAndPutBack) {
+  ASSERT_TRUE(AddZippedFolder());
+  const std::string dir = testenv::MakeTempDir("zipopen");
+  const std::string body = "the zipped note\n";
+  const std::string doc = testenv::WriteFile(dir + "/note.rec", body);
+  char list[256];
+  ASSERT_NE(nullptr, MAKEPQAFILENAME(list, sizeof list));
+  ASSERT_EQ(1, CQPQA(list).ADDATTACHMENT(0, doc.c_str(), ATTACH_DOCUMENT, 1));
+  int32_t n = AddRecord("Zipped", [&](LOGRECORDFRAME& r) { r.SetAttachmentList(list); });
+  // The "viewer" copies what it is given, then ends.
+  WriteProfileString("extensions", "rec", ("/bin/cp ^.rec " + dir + "/seen.rec").c_str());
+  ASSERT_TRUE(Start("/fZipped"));
+  SelectRows(0, 0);
+  Frame()->SendMessage(WM_COMMAND, ID_LOG_COMPRESS, 0);
+  const std::string zip = CQPQA(list).GETZIP();
+  ASSERT_FALSE(zip.empty());
+  ASSERT_FALSE(fs::exists(doc));
+
+  LOGRECORDFRAME r = ReadRecord(n);
+  {
+    CSelectDocDlg dlg(Frame(), r);  // one document: opened at once
+    dlg.DoModal();
+  }
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(dir + "/seen.rec"); }));
+  EXPECT_TRUE(WaitFor([&] { return testenv::ReadFile(dir + "/seen.rec") == body; }));
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(doc) && !AttachmentProgramRunning(); })) << "back in the archive";
+  std::string names;
+  testenv::Run({"zipinfo", "-1", zip}, &names);
+  EXPECT_EQ(names, "note.rec\n");
+  std::string inside;
+  testenv::Run({"unzip", "-p", zip, "note.rec"}, &inside);
+  EXPECT_EQ(inside, body);
+
+  // A file already on the disk was not taken out by the opening: it stays.
+  testenv::WriteFile(doc, "edited by hand\n");
+  fs::remove(dir + "/seen.rec");
+  {
+    CSelectDocDlg dlg(Frame(), r);
+    dlg.DoModal();
+  }
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(dir + "/seen.rec") && !AttachmentProgramRunning(); }));
+  // One tick of the watch after the program ended.
+  WaitFor([] { return false; }, 2);
+  EXPECT_EQ(testenv::ReadFile(doc), "edited by hand\n");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "testenv.h"
 #include "win/bytes.h"
 #include "winpump.h"
+#include "modalstep.h"
 #include "../../terminal/rc/resource.h"
 
 namespace {
@@ -502,6 +503,140 @@ TEST_F(TermProgram, TheConnectionDialogOpensOnlyTheChosenConnection) {
   KillTimer(nullptr, timer);
   EXPECT_EQ(g_dialogSeen, 0);
   frame->busy = 0;
+}
+
+
+TEST_F(TermProgram, TheToolbarListOpensTheChosenConnectionAndShowsTheOpenOne) {
+  CQTERMSETTINGS other(JOINPATH(Suite().c_str(), "OTHER.PQC").c_str());
+  other.LOAD(1);
+  other.SetText(termset::NameAt, termset::NameSize, "Other");
+  other.Set16(termset::AutoDialAt, 0);
+  ASSERT_EQ(other.SAVE(0), 1);
+  CQTERMSETTINGS work(JOINPATH(Suite().c_str(), "WORK.PQC").c_str());
+  work.LOAD(1);
+  work.Set16(termset::AutoDialAt, 0);  // opened, not dialled
+  ASSERT_EQ(work.SAVE(0), 1);
+  setupitems::SetShort(48, "0 0 1 0 0 0");
+  ASSERT_TRUE(Start(""));
+  CMainFrame* frame = app->Frame();
+  ASSERT_TRUE(frame->toolBar.m_hWnd);
+  EXPECT_TRUE(frame->toolBar.IsWindowVisible());
+  // 14 buttons; place 1 is the list's 200-pixel place, 2 a 12-pixel gap.
+  const UINT ids[14] = {0, 55, 0, 32820, 32821, 0, 32774, 32789, 0, 32825, 32812, 32823, 0, 32796};
+  for (int i = 0; i < 14; ++i) EXPECT_EQ(frame->toolBar.GetItemID(i), ids[i]) << i;
+  CRect place, gap;
+  frame->toolBar.GetItemRect(1, &place);
+  frame->toolBar.GetItemRect(2, &gap);
+  EXPECT_EQ(place.Width(), 200);
+  EXPECT_EQ(gap.Width(), 12);
+  CConnectionCombo& list = frame->connectionList;
+  ASSERT_TRUE(list.m_hWnd);
+  EXPECT_EQ(::GetParent(list.m_hWnd), frame->toolBar.m_hWnd);
+  EXPECT_EQ(list.GetDlgCtrlID(), 55);
+  ASSERT_EQ(list.GetCount(), 2);
+  EXPECT_EQ(list.Entry(list.GetItemData(0))->Name(), "Other");
+  EXPECT_EQ(list.GetItemHeight(0), 36);
+
+  struct Case {
+    int pick;  // -1: nothing selected
+    const char* opens;
+  } cases[] = {{0, "OTHER.PQC"}, {-1, "OTHER.PQC"}, {1, "WORK.PQC"}};
+  for (const Case& c : cases) {
+    list.SetCurSel(c.pick);
+    frame->toolBar.SendMessage(WM_COMMAND, 55, MAKELPARAM(HandleValue(list.m_hWnd), CBN_SELCHANGE));
+    const std::string now = View()->GetSettings()->Path();
+    EXPECT_NE(now.find(c.opens), std::string::npos) << c.pick << " " << now;
+    // The list shows the open connection again.
+    const int shown = list.GetCurSel();
+    ASSERT_GE(shown, 0) << c.pick;
+    EXPECT_EQ(list.Entry(list.GetItemData(shown))->Path(), now);
+    EXPECT_EQ(frame->busy, 0);
+  }
+  // Ignored while busy.
+  frame->busy = 1;
+  list.SetCurSel(0);
+  frame->toolBar.SendMessage(WM_COMMAND, 55, MAKELPARAM(HandleValue(list.m_hWnd), CBN_SELCHANGE));
+  EXPECT_NE(View()->GetSettings()->Path().find("WORK.PQC"), std::string::npos);
+  frame->busy = 0;
+  // Large buttons recreate the list (entries loaded again).
+  frame->SendMessage(WM_COMMAND, ID_VIEW_LARGEBUTTONS, 0);
+  EXPECT_EQ(frame->largeApplied, 1);
+  ASSERT_TRUE(frame->connectionList.m_hWnd);
+  EXPECT_EQ(frame->connectionList.GetCount(), 2);
+}
+
+
+// In the mail library's dialog: a recipient, then Send.
+void AddressAndSend() {
+  HWND dlg = FindWindow(nullptr, "Send Mail");
+  SetDlgItemText(dlg, 101, "ann@example.org");
+  SendMessage(dlg, WM_COMMAND, IDOK, 0);
+}
+
+// The screen mailed through the mail library and a recording transport: the
+// note parses as MIME with the screen's export as its text/plain body.
+TEST_F(TermProgram, MailSendsTheScreenAsTheNoteAndSaysAFailedSend) {
+  const std::string out = testenv::MakeTempDir("termmail");
+  const std::string transport = testenv::BinDir() + "/mapi_recorder " + out;
+  WriteProfileString("Mail", "Transport", transport.c_str());
+  WriteProfileString("Mail", "Mapi", "0");
+  ASSERT_TRUE(Start(""));
+  CTermEmulator* e = View()->GetEmulator();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->MailAvailable(), 0);  // Mapi=0: both commands disabled
+  WriteProfileString("Mail", "Mapi", "1");
+  EXPECT_NE(e->MailAvailable(), 0);
+  e->ReceiveBytes("Hello mail\r\nsecond row", 22);
+  std::string exported;
+  {
+    HGLOBAL h = View()->GetEmulator()->GetDisplay()->ExportText(1);
+    ASSERT_NE(h, nullptr);
+    const char* t = static_cast<const char*>(GlobalLock(h));
+    exported.assign(t, strnlen(t, GlobalSize(h)));
+    GlobalUnlock(h);
+    GlobalFree(h);
+  }
+  testenv::ModalStep step(AddressAndSend);
+  View()->SendMessage(WM_COMMAND, ID_SCREEN_MAIL, 0);
+  ASSERT_TRUE(step.ran());
+  const char* parse = R"(
+import email, sys
+m = email.message_from_binary_file(open(sys.argv[1], 'rb'))
+for part in m.walk():
+    if part.get_content_type() == 'text/plain':
+        sys.stdout.write(part.get_payload(decode=True).decode('latin-1'))
+        break
+)";
+  std::string body;
+  testenv::Run({"python3", "-c", parse, out + "/message"}, &body);
+  auto lines = [](std::string t) {
+    std::string r;
+    for (char c : t)
+      if (c != '\r') r += c;
+    while (!r.empty() && (r.back() == '\n' || r.back() == ' ')) r.pop_back();
+    return r;
+  };
+  EXPECT_NE(exported.find("Hello mail"), std::string::npos);
+  EXPECT_EQ(lines(body), lines(exported));
+
+  // A transport that fails: said once; a cancel says nothing.
+  WriteProfileString("Mail", "Transport", (transport + " --exit 1").c_str());
+  PelquinSetMessageBoxAnswer(IDOK);
+  testenv::ModalStep failing(AddressAndSend);
+  View()->SendMessage(WM_COMMAND, ID_SCREEN_MAIL, 0);
+  EXPECT_TRUE(failing.ran());
+  std::string text;
+  PelquinLastMessageBox(&text, nullptr, nullptr);
+  EXPECT_EQ(text, "The mail could not be sent.");
+  PelquinSetMessageBoxAnswer(IDOK);
+  MessageBox(nullptr, "sentinel", "test", MB_OK);
+  testenv::ModalStep cancel([] { SendMessage(FindWindow(nullptr, "Send Mail"), WM_COMMAND, IDCANCEL, 0); });
+  View()->SendMessage(WM_COMMAND, ID_SCROLLBACK_MAIL, 0);
+  EXPECT_TRUE(cancel.ran());
+  PelquinLastMessageBox(&text, nullptr, nullptr);
+  EXPECT_EQ(text, "sentinel");
+  PelquinSetMessageBoxAnswer(0);
+  WriteProfileString("Mail", "Mapi", "0");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The log manager's side of Simple MAPI: "MAPI.DLL" loaded at run time, its
+// A program's side of Simple MAPI: "MAPI.DLL" loaded at run time, its
 // twelve entries taken by name, one session around one message.
 #pragma once
 

@@ -115,8 +115,12 @@ if [ "$mode" = test ]; then
     export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:log_path=$reports/asan"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan"
   fi
+  # Sanitized programs are several times slower: fewer run at once, so the
+  # tests' generous waits stay generous.
+  jobs=$(nproc)
+  [ "$sanitize" = 1 ] && jobs=$(( (jobs + 1) / 2 ))
   status=0
-  ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600 || status=$?
+  ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600 || status=$?
   if [ "$sanitize" = 1 ] && [ -n "$(ls -A "$reports")" ]; then
     echo "Sanitizer reports:" >&2
     cat "$reports"/* >&2

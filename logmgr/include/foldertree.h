@@ -10,6 +10,8 @@
 
 #include <memory>
 
+struct FindCriteria;
+
 constexpr int TREE_MAXFOLDERS = 256;
 constexpr int TREE_MAXLEVELS = 20;  // the root level included
 
@@ -83,6 +85,8 @@ class CFolderTreeList : public CHierListBox {
   // The selected folder out of its parent; a folder-store code (103 when it
   // has subfolders, 100 without a selected folder).
   int DeleteSelected();
+  // Copies every record meeting the criteria into "Find" and opens it.
+  void RunFind(const FindCriteria& criteria);
   int FolderCount() const { return count; }
   CFolderBase* FolderAt(int i) const { return i >= 0 && i < count ? folders[i].get() : nullptr; }
   FolderTreeNode* OpenedNode() const { return openedNode; }
@@ -127,6 +131,7 @@ class CFoldView : public CView {
   void OnArchive();
   void OnOptions();
   void OnFields();
+  void OnFind();
   // The mailbox setup library of short item 26 on the folder; 1 when it changed it.
   int RunMailboxSetup(CFolderBase* folder);
   // The send dialog library of short item 18 on the record; 1 when it stored a job.

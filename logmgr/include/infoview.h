@@ -4,9 +4,16 @@
 
 #include "afxwin.h"
 #include "kxdbf1.h"
+#include "lookfeeldlg.h"
 
 #include <string>
 #include <vector>
+
+// An item's documents: its fax file (for the record types that show one, or
+// always) and the entries of its attachment list.
+std::vector<std::string> ItemDocuments(const LOGRECORDFRAME& record, bool everyFaxFile);
+// Opens a document with the program its kind is associated with; a failure is said.
+void OpenItemDocument(HWND owner, const std::string& path);
 
 class CInfoView : public CFormView {
   DECLARE_DYNCREATE(CInfoView)
@@ -37,5 +44,21 @@ class CInfoView : public CFormView {
   HFONT font = nullptr;
   std::vector<std::string> documents;
   std::vector<std::pair<std::string, int>> statusIcons;
+  DECLARE_MESSAGE_MAP()
+};
+
+// Select Document: the item's documents to open; one alone opens at once.
+class CSelectDocDlg : public CLookFeelDialog {
+ public:
+  CSelectDocDlg(CWnd* parent, const LOGRECORDFRAME& record);
+  BOOL OnInitDialog() override;
+  afx_msg void OnOpen();
+  afx_msg void OnPreview();
+  const std::vector<std::string>& Documents() const { return documents; }
+
+ protected:
+  void Fill(bool everyFaxFile);
+  LOGRECORDFRAME record;
+  std::vector<std::string> documents;
   DECLARE_MESSAGE_MAP()
 };

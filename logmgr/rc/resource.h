@@ -131,3 +131,21 @@
 #define IDC_FIELDS_SELECTED 1026
 #define IDC_FIELDS_ADD 1027
 #define IDC_FIELDS_REMOVE 1028
+
+// The Select Document dialog (its list, Open and Preview share the details pane's ids).
+#define IDD_SELECTDOC 515
+
+#define IDD_FIND 536
+#define IDC_FIND_TREE 1059
+#define IDC_FIND_TYPE 1061
+#define IDC_FIND_STATUS 1062
+#define IDC_FIND_START 1063
+#define IDC_FIND_END 1064
+#define IDC_FIND_KEYWORDS 1065
+#define IDC_FIND_NAME 1066
+#define IDC_FIND_COMPANY 1067
+#define IDC_FIND_NUMBER 1068
+#define IDC_FIND_SUBJECT 1069
+#define IDC_FIND_CLEAR 1071
+#define IDC_FIND_CLEARFOLDER 1072
+#define IDC_FIND_OWNER 1075

@@ -655,6 +655,7 @@ BOOL CFoldView::RunCommand(UINT id) {
     case ID_LOG_ARCHIVE: OnArchive(); return TRUE;
     case ID_LOG_OPTIONS: OnOptions(); return TRUE;
     case ID_LOG_FIELDS: OnFields(); return TRUE;
+    case ID_LOG_FIND: OnFind(); return TRUE;
     default: return FALSE;
   }
 }

@@ -47,20 +47,35 @@ void CInfoView::OnInitialUpdate() {
   CFormView::OnInitialUpdate();
 }
 
-void CInfoView::FillDocuments(bool allFaxKinds) {
-  documents.clear();
-  HWND list = ::GetDlgItem(m_hWnd, IDC_INFO_DOCUMENTS);
-  ::SendMessage(list, LB_RESETCONTENT, 0, 0);
+std::vector<std::string> ItemDocuments(const LOGRECORDFRAME& record, bool everyFaxFile) {
+  std::vector<std::string> out;
   std::string fax = record.FaxFile();
   uint16_t type = record.Type();
   bool listed = type == 2 || type == 3 || type == 5 || type == 6 || type == 11 || type == 12 || type == 7 || type == 8;
-  if (!fax.empty() && (allFaxKinds || listed)) documents.push_back(fax);
+  if (!fax.empty() && (everyFaxFile || listed)) out.push_back(fax);
   if (!record.AttachmentList().empty()) {
     CQPQA pqa(record.AttachmentList().c_str());
     ATTACHMENTFRAME entry;
-    for (int i = 0; i < 1000 && pqa.GETATTACHMENT(i, &entry, 0); ++i) documents.push_back(entry.Name());
+    for (int i = 0; i < 1000 && pqa.GETATTACHMENT(i, &entry, 0); ++i) out.push_back(entry.Name());
   }
+  return out;
+}
+
+static void ListDocuments(HWND list, const std::vector<std::string>& documents) {
+  ::SendMessage(list, WM_SETREDRAW, FALSE, 0);
+  ::SendMessage(list, LB_RESETCONTENT, 0, 0);
   for (const std::string& d : documents) ::SendMessage(list, LB_ADDSTRING, 0, (LPARAM)STRIPFILEPATH(d.c_str()));
+  ::SendMessage(list, WM_SETREDRAW, TRUE, 0);
+}
+
+void OpenItemDocument(HWND owner, const std::string& path) {
+  if ((uintptr_t)ShellExecute(owner, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL) <= 32)
+    ::MessageBox(owner, "ShellExecute Failed", nullptr, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CInfoView::FillDocuments(bool allFaxKinds) {
+  documents = ItemDocuments(record, allFaxKinds);
+  ListDocuments(::GetDlgItem(m_hWnd, IDC_INFO_DOCUMENTS), documents);
 }
 
 BOOL CInfoView::ShowRecord(const LOGRECORDFRAME* rec) {
@@ -154,9 +169,7 @@ void CInfoView::OnOpenDocument() {
   int sel = (int)SendDlgItemMessage(IDC_INFO_DOCUMENTS, LB_GETCURSEL);
   if (sel < 0 || sel >= (int)documents.size()) return;
   CWnd* frame = AfxGetMainWnd();
-  if ((uintptr_t)ShellExecute(frame ? frame->m_hWnd : nullptr, "open", documents[(size_t)sel].c_str(), nullptr,
-                              nullptr, SW_SHOWNORMAL) <= 32)
-    MessageBox("ShellExecute Failed", nullptr, MB_OK | MB_ICONEXCLAMATION);
+  OpenItemDocument(frame ? frame->m_hWnd : nullptr, documents[(size_t)sel]);
 }
 
 void CInfoView::OnPreviewToggle() {
@@ -166,4 +179,45 @@ void CInfoView::OnPreviewToggle() {
   profile.SETPROFILE((ESETUPNUMITEMS)55, now, 1);
   CheckDlgButton(IDC_INFO_PREVIEW, (UINT)now);
   if (hasRecord && ::GetDlgItem(m_hWnd, IDC_INFO_DOCUMENTS)) FillDocuments(true);
+}
+
+// ---- Select Document -----------------------------------------------------------------------
+BEGIN_MESSAGE_MAP(CSelectDocDlg, CLookFeelDialog)
+  ON_BN_CLICKED(IDC_INFO_OPEN, OnOpen)
+  ON_LBN_DBLCLK(IDC_INFO_DOCUMENTS, OnOpen)
+  ON_BN_CLICKED(IDC_INFO_PREVIEW, OnPreview)
+END_MESSAGE_MAP()
+
+CSelectDocDlg::CSelectDocDlg(CWnd* parent, const LOGRECORDFRAME& r)
+    : CLookFeelDialog(IDD_SELECTDOC, parent, 0x3005), record(r) {}
+
+void CSelectDocDlg::Fill(bool everyFaxFile) {
+  documents = ItemDocuments(record, everyFaxFile);
+  ListDocuments(::GetDlgItem(m_hWnd, IDC_INFO_DOCUMENTS), documents);
+}
+
+BOOL CSelectDocDlg::OnInitDialog() {
+  CLookFeelDialog::OnInitDialog();
+  Fill(false);
+  CQSETUPPROFILE profile;
+  CheckDlgButton(IDC_INFO_PREVIEW, profile.GETPROFILE((ESETUPNUMITEMS)55) ? 1 : 0);
+  if (documents.size() == 1) {
+    CWnd* parent = GetParent();
+    OpenItemDocument(parent ? parent->m_hWnd : nullptr, documents[0]);
+    EndDialog(1);
+  }
+  return TRUE;
+}
+
+void CSelectDocDlg::OnOpen() {
+  int sel = (int)SendDlgItemMessage(IDC_INFO_DOCUMENTS, LB_GETCURSEL);
+  if (sel < 0 || sel >= (int)documents.size()) return;
+  CWnd* parent = GetParent();
+  OpenItemDocument(parent ? parent->m_hWnd : nullptr, documents[(size_t)sel]);
+}
+
+void CSelectDocDlg::OnPreview() {
+  CQSETUPPROFILE profile;
+  CheckDlgButton(IDC_INFO_PREVIEW, profile.GETPROFILE((ESETUPNUMITEMS)55) ? 1 : 0);
+  Fill(true);
 }

@@ -990,6 +990,11 @@ void CItemView::OnOpenItem() {
   // The main program recounts its new faxes.
   if (HWND main = ::FindWindow(nullptr, PQ_MAIN_RELAY_TITLE)) ::PostMessage(main, WM_PQ_MAINNOTIFY, 37, 0);
   RefreshRow(start.row, &record, TRUE);
+  // The item's documents, to open.
+  if (!record.AttachmentList().empty() || !record.FaxFile().empty()) {
+    CSelectDocDlg dlg(this, record);
+    dlg.DoModal();
+  }
 }
 
 namespace {

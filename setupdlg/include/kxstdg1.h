@@ -14,6 +14,10 @@
 #define KXSTDG_REMOTE_TITLE "Remote Access"
 #define KXSTDG_SOUND_TITLE "Sound Setup"
 #define KXSTDG_LINE_TITLE "Line Settings Setup"
+#define KXSTDG_XFER_TITLE "File Transfer Setup"
+#define KXSTDG_OCR_TITLE "OCR Setup"
+#define KXSTDG_RECEIVE_TITLE "Receive Fax Setup"
+#define KXSTDG_COMMANDKEY_TITLE "Command Key Setup"
 
 // The "&Default" button every setup sheet shows in Apply Now's place.
 #define IDC_SHEET_DEFAULT 1525
@@ -35,4 +39,9 @@ WORD DOMOBILESETUPDLGMODAL(HWND parent);
 WORD DOHOSTACCESSSETUPDLGMODAL(HWND parent);
 WORD DOCOMDEVSETUPDLGMODAL(HWND unused, void* serialPort);
 WORD DOPORTSETUPDLGMODAL(HWND unused);
+WORD DOXFERSETUPDLGMODAL(HWND unused);
+WORD DOOCRSETUPDLGMODAL(HWND unused);
+WORD DORECEIVEFAXSETUPDLGMODAL(HWND unused);
+WORD DOFUNCKEYSETUPDLGMODAL(HWND owner, const char* connectionFile);
+WORD DOXFERSETUPDLGMODALTAB(HWND unused, WORD page);
 

@@ -45,12 +45,19 @@ END_MESSAGE_MAP()
 CSoundSetupDialog::CSoundSetupDialog(CWnd* pParent, int beepItem, int waveItem, int pathItem)
     : CSetupDialog(IDD_SOUND, pParent, HID_SOUND), m_nBeepItem(beepItem), m_nWaveItem(waveItem), m_nPathItem(pathItem) {}
 
+void CSoundSetupDialog::Preset(const CSoundSetupDialog& other) {
+  m_bChosen = other.m_bChosen;
+  m_beep = other.m_beep;
+  m_wave = other.m_wave;
+  m_path = other.m_path;
+}
+
 BOOL CSoundSetupDialog::OnInitDialog() {
   CSetupDialog::OnInitDialog();
-  BOOL beep = m_profile.GETPROFILE((ESETUPNUMITEMS)m_nBeepItem) != 0;
+  BOOL beep = m_bChosen ? m_beep : m_profile.GETPROFILE((ESETUPNUMITEMS)m_nBeepItem) != 0;
   CheckDlgButton(1583, beep ? 1 : 0);
   CheckDlgButton(1584, beep ? 0 : 1);
-  SetText(764, Long(m_nPathItem, 260), 260);
+  SetText(764, m_bChosen ? m_path : Long(m_nPathItem, 260), 260);
   OnChoice();
   return TRUE;
 }

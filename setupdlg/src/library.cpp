@@ -71,6 +71,36 @@ WORD DOMOBILESETUPDLGMODAL(HWND parent) { return RunLocal<CMobileDialog>(WindowO
 WORD DOHOSTACCESSSETUPDLGMODAL(HWND parent) { return RunLocal<CRemoteAccessDialog>(WindowOf(parent)); }
 
 WORD RunLineSettingsSetup(CWnd* parent);
+WORD RunXferSetup(CWnd* parent, UINT page);
+WORD RunOcrSetup(CWnd* parent);
+WORD RunReceiveFaxSetup(CWnd* parent);
+WORD RunCommandKeySetup(CWnd* owner, const char* file, BOOL write);
+
+WORD DOFUNCKEYSETUPDLGMODAL(HWND owner, const char* file) {
+  LibraryResources resources;
+  // Run for the terminal, the dialog writes what it edited.
+  return RunCommandKeySetup(WindowOf(owner), file, TRUE);
+}
+
+WORD DORECEIVEFAXSETUPDLGMODAL(HWND) {
+  LibraryResources resources;
+  return RunReceiveFaxSetup(CallerMainWindow());
+}
+
+WORD DOOCRSETUPDLGMODAL(HWND) {
+  LibraryResources resources;
+  return RunOcrSetup(CallerMainWindow());
+}
+
+WORD DOXFERSETUPDLGMODAL(HWND) {
+  LibraryResources resources;
+  return RunXferSetup(CallerMainWindow(), 0);
+}
+
+WORD DOXFERSETUPDLGMODALTAB(HWND, WORD page) {
+  LibraryResources resources;
+  return RunXferSetup(CallerMainWindow(), page);
+}
 
 WORD DOPORTSETUPDLGMODAL(HWND) {
   LibraryResources resources;
@@ -84,14 +114,19 @@ LRESULT CALLBACK FirstMsgOnlyWndProc(HWND hWnd, UINT message, WPARAM wParam, LPA
 }
 
 PELQUIN_EXPORTS_BEGIN
+  PELQUIN_EXPORT(2, DOXFERSETUPDLGMODALTAB)
   PELQUIN_EXPORT(3, INITSETUPDLG)
+  PELQUIN_EXPORT(5, DOOCRSETUPDLGMODAL)
   PELQUIN_EXPORT(6, DOCOMDEVSETUPDLGMODAL)
   PELQUIN_EXPORT(7, DOHOSTSETUPDLGMODAL)
   PELQUIN_EXPORT(8, DOMOBILESETUPDLGMODAL)
   PELQUIN_EXPORT(10, DOPORTSETUPDLGMODAL)
+  PELQUIN_EXPORT(11, DOFUNCKEYSETUPDLGMODAL)
   PELQUIN_EXPORT(14, FirstMsgOnlyWndProc)
+  PELQUIN_EXPORT(15, DORECEIVEFAXSETUPDLGMODAL)
   PELQUIN_EXPORT(17, DEINITSETUPDLG)
   PELQUIN_EXPORT(20, DOPREFSETUPDLGMODAL)
   PELQUIN_EXPORT(21, DOHOSTACCESSSETUPDLGMODAL)
   PELQUIN_EXPORT(22, _CommDlgProc)
+  PELQUIN_EXPORT(23, DOXFERSETUPDLGMODAL)
 PELQUIN_EXPORTS_END

@@ -79,8 +79,10 @@ class CHostLinePage : public CSetupPage {
   DECLARE_MESSAGE_MAP()
 };
 
-// The Users page; null until the grid controls are part of the suite.
 CSetupPage* CreateHostUsersPage();
+// The OCR pages, of OCR Setup (flag 1) or of Receive Fax Setup (flag 0).
+CSetupPage* CreateOcrPage(BOOL inOcrSheet);
+CSetupPage* CreateMiscOcrPage(BOOL inOcrSheet);
 
 // ---- Dialogs ----
 class CSetupDialog : public CLookFeelDialog {
@@ -105,6 +107,11 @@ class CSoundSetupDialog : public CSetupDialog {
   // A page that opens the dialog stores the choice with its sheet's OK.
   void Store();
   BOOL m_bWriteOnOK = TRUE;
+  // The choice made with OK (before it is stored), and starting from one.
+  BOOL Chosen() const { return m_bChosen; }
+  BOOL ChosenBeep() const { return m_beep; }
+  const std::string& ChosenPath() const { return m_path; }
+  void Preset(const CSoundSetupDialog& other);
 
  protected:
   int m_nBeepItem, m_nWaveItem, m_nPathItem;

@@ -1,6 +1,7 @@
 // The setup-sheet pattern.
 #include "setupsheet.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -194,6 +195,9 @@ void CSetupPage::InitSpin(int id, int min, int max, int value, int step) {
 }
 
 void CSetupPage::SetSpin(int id, int value) {
+  // A stored value outside the range shows as the nearer end.
+  for (const SpinRange& r : m_spins)
+    if (r.id == id) value = std::clamp(value, r.min, r.max);
   if (CQSpin* s = Spin(id)) s->SetValue(&value);
 }
 

@@ -94,11 +94,17 @@ class CMainFrame : public CFrameWnd {
   afx_msg void OnClose();
   afx_msg void OnDestroy();
   afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnWindowPosChanging(WINDOWPOS* pos);
+  // Pixels the shown bars take from the height: toolbar, status, command bar.
+  int BarsHeight() const;
   afx_msg void OnToggleFlag(UINT id);
   afx_msg void OnUpdateFlag(CCmdUI* ui);
   afx_msg void OnUpdatePane(CCmdUI* ui);
   afx_msg void OnCallLog();
+  afx_msg void OnConnectionDialog();
   afx_msg void OnSetupScreen(UINT id);
+  afx_msg LRESULT OnPaneClick(WPARAM, LPARAM);
+  afx_msg void OnTransfer(UINT id);
   // Runs a setup-library entry by name: 0 when it ran, 1 when the library
   // or an entry was missing (nothing is shown then).
   int RunSetupEntry(const char* name, int form, const char* text);
@@ -151,6 +157,9 @@ class CTermView : public CView {
   afx_msg void OnPaint();
   afx_msg void OnTimer(UINT id);
   afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnWindowPosChanging(WINDOWPOS* pos);
+  // Pixels the shown bars take from the height: toolbar, status, command bar.
+  int BarsHeight() const;
   afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar*);
   afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar*);
   afx_msg void OnKeyDown(UINT vk, UINT repeat, UINT flags);

@@ -1,6 +1,7 @@
 // The terminal's main frame: placement and view switches kept in the
 // profile, the status bar with its panes and the modem-monitor lights, the
 // relay window, and closing only once the port is released.
+#include "connlist.h"
 #include "kxcmmn1.h"
 #include "kxmbx1.h"
 #include "kxstp1.h"
@@ -10,6 +11,7 @@
 #include "../rc/resource.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -21,6 +23,7 @@ ON_WM_CREATE()
 ON_WM_CLOSE()
 ON_WM_DESTROY()
 ON_WM_SIZE()
+ON_WM_WINDOWPOSCHANGING()
 ON_COMMAND_RANGE(ID_VIEW_TERMTOOLBAR, ID_VIEW_TERMTOOLBAR, OnToggleFlag)
 ON_COMMAND_RANGE(ID_VIEW_COMMANDBAR, ID_VIEW_COMMANDBAR, OnToggleFlag)
 ON_COMMAND_RANGE(ID_VIEW_TERMSTATUSBAR, ID_VIEW_TERMSTATUSBAR, OnToggleFlag)
@@ -33,6 +36,7 @@ ON_UPDATE_COMMAND_UI(ID_VIEW_MONITOR, OnUpdateFlag)
 ON_UPDATE_COMMAND_UI(ID_VIEW_LARGEBUTTONS, OnUpdateFlag)
 ON_UPDATE_COMMAND_UI_RANGE(ID_PANE_FIRST + 2, ID_PANE_FIRST + 5, OnUpdatePane)
 ON_COMMAND(ID_TERM_CALLLOG, OnCallLog)
+ON_COMMAND(ID_TERM_CONNECTION, OnConnectionDialog)
 ON_COMMAND_RANGE(ID_SETUP_TRANSFER, ID_SETUP_TRANSFER, OnSetupScreen)
 ON_COMMAND_RANGE(ID_SETUP_HOST, ID_SETUP_HOST, OnSetupScreen)
 ON_COMMAND_RANGE(ID_SETUP_PREFERENCES, ID_SETUP_PREFERENCES, OnSetupScreen)
@@ -41,6 +45,11 @@ ON_COMMAND_RANGE(ID_SETUP_CONNECTION, ID_SETUP_CONNECTION, OnSetupScreen)
 ON_COMMAND_RANGE(ID_SETUP_LINE, ID_SETUP_LINE, OnSetupScreen)
 ON_COMMAND_RANGE(ID_SETUP_COMMANDBAR, ID_SETUP_COMMANDBAR, OnSetupScreen)
 ON_COMMAND_RANGE(ID_SETUP_MODEM, ID_SETUP_MODEM, OnSetupScreen)
+ON_COMMAND_RANGE(ID_TERM_SENDFILE, ID_TERM_RECEIVEFILE, OnTransfer)
+ON_MESSAGE(1126, OnPaneClick)
+ON_MESSAGE(1127, OnPaneClick)
+ON_MESSAGE(1128, OnPaneClick)
+ON_MESSAGE(1130, OnPaneClick)
 END_MESSAGE_MAP()
 
 namespace {
@@ -187,6 +196,27 @@ void CMainFrame::OnSize(UINT type, int cx, int cy) {
   }
 }
 
+// The frame keeps the size the character grid needs, with its frame,
+// caption, menu, scroll bars and the bars shown.
+void CMainFrame::OnWindowPosChanging(WINDOWPOS* pos) {
+  CTermView* view = dynamic_cast<CTermView*>(GetActiveView());
+  if (pos && view && !IsIconic() && !(pos->flags & SWP_NOSIZE)) {
+    WINDOWPOS fit = *pos;
+    if (view->FitToWindow(&fit)) {
+      pos->cx = fit.cx + 2 * GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXHTHUMB);
+      pos->cy = fit.cy + 2 * GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) +
+                GetSystemMetrics(SM_CYMENU) + GetSystemMetrics(SM_CYVTHUMB) + BarsHeight();
+      view->Invalidate();
+      view->UpdateWindow();
+    }
+  }
+  CFrameWnd::OnWindowPosChanging(pos);
+}
+
+int CMainFrame::BarsHeight() const {
+  return (viewFlags[2] ? (viewFlags[1] ? 36 : 22) : 0) + (viewFlags[3] ? 16 : 0) + (viewFlags[5] ? 32 : 0);
+}
+
 void CMainFrame::OnToggleFlag(UINT id) {
   const int flag = FlagOf(id);
   if (flag < 0) return;
@@ -244,7 +274,6 @@ void CMainFrame::OnUpdatePane(CCmdUI* ui) {
   CQSETUPPROFILE profile;
   if (le::Get16(status, termset::ZmodemSeenAt - termset::StatusAt) && profile.GETPROFILE(kAutoReceiveItem) &&
       !zmodemPosted_) {
-    view->GetSettings()->Set16(termset::ZmodemSeenAt, 0);
     zmodemPosted_ = true;
     PostMessage(WM_COMMAND, ID_TERM_RECEIVEFILE, 0);
   }
@@ -278,6 +307,7 @@ int CMainFrame::RunSetupEntry(const char* name, int form, const char* text) {
       switch (form) {
         case 1: reinterpret_cast<int (*)(HWND, const char*)>(entry)(m_hWnd, text); break;
         case 2: reinterpret_cast<int (*)(HWND, void*)>(entry)(m_hWnd, app ? app->GetPort() : nullptr); break;
+        case 3: reinterpret_cast<int (*)(HWND, int)>(entry)(m_hWnd, text ? std::atoi(text) : 0); break;
         default: reinterpret_cast<int (*)(HWND)>(entry)(m_hWnd); break;
       }
     }
@@ -286,6 +316,57 @@ int CMainFrame::RunSetupEntry(const char* name, int form, const char* text) {
   }
   FreeLibrary(library);
   return result;
+}
+
+// Receive File and Send File through the transfer library; a missing
+// library or entry ends the command with the frame as it was.
+void CMainFrame::OnTransfer(UINT id) {
+  CTermApp* app = PqTermApp();
+  CTermView* view = dynamic_cast<CTermView*>(GetActiveView());
+  if (!view || busy) return;
+  CQTERMSETTINGS* settings = view->GetSettings();
+  CQSETUPPROFILE profile;
+  // The Zmodem mark goes before the library is tried: one try a detection.
+  const bool automatic = id == ID_TERM_RECEIVEFILE && settings->Get16(termset::ZmodemSeenAt) &&
+                         profile.GETPROFILE(ENUM_ZMODEMAUTORECEIVE);
+  if (automatic) settings->Set16(termset::ZmodemSeenAt, 0);
+  HINSTANCE library = nullptr;
+  if (KXLOADLIBRARY(&library, ESHORT_XFERDLL, 1) != 0 || !library) return;
+  const std::string list = view->GetCallRecord()->AttachmentList();
+  void* port = app ? app->GetPort() : nullptr;
+  if (auto init = reinterpret_cast<int (*)()>(GetProcAddress(library, "InitXferDlgDLL"))) init();
+  if (automatic) {
+    if (auto f = reinterpret_cast<int (*)(HWND, void*, int, const char*)>(GetProcAddress(library, "AutoReceiveFile")))
+      f(m_hWnd, port, 9, list.c_str());
+  } else {
+    const char* name = id == ID_TERM_RECEIVEFILE ? "ReceiveFile" : "SendFile";
+    if (auto f = reinterpret_cast<int (*)(HWND, void*, const char*)>(GetProcAddress(library, name)))
+      f(m_hWnd, port, list.c_str());
+  }
+  if (auto deinit = reinterpret_cast<int (*)()>(GetProcAddress(library, "DeInitXferDlgDLL"))) deinit();
+  FreeLibrary(library);
+}
+
+// Clicks on the status panes: 2 terminal setup, 3 the transfer page of the
+// connection's protocol, 4 line settings, 6 About.
+LRESULT CMainFrame::OnPaneClick(WPARAM, LPARAM) {
+  const MSG* msg = GetCurrentMessage();
+  const UINT code = msg ? msg->message : 0;
+  CTermView* view = dynamic_cast<CTermView*>(GetActiveView());
+  switch (code) {
+    case 1126: OnSetupScreen(ID_SETUP_TERMINAL); break;
+    case 1128: OnSetupScreen(ID_SETUP_LINE); break;
+    case 1130: PQABOUTBOX(m_hWnd); break;
+    case 1127: {
+      static const int kPage[10] = {1, 5, 4, 4, 3, 3, 3, 3, 3, 2};
+      const int protocol = view ? view->GetSettings()->Get16(termset::ProtocolAt) : -1;
+      const std::string page = std::to_string(protocol >= 0 && protocol <= 9 ? kPage[protocol] : 0);
+      RunSetupEntry("DoXferSetupDlgModalTab", 3, page.c_str());
+      break;
+    }
+    default: break;
+  }
+  return 0;
 }
 
 void CMainFrame::OnSetupScreen(UINT id) {
@@ -389,4 +470,23 @@ void CMainFrame::RunScript(const char* path) {
     ::SendMessage(script, WM_PQ_SCRIPTCMD, 5, LPARAM(uintptr_t(block)));
   }
   GlobalFree(block);
+}
+
+// Connect menu "Connection....": the chosen connection is opened; Connect
+// with nothing chosen (or an empty list) opens nothing.
+void CMainFrame::OnConnectionDialog() {
+  CTermApp* app = PqTermApp();
+  CTermView* view = dynamic_cast<CTermView*>(GetActiveView());
+  if (busy || !view) return;
+  busy = 1;
+  EnableWindow(FALSE);
+  CConnectionDialog dlg(this);
+  if (dlg.DoModal() == IDOK && dlg.fileName[0]) {
+    if (app) app->DoWaitCursor(1);
+    view->OpenConnection(dlg.fileName, app ? app->GetPort() : nullptr, 0);
+    if (app) app->DoWaitCursor(-1);
+  }
+  busy = 0;
+  EnableWindow(TRUE);
+  RefreshConnectionBar();
 }

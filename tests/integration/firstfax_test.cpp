@@ -176,6 +176,8 @@ TEST_F(FirstFaxTest, TheHostDetailsEventOpensCallerDetails) {
   ASSERT_TRUE(progtest::WaitFor([&] { return details() != nullptr; }, 30000)) << "no Caller Details";
   EXPECT_EQ(0, Pqwin({"click", "Caller Details", "1"}));
   EXPECT_TRUE(progtest::WaitFor([&] { return details() == nullptr; }, 30000)) << "OK did not close it";
+  // The main window takes commands again once the dialog's loop has ended.
+  EXPECT_TRUE(progtest::WaitFor([&] { return IsWindowEnabled(frame) != FALSE; }, 30000));
   Close();
 }
 

@@ -10,7 +10,11 @@
 
 #include "kxcmmn1.h"
 #include "kxstp1.h"
+#include "kxstdg1.h"
+#include "kxtset1.h"
 #include "kxwiz1.h"
+#include "modalstep.h"
+#include "modemsim.h"
 #include "pqmessages.h"
 #include "programs_fixture.h"
 #include "suitehelpers.h"
@@ -23,23 +27,43 @@ namespace {
 
 // The Setup menu's commands of the main frame.
 constexpr WPARAM kHostSetup = 32797, kPreferences = 32803, kRemoteAccess = 32805, kModemSetup = 32851,
-                 kMobile = 40011;
+                 kMobile = 40011, kTransfer = 32845, kReceiveFax = 32844;
 
 class SetupScreensTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(Fresh("/dev/null")); }
+  // kxmain on a fresh suite folder with the modem's port, past its first-run wizard.
+  void Fresh(const std::string& port, bool start = true) {
     suite::KillDescendants();
     fs::remove_all(PelquinSuiteDir());
     fs::remove_all(PelquinConfigDir());
     ASSERT_TRUE(PelquinEnsureFolders());
-    progtest::SetLong(55, "/dev/null");
+    progtest::SetLong(55, port.c_str());
+    if (start) {
+      ASSERT_NO_FATAL_FAILURE(Start());
+    }
+  }
+  void Start() {
     ASSERT_TRUE(main.Start("kxmain"));
+    // Windows of this kxmain only: the one a test before ended may still be
+    // published for a moment.
+    auto ours = [&](const char* title) {
+      HWND w = FindWindow(nullptr, title);
+      return w && PelquinWindowProcess(w) == main.Pid() ? w : nullptr;
+    };
     HWND wizard = nullptr;
-    ASSERT_TRUE(progtest::WaitFor([&] { return (wizard = FindWindow(nullptr, KXWIZ_TITLE)) != nullptr; }, 30000));
+    ASSERT_TRUE(progtest::WaitFor([&] { return (wizard = ours(KXWIZ_TITLE)) != nullptr; }, 30000));
     PostMessage(wizard, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(progtest::WaitFor([&] { return (frame = FindWindow(nullptr, "Pelquin")) != nullptr; }, 30000));
+    ASSERT_TRUE(progtest::WaitFor([&] { return (frame = ours("Pelquin")) != nullptr; }, 30000));
   }
   void TearDown() override {
+    // Ended as File, Exit ends it, so its windows leave the session with it
+    // (a killed program's titles can outlive it there for a moment and be
+    // found by the next test's pqwin).
+    if (frame && IsWindow(frame)) {
+      PostMessage(frame, WM_PQ_MAINCOMMAND, 13, 0);
+      main.WaitExit(20000);
+    }
     main.Kill();
     suite::KillDescendants();
   }
@@ -80,6 +104,9 @@ TEST_F(SetupScreensTest, EachSetupCommandOpensItsScreenAndOkStoresAField) {
       {kModemSetup, "Modem Setup", {{"text", "750", "ATA1"}}, "short", 113, "ATA1"},
       {kMobile, "Mobile", {{"text", "1602", "ATS0=2"}}, "short", 167, "ATS0=2"},
       {kRemoteAccess, "Remote Access", {{"text", "764", "5550199"}}, "long", 41, "5550199"},
+      {kReceiveFax, "Receive Fax Setup", {{"text", "1558", uploads}, {"check", "1581", "1"}}, "num", 24, "1"},
+      {kTransfer, "File Transfer Setup", {{"text", "981", uploads}, {"text", "983", uploads}, {"check", "994", "1"}},
+       "num", 90, "1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -132,6 +159,50 @@ TEST_F(SetupScreensTest, ThePasswordFieldGivesNoTextToAnotherProgram) {
   EXPECT_TRUE(progtest::WaitFor([] { return FindWindow(nullptr, "Remote Access") == nullptr; }, 20000));
   EXPECT_EQ(Get("short", 84).find("Hidden1"), std::string::npos);
   EXPECT_NE(Get("short", 84), "");
+}
+
+// Line Settings Setup has no caller in the suite: the test runs it as a
+// caller would, then kxmain opens its line with what it stored.
+class LineSettingsSuiteTest : public SetupScreensTest {
+ protected:
+  void SetUp() override {}
+};
+
+TEST_F(LineSettingsSuiteTest, KxmainOpensItsPortAtTheSpeedStoredForTheDefaultConnection) {
+  if (!testenv::HaveTool("stty")) GTEST_SKIP() << "stty is needed";
+  modemsim::ModemSim modem;
+  modem.SetDefaultReply(modemsim::Result("OK"));
+  ASSERT_NO_FATAL_FAILURE(Fresh(modem.SlavePath(), false));
+  {
+    CQTERMSETTINGS def("DEFAULT.PQC");
+    def.LOAD(1);
+    ASSERT_EQ(def.SAVE(0), 1);
+  }
+  progtest::SetShort(ESHORT_DEFCONNECTION, "DEFAULT.PQC");
+  HINSTANCE lib = nullptr;
+  ASSERT_EQ(KXLOADLIBRARY(&lib, ESHORT_SETUPDLL, 1), 0u);
+  auto init = reinterpret_cast<WORD (*)()>(GetProcAddress(lib, "InitSetupDlg"));
+  auto run = reinterpret_cast<WORD (*)(HWND)>(GetProcAddress(lib, "DoPortSetupDlgModal"));
+  ASSERT_TRUE(init && run);
+  init();
+  testenv::ModalStep step([] {
+    HWND sheet = FindWindow(nullptr, "Line Settings Setup");
+    if (!sheet) return;
+    HWND page = HandleFromValue<HWND>((UINT)SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    HWND speed = GetDlgItem(page, 1021);
+    SendMessage(speed, CB_SETCURSEL, 12, 0);  // 57600
+    SendMessage(page, WM_COMMAND, 1021, MAKELPARAM(HandleValue(speed), CBN_SELCHANGE));
+    SendMessage(sheet, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(run(nullptr), 1);
+  FreeLibrary(lib);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  std::string out;
+  EXPECT_TRUE(progtest::WaitFor([&] {
+    out.clear();
+    testenv::Run({"stty", "-F", modem.SlavePath()}, &out);
+    return out.find("speed 57600") != std::string::npos;
+  }, 20000)) << out;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "testenv.h"
 #include "winpump.h"
 #include "modalstep.h"
+#include "pqmessages.h"
 
 #include <cstring>
 #include <filesystem>
@@ -287,6 +288,42 @@ TEST_F(Commands, ArchiveMovesTheItemsIntoTheOpenFoldersFirstSubfolder) {
   Frame()->SendMessage(WM_COMMAND, ID_LOG_ARCHIVE, 0);
   EXPECT_EQ(ReadRecord(n).Folder(), "Old");
   EXPECT_EQ(Grid()->GetRowCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Commands, OpeningAnItemOffersItsDocuments) {
+  std::string dir = testenv::MakeTempDir("opendocs");
+  std::string a = testenv::WriteFile(dir + "/a.nosuchkind", "a"), b = testenv::WriteFile(dir + "/b.nosuchkind", "b");
+  char list[256];
+  ASSERT_NE(nullptr, MAKEPQAFILENAME(list, sizeof list));
+  CQPQA(list).ADDATTACHMENT(0, a.c_str(), ATTACH_DOCUMENT, 1);
+  CQPQA(list).ADDATTACHMENT(0, b.c_str(), ATTACH_DOCUMENT, 1);
+  AddRecord("InBox", [&](LOGRECORDFRAME& r) { r.SetType(3), r.SetAttachmentList(list); });
+  ASSERT_TRUE(Start("/fInBox"));
+  Grid()->SetSelStart(0, 0);
+  int listed = -1;
+  testenv::ModalStep step([&] {
+    HWND dlg = FindWindow(nullptr, "Select Document");
+    listed = (int)SendDlgItemMessage(dlg, IDC_INFO_DOCUMENTS, LB_GETCOUNT, 0, 0);
+    SendMessage(dlg, WM_COMMAND, IDCANCEL, 0);
+  });
+  Frame()->SendMessage(WM_COMMAND, ID_LOG_OPEN, 0);
+  ASSERT_TRUE(step.ran());
+  EXPECT_EQ(listed, 2);
+  // A single document opens at once; one no program opens is said so.
+  std::string one;
+  ASSERT_NE(nullptr, MAKEPQAFILENAME(list, sizeof list));
+  CQPQA(list).ADDATTACHMENT(0, a.c_str(), ATTACH_DOCUMENT, 1);
+  AddRecord("Sent", [&](LOGRECORDFRAME& r) { r.SetType(2), r.SetAttachmentList(list); });
+  ::SendMessage(Frame()->GetRelay()->m_hWnd, WM_PQ_OPENFOLDER, 1, (LPARAM) "Sent");
+  Grid()->SetSelStart(0, 0);
+  PelquinSetMessageBoxAnswer(IDOK);
+  Frame()->SendMessage(WM_COMMAND, ID_LOG_OPEN, 0);
+  EXPECT_EQ(LastBox(), "ShellExecute Failed");
+  PelquinSetMessageBoxAnswer(0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <cstring>
 
 using namespace logtest;
@@ -289,6 +290,27 @@ TEST_F(ItemPane, PrintGoesToTheChosenPrinterAndMarksTheRecords) {
   for (int i = 0; i < 70; ++i) EXPECT_NE(text.find("Person" + std::to_string(i) + "x"), std::string::npos) << i;
   for (int32_t n : numbers) EXPECT_TRUE(ReadRecord(n).Flags() & LOGFLAG_PRINTED) << n;
   EXPECT_EQ(logtables::Folder(LogPath(), "OutBox").size(), 70u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ItemPane, OpeningAFolderStoresNothingOfItsLayout) {
+  AddRecord("InBox");
+  ASSERT_TRUE(Start("/fInBox"));
+  CFolderBase probe;
+  // A write replaces the file: a new file where the old one was.
+  struct stat before {}, after {};
+  ASSERT_EQ(stat(probe.GetPath(), &before), 0);
+  Items()->OpenFolder(Items()->GetOpenFolder());
+  ASSERT_EQ(stat(probe.GetPath(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the pane's own column changes are no layout change";
+  // A width the user drags is stored.
+  View()->setColumnWidth(7, 133);
+  testenv::PumpMessages();
+  Items()->GetOpenFolder()->Read(1);
+  EXPECT_EQ(Items()->GetOpenFolder()->columns[0].width, 133);  // Date, the InBox's first column
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Modem Setup over the detection library and the modem simulator.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "kxdbf1_modem.h"
+#include "modemcall.h"
 #include "modemsim.h"
 #include "setuplib.h"
 
@@ -66,6 +69,12 @@ TEST_F(ModemSetupTest, DefaultFillsGeneralAndFaxFromTheProbeAndOkStoresIt) {
   EXPECT_EQ(ProfileGet("long", 58), "AT&F1E0");
   EXPECT_EQ(ProfileGet("num", 164), "1") << "Class 1 chosen by the probe";
   EXPECT_EQ(ProfileGet("short", 113), "ATA");
+  // The modem handler's next initialisation sends the new string.
+  std::unique_ptr<GFSERIAL> port;
+  std::unique_ptr<CModemCallHandler> handler;
+  ASSERT_TRUE(OpenModemPort(sim.SlavePath().c_str(), nullptr, 11, port, handler));
+  handler->SendLongCommandItem(58);
+  EXPECT_TRUE(sim.WaitForReceived("AT&F1E0\r")) << sim.Received();
 }
 
 TEST_F(ModemSetupTest, WithoutTheDetectionLibraryOkSaysSoAndStoresNothing) {

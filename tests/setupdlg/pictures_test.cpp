@@ -26,6 +26,14 @@ TEST_F(PicturesTest, EveryPageAndDialogIsSavedAsAPicture) {
   const std::string uploads = testenv::MakeTempDir("pictures");
   profile_.SETPROFILE((ESETUPLONGSTRITEMS)44, uploads.c_str());
   profile_.SETPROFILE((ESETUPNUMITEMS)7, 1UL);
+  profile_.SETPROFILE((ESETUPNUMITEMS)6, 1UL);
+  profile_.SETPROFILE((ESETUPLONGSTRITEMS)47, uploads.c_str());
+  profile_.SETPROFILE((ESETUPLONGSTRITEMS)52, uploads.c_str());
+  profile_.SETPROFILE((ESETUPLONGSTRITEMS)5, uploads.c_str());
+  profile_.SETPROFILE((ESETUPLONGSTRITEMS)54, uploads.c_str());
+  profile_.SETPROFILE((ESETUPLONGSTRITEMS)49, uploads.c_str());
+  // A page that refuses to be left would hold the test in its message.
+  PelquinSetMessageBoxAnswer(IDOK);
   profile_.SETPROFILE((ESETUPSHORTSTRITEMS)33, "KXDETM1.DLL");
   struct Screen {
     const char* entry;
@@ -39,6 +47,9 @@ TEST_F(PicturesTest, EveryPageAndDialogIsSavedAsAPicture) {
       {"DoMobileSetupDlgModal", KXSTDG_MOBILE_TITLE, "mobile", 1},
       {"DoHostAccessSetupDlgModal", KXSTDG_REMOTE_TITLE, "remoteaccess", 1},
       {"DoPortSetupDlgModal", KXSTDG_LINE_TITLE, "linesettings", 1},
+      {"DoXferSetupDlgModal", KXSTDG_XFER_TITLE, "transfer", 6},
+      {"DoOcrSetupDlgModal", KXSTDG_OCR_TITLE, "ocr", 2},
+      {"DoReceiveFaxSetupDlgModal", KXSTDG_RECEIVE_TITLE, "receivefax", 4},
   };
   for (const Screen& s : screens) {
     SCOPED_TRACE(s.title);

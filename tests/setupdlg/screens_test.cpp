@@ -19,9 +19,9 @@ TEST_F(ScreensTest, EntriesAreFoundByOrdinalAndByMixedCaseName) {
     int ordinal;
     const char* caller;
   } exports[] = {
-      {3, "InitSetupDlg"},         {6, "DoComDevSetupDlgModal"}, {7, "DoHostSetupDlgModal"},
-      {8, "DoMobileSetupDlgModal"}, {10, "DoPortSetupDlgModal"}, {14, "FirstMsgOnlyWndProc"},  {17, "DeInitSetupDlg"},
-      {20, "DoPrefSetupDlgModal"},  {21, "DoHostAccessSetupDlgModal"}, {22, "_CommDlgProc"},
+      {2, "DoXferSetupDlgModalTab"}, {3, "InitSetupDlg"}, {5, "DoOcrSetupDlgModal"}, {6, "DoComDevSetupDlgModal"}, {7, "DoHostSetupDlgModal"},
+      {8, "DoMobileSetupDlgModal"}, {10, "DoPortSetupDlgModal"}, {11, "DoFuncKeySetupDlgModal"}, {14, "FirstMsgOnlyWndProc"}, {15, "DoReceiveFaxSetupDlgModal"},  {17, "DeInitSetupDlg"},
+      {20, "DoPrefSetupDlgModal"},  {21, "DoHostAccessSetupDlgModal"}, {22, "_CommDlgProc"}, {23, "DoXferSetupDlgModal"},
   };
   for (const Export& e : exports) {
     SCOPED_TRACE(e.caller);

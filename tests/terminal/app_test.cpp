@@ -25,6 +25,7 @@
 #include "testenv.h"
 #include "win/bytes.h"
 #include "winpump.h"
+#include "../../terminal/rc/resource.h"
 
 namespace {
 
@@ -260,6 +261,28 @@ TEST_F(TermProgram, StatusPanesShowTheConnection) {
   std::printf("terminal window image: %s\n", png.c_str());
   ASSERT_NE(frame->modemMonitor, nullptr);
   EXPECT_EQ(frame->modemMonitor->GetLight(KXLIGHT_DATA), KXLIGHT_ON);
+
+  // The first bytes of a Zmodem send: the transfer library is tried once
+  // (here a library without the transfer entries), not at every update.
+  if (testenv::HaveTool("sz")) {
+    const std::string log = std::string(std::getenv("PELQUIN_HOME")) + "/probe.log";
+    std::remove(log.c_str());
+    setupitems::SetShort(10, "KXTERMSETUPPROBE.DLL");
+    setupitems::SetNum(100, 1);
+    std::string start;
+    testenv::Run({"timeout", "2", "sz", testenv::WriteFile(testenv::MakeTempDir("zm") + "/f.txt", "x")}, &start);
+    ASSERT_NE(start.find("**\x18" "B00"), std::string::npos);
+    sim->Send(start.substr(0, 40));
+    ASSERT_TRUE(WaitFor([&] { return le::Get16(View()->GetSettings()->RECORD(), termset::ZmodemSeenAt) == 1; }));
+    for (int i = 0; i < 5; ++i) {
+      pane(5);
+      testenv::PumpMessages();
+    }
+    EXPECT_EQ(testenv::ReadFile(log), "InitXferDlgDLL\n");
+    EXPECT_EQ(le::Get16(View()->GetSettings()->RECORD(), termset::ZmodemSeenAt), 0);
+    setupitems::SetNum(100, 0);
+    setupitems::SetShort(10, "KXXFER1.DLL");
+  }
   sim->DropCarrier();
   ASSERT_TRUE(WaitFor([&] { return pane(5) == "Offline"; }));
   PelquinUseRealClock();
@@ -332,6 +355,9 @@ TEST_F(TermProgram, SetupScreensComeFromTheSetupLibraryByName) {
             "InitSetupDlg\nDoXferSetupDlgModal\nDeInitSetupDlg\n");
   // The connection was opened again: the changed type took effect.
   EXPECT_EQ(View()->GetEmulator()->GetTerminalType(), 2);
+  // A click on the protocol pane opens the page of the connection's protocol.
+  frame->SendMessage(1127, 0, 0);
+  EXPECT_NE(testenv::ReadFile(log).find("DoXferSetupDlgModalTab 1\n"), std::string::npos);
   // A missing entry or library: nothing shown, the frame usable.
   frame->SendMessage(WM_COMMAND, 40001, 0);
   setupitems::SetShort(19, "NOSUCHLIB.DLL");
@@ -392,6 +418,90 @@ TEST_F(TermProgram, ScriptsGoToTheScriptProgramOneAtATime) {
   KillTimer(nullptr, timer);
   EXPECT_EQ(g_scriptCodes, (std::vector<int>{6, 4}));
   DestroyWindow(script);
+}
+
+TEST_F(TermProgram, TheFrameKeepsTheSizeTheGridNeedsWithItsBars) {
+  ASSERT_TRUE(Start(""));
+  CMainFrame* frame = app->Frame();
+  const int extraW = 2 * GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXHTHUMB);
+  const int extraH = 2 * GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) +
+                     GetSystemMetrics(SM_CYVTHUMB);
+  struct Case {
+    int large, toolbar, status, commandBar, bars;
+  } cases[] = {
+      {0, 0, 0, 0, 0},  {0, 1, 0, 0, 22}, {1, 1, 0, 0, 36}, {0, 0, 1, 0, 16},
+      {0, 0, 0, 1, 32}, {1, 1, 1, 1, 84}, {0, 1, 1, 1, 70},
+  };
+  for (const Case& c : cases) {
+    frame->viewFlags[1] = c.large;
+    frame->viewFlags[2] = c.toolbar;
+    frame->viewFlags[3] = c.status;
+    frame->viewFlags[5] = c.commandBar;
+    EXPECT_EQ(frame->BarsHeight(), c.bars);
+    WINDOWPOS pos{};
+    pos.hwnd = frame->m_hWnd;
+    pos.cx = 700;
+    pos.cy = 500;
+    frame->SendMessage(WM_WINDOWPOSCHANGING, 0, LPARAM(&pos));
+    // 80 x 25 cells of 8 x 20 pixels fit 700 x 500, and the frame around them.
+    EXPECT_EQ(pos.cx, 640 + extraW) << c.bars;
+    EXPECT_EQ(pos.cy, 500 + extraH + c.bars) << c.bars;
+  }
+}
+
+
+// The Connection dialog answered from a timer: entry `g_pick` selected (-1
+// for none), then Connect.
+int g_pick = 0;
+int g_dialogSeen = 0;
+void CALLBACK PickConnection(HWND, UINT, UINT, DWORD) {
+  HWND dlg = FindWindow(nullptr, "Connection");
+  if (!dlg || !IsWindowVisible(dlg)) return;
+  ++g_dialogSeen;
+  SendDlgItemMessage(dlg, IDC_CONNECTION_LIST, CB_SETCURSEL, WPARAM(g_pick), 0);
+  PostMessage(dlg, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(TermProgram, TheConnectionDialogOpensOnlyTheChosenConnection) {
+  CQTERMSETTINGS other(JOINPATH(Suite().c_str(), "OTHER.PQC").c_str());
+  other.LOAD(1);
+  other.SetText(termset::NameAt, termset::NameSize, "Other");
+  other.Set16(termset::AutoDialAt, 0);
+  ASSERT_EQ(other.SAVE(0), 1);
+  ASSERT_TRUE(Start(""));
+  CMainFrame* frame = app->Frame();
+  const std::string before = View()->GetSettings()->Path();
+  ASSERT_EQ(before.find("OTHER"), std::string::npos);
+  struct Case {
+    int pick;
+    bool opensOther;
+  } cases[] = {{-1, false}, {0, true}};  // "Other" sorts before "Work"
+  for (const Case& c : cases) {
+    g_pick = c.pick;
+    g_dialogSeen = 0;
+    const CTermEmulator* emulator = View()->GetEmulator();
+    const UINT timer = SetTimer(nullptr, 0, 20, PickConnection);
+    frame->SendMessage(WM_COMMAND, ID_TERM_CONNECTION, 0);
+    KillTimer(nullptr, timer);
+    EXPECT_GE(g_dialogSeen, 1);
+    const std::string now = View()->GetSettings()->Path();
+    EXPECT_EQ(now.find("OTHER.PQC") != std::string::npos, c.opensOther) << c.pick << " " << now;
+    if (!c.opensOther) {
+      EXPECT_EQ(now, before);
+      EXPECT_EQ(View()->GetEmulator(), emulator);  // nothing was opened again
+    }
+    EXPECT_EQ(frame->busy, 0);
+    EXPECT_TRUE(frame->IsWindowEnabled());
+  }
+  // A choice while the frame is busy is ignored.
+  frame->busy = 1;
+  g_dialogSeen = 0;
+  const UINT timer = SetTimer(nullptr, 0, 20, PickConnection);
+  frame->SendMessage(WM_COMMAND, ID_TERM_CONNECTION, 0);
+  testenv::PumpMessages();
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(g_dialogSeen, 0);
+  frame->busy = 0;
 }
 
 }  // namespace

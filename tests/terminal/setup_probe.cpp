@@ -34,6 +34,14 @@ int DODATACONNECTSETUPDLGMODAL(HWND, const char* file) {
   Log(std::string("DoDataConnectSetupDlgModal ") + (file ? file : "(null)"));
   return 1;
 }
+int DOXFERSETUPDLGMODALTAB(HWND, int page) {
+  Log("DoXferSetupDlgModalTab " + std::to_string(page));
+  return 1;
+}
+int INITXFERDLGDLL() {
+  Log("InitXferDlgDLL");
+  return 0;
+}
 int DOXFERSETUPDLGMODAL(HWND) {
   Log("DoXferSetupDlgModal");
   return 1;
@@ -46,4 +54,6 @@ PELQUIN_EXPORT(2, DEINITSETUPDLG)
 PELQUIN_EXPORT(3, DOTERMSETUPDLGMODAL)
 PELQUIN_EXPORT(4, DODATACONNECTSETUPDLGMODAL)
 PELQUIN_EXPORT(5, DOXFERSETUPDLGMODAL)
+PELQUIN_EXPORT(6, DOXFERSETUPDLGMODALTAB)
+PELQUIN_EXPORT(7, INITXFERDLGDLL)
 PELQUIN_EXPORTS_END

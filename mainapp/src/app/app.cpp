@@ -149,10 +149,13 @@ BOOL CMainApp::InitInstance() {
 
   // The suite folder has the splash picture from its first start on.
   CSplashWnd::InstallPicture(PqLongItem(profile, ELONG_HOMEDIR).c_str());
-  const bool firstRun = profile->GETPROFILE((ESETUPNUMITEMS)0) != 0;
+  bool firstRun = profile->GETPROFILE((ESETUPNUMITEMS)0) != 0;
+  // A store that cannot be used is told before anything else; the suite is
+  // not new for it, so no first-run set-up writes into it.
   if (const char* problem = PqSetupProfileProblem()) {
     _KXMESSAGEBOX(nullptr, problem, LoadText(IDS_MAINTITLE), 0x30, 0, 1, 0);
     ::EnableWindow(::GetDesktopWindow(), TRUE);
+    firstRun = false;
   }
   if (firstRun) {
     FirstRun();

@@ -158,45 +158,11 @@ bool Store(const std::string& path, int index, const ATTACHMENTFRAME& entry) {
   return SaveList(path, list);
 }
 
-std::string Folder(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size) {
-  if (path.empty()) return false;
-  std::string tmp = path + ".XXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back(0);
-  const int fd = mkstemp(name.data());
-  if (fd < 0) return false;
-  const auto* p = static_cast<const uint8_t*>(data);
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < size) {
-    const ssize_t n = write(fd, p + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += size_t(n);
-  }
-  // The new bytes reach the disk before the name points at them.
-  if (ok && fsync(fd) != 0) ok = false;
-  if (fchmod(fd, 0644) != 0) ok = false;
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(name.data(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    unlink(name.data());
-    return false;
-  }
-  const int dir = open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return true;
+  if (path.empty() || size > 0xFFFFFFFFu) return false;
+  return PelquinReplaceFile(path.c_str(), data, DWORD(size)) != FALSE;
 }
 
 // ---- CQPQA -----------------------------------------------------------------------
@@ -377,7 +343,7 @@ BOOL _KXCOPYFILE(const char* from, const char* to, HWND, int, int, int replace) 
   }
   close(in);
   if (ok && fsync(out) != 0) ok = false;
-  if (fchmod(out, 0644) != 0) ok = false;
+  if (fchmod(out, 0600) != 0) ok = false;  // the suite's copies are its user's alone
   if (close(out) != 0) ok = false;
   if (ok) {
     // Without `replace` the copy only takes a name that is free: link fails

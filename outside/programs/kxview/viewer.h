@@ -8,6 +8,20 @@
 
 namespace kxview {
 
+// The viewer's menu and tool bar commands (WM_COMMAND ids).
+enum : UINT {
+  kOpen = 101, kPrint, kExit,
+  kNext = 110, kPrevious, kFirst, kLast,
+  kFitPage = 120, kFitWidth, kActual, kZoomIn, kZoomOut,
+};
+
+// The cover-page designer's commands; kDEdit is its text field.
+enum : UINT {
+  kDNew = 201, kDOpen, kDSave, kDSaveAs, kDClose,
+  kDText = 210, kDLine, kDArrow, kDBox, kDEllipse, kDDelete,
+  kDEdit = 230,
+};
+
 // What a command line asks for.
 struct Command {
   enum Kind { Viewer, CoverPage } kind = Viewer;

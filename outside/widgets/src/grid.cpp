@@ -647,13 +647,23 @@ LRESULT ColumnMessage(Grid* g, UINT msg, WPARAM wp, LPARAM lp) {
       return LRESULT(c.name.size());
     case HGM_GETCOLUMNWIDTH: return v->columnWidth(int(field));
     case HGM_SETCOLUMNWIDTH: {
+      if (v->columnWidth(int(field)) == int(lp)) return 1;
       bool was = g->quiet;
       g->quiet = true;
       v->setColumnWidth(int(field), std::max(0, int(lp)));
       g->quiet = was;
       return 1;
     }
-    case HGM_SETCOLUMNHIDDEN: v->setColumnHidden(int(field), LOWORD(lp) != 0); return 0;
+    case HGM_SETCOLUMNHIDDEN: {
+      // The owner's own change is no layout news (the owner would store it).
+      bool hide = LOWORD(lp) != 0;
+      if (v->isColumnHidden(int(field)) == hide) return 0;
+      bool was = g->quiet;
+      g->quiet = true;
+      v->setColumnHidden(int(field), hide);
+      g->quiet = was;
+      return 0;
+    }
     case HGM_SETCOLUMNSORTABLE: c.sortable = lp != 0; return 0;
     case HGM_SETCOLUMNSORTMARK: {
       QHeaderView* h = v->horizontalHeader();

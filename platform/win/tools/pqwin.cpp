@@ -55,10 +55,21 @@ bool Number(const char* s, long* out) {
   return true;
 }
 
-HWND Window(const char* title) {
+HWND FindOnce(const char* title) {
   long h;
   if (title[0] == '#' && Number(title + 1, &h)) return IsWindow(HandleFromValue<HWND>((UINT)h)) ? HandleFromValue<HWND>((UINT)h) : nullptr;
   return FindWindow(nullptr, title);
+}
+
+// A program rewrites a window's session entry when the window changes, so
+// a lookup that misses is tried again for a moment.
+HWND Window(const char* title) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (;;) {
+    if (HWND h = FindOnce(title)) return h;
+    if (std::chrono::steady_clock::now() >= until) return nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 std::string ClassOf(HWND h) {
@@ -144,7 +155,7 @@ int main(int argc, char** argv) {
     if (argc > 3 && !Number(argv[3], &seconds)) return Usage();
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
-      if (HWND h = Window(argv[2])) {
+      if (HWND h = FindOnce(argv[2])) {
         std::printf("#%u\n", HandleValue(h));
         return 0;
       }

@@ -464,6 +464,8 @@ TEST_F(MainProgram, SplashPictureIsInstalledAndTheWindowHasItsSize) {
 // Without a port or a modem the line says so, in the status and when a fax
 // is to be received by hand, instead of "Modem is in use".
 TEST_F(MainProgram, APortWithoutAModemIsSaidSo) {
+  PelquinUseRealClock();  // the line waits for the modem's answer on the clock
+  const std::string keep = LongItem(ELONG_COMMPORT);
   // A pseudo-terminal nobody answers on: a port with no modem behind it.
   int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(master, 0);
@@ -493,6 +495,11 @@ TEST_F(MainProgram, APortWithoutAModemIsSaidSo) {
     delete app;
     app = nullptr;
   }
+  profile.SETPROFILE(ELONG_COMMPORT, keep.c_str());
+  // The next test finds no box of this one as the last shown.
+  PelquinSetMessageBoxAnswer(IDOK);
+  ::MessageBox(nullptr, "", "", MB_OK);
+  PelquinSetMessageBoxAnswer(0);
   close(master);
 }
 
@@ -816,6 +823,9 @@ TEST_F(MainProgram, MissingLibrariesAndProgramsAreSkippedSilently) {
                      ID_SETUP_MOBILE,  ID_INBOX,            ID_OUTBOX,            ID_LOG,
                      ID_PHONEBOOK,     ID_TERMINAL,         ID_FAXVIEWER,         ID_COVERPAGE,
                      ID_PQMENU,        ID_HOST};
+  // An empty box first: the last box a test before showed is not this one's.
+  PelquinSetMessageBoxAnswer(IDOK);
+  MessageBox(nullptr, "", "", MB_OK);
   for (UINT id : commands) {
     PelquinSetMessageBoxAnswer(IDOK);
     frame->SendMessage(WM_COMMAND, id, 0);

@@ -303,8 +303,9 @@ void Session::TransmitFrames(int code) {
     Command("AT+FTS=8", kCommandMs, false);
     const Reply r = Command("AT+FTH=" + std::to_string(code), kConnectMs, false);
     if (r != Reply::Connect) {
-      // The T.30 timers see the frames did not go.
-      if (!ended_) StepComplete();
+      // A modem that will not send has lost the call: T.30 would wait for
+      // the end of a transmission that never began.
+      Lost();
       return;
     }
   }
@@ -362,7 +363,7 @@ void Session::TransmitData(int code) {
   Command("AT+FTS=8", kCommandMs, false);
   const Reply r = Command("AT+FTM=" + std::to_string(code), kConnectMs, false);
   if (r != Reply::Connect) {
-    if (!ended_) StepComplete();
+    Lost();
     return;
   }
   // The training check's zeros or the page's rows, as fast as the modem
@@ -417,7 +418,7 @@ void Session::TransmitFramedData(int code) {
   const unsigned seq = tx_.seq;
   Command("AT+FTS=8", kCommandMs, false);
   if (Command("AT+FTM=" + std::to_string(code), kConnectMs, false) != Reply::Connect) {
-    if (!ended_) StepComplete();
+    Lost();
     return;
   }
   hdlc_tx_state_t* hdlc = hdlc_tx_init(nullptr, false, 2, false, [](void* user) {

@@ -18,6 +18,10 @@ const char* PelquinSessionDir();   // $PELQUIN_SESSION or $XDG_RUNTIME_DIR/pelqu
 const char* PelquinProgramsDir();  // $PELQUIN_BIN, else the folder of this executable
 // Makes the suite and config folders if they are missing; true when they exist.
 bool PelquinEnsureFolders();
+// Replaces a file's contents as one step (a new file renamed over it, synced):
+// a writer cut short leaves the old contents, and its temporary goes at the
+// next replace of that file.  The file is its owner's alone.  FALSE on failure.
+BOOL PelquinReplaceFile(LPCSTR path, const void* data, DWORD size);
 
 // ---- Session handles -------------------------------------------------------
 // Numbers 32..0xFFFF unique within the session, shared by windows, global

@@ -71,9 +71,12 @@ class InputFilter : public QObject {
         return true;
       }
       case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-        // Keys come as window messages through the queue, never around it.
-        return true;
+      case QEvent::KeyRelease: {
+        // Keys come as window messages through the queue, never around it;
+        // only an open drop-down list (a Qt popup of its own) takes its keys.
+        auto* w = qobject_cast<QWidget*>(o);
+        return !(w && w->window() && w->window()->windowType() == Qt::Popup);
+      }
       case QEvent::WindowActivate:
         // A line edit never has Qt's focus (the window's focus is ours), and
         // Qt drops the selection of an unfocused one when its window is

@@ -73,6 +73,26 @@ void Measure(HWND hwnd, Control* c, int index, DWORD data, bool combo) {
   if (!variable) c->itemHeight = int(mis.itemHeight);
 }
 
+// A sorted owner-drawn list without strings asks its owner to compare
+// items (WM_COMPAREITEM); the new item goes after its equals.
+template <class DataAt>
+int OwnerSortedPos(HWND hwnd, int count, DWORD data, DataAt dataAt) {
+  HWND parent = GetParent(hwnd);
+  if (!parent) return count;
+  for (int i = 0; i < count; ++i) {
+    COMPAREITEMSTRUCT cis{};
+    cis.CtlType = ODT_COMBOBOX;
+    cis.CtlID = UINT(GetWindowWord(hwnd, GWW_ID));
+    cis.hwndItem = hwnd;
+    cis.itemID1 = UINT(-1);
+    cis.itemData1 = data;
+    cis.itemID2 = UINT(i);
+    cis.itemData2 = dataAt(i);
+    if (int(SendMessage(parent, WM_COMPAREITEM, cis.CtlID, (LPARAM)&cis)) < 0) return i;
+  }
+  return count;
+}
+
 }  // namespace
 
 // ---- List box ----------------------------------------------------------------------
@@ -421,8 +441,13 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       bool strings = HasStrings(c->style, true);
       QString s = strings ? ToQ(reinterpret_cast<const char*>(lp)) : QString();
       int at;
-      if (msg == CB_ADDSTRING) at = (strings && (c->style & CBS_SORT)) ? SortedPos(items(), s) : count;
-      else at = int(SHORT(wp)) < 0 ? count : int(wp);
+      if (msg == CB_ADDSTRING) {
+        if (!(c->style & CBS_SORT)) at = count;
+        else if (strings) at = SortedPos(items(), s);
+        else at = OwnerSortedPos(hwnd, count, DWORD(lp), [&](int i) {
+          return DWORD(w->itemData(i, kDataRole).toULongLong());
+        });
+      } else at = int(SHORT(wp)) < 0 ? count : int(wp);
       if (at > count) return CB_ERR;
       c->quiet = true;
       int keep = w->currentIndex();
@@ -504,6 +529,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       w->lineEdit()->setSelection(SHORT(LOWORD(lp)), SHORT(HIWORD(lp)) - SHORT(LOWORD(lp)));
       return TRUE;
     case CB_SHOWDROPDOWN: {
+      if (c) SendMessage(hwnd, CB_GETDROPPEDSTATE, 0, 0);  // brings the state up to date
       if (!c || bool(wp) == c->pushed) return TRUE;
       c->pushed = wp != 0;
       Notify(hwnd, wp ? CBN_DROPDOWN : CBN_CLOSEUP);
@@ -522,8 +548,12 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       }
       break;
-    case CB_GETDROPPEDSTATE:
+    case CB_GETDROPPEDSTATE: {
+      // On a display the list closes by itself (a choice, a click outside).
+      static const bool shown = QGuiApplication::platformName() != "offscreen";
+      if (shown && c && w && c->pushed && !(w->view() && w->view()->isVisible())) c->pushed = false;
       return c && c->pushed;
+    }
     case CB_SETITEMHEIGHT:
       if (c) c->itemHeight = int(LOWORD(lp));
       return 0;

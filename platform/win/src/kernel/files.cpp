@@ -106,10 +106,11 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& data) {
   std::string tmp = dir + "/." + BaseOf(path) + ".tmp" + std::to_string(getpid()) + "-XXXXXX";
   int fd = mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  // Keep the mode of the file being replaced; a new file is its user's alone.
+  // A file is its user's alone: the owner's bits of the file being replaced
+  // are kept, others' taken away (files of older versions were 0644).
   struct stat st;
   mode_t mode = 0600;
-  if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 0700;
   fchmod(fd, mode);
   const char* p = data.data();
   size_t left = data.size();
@@ -251,6 +252,11 @@ static std::string XdgDir(const char* var, const char* fallback) {
 }  // namespace pelquin::kernel
 
 using namespace pelquin::kernel;
+
+BOOL PelquinReplaceFile(LPCSTR path, const void* data, DWORD size) {
+  if (!path || !*path || (!data && size)) return FALSE;
+  return ReplaceFileAtomically(path, std::string(static_cast<const char*>(data), size)) ? TRUE : FALSE;
+}
 
 const char* PelquinSuiteDir() {
   std::string home = Env("PELQUIN_HOME");

@@ -146,8 +146,16 @@ Db Load() {
     std::string path = Join(parts, parts.size());
     if (path.empty()) continue;
     std::string value = eq == std::string_view::npos ? std::string() : Unescape(line.substr(eq + 1));
-    Create(db, path);  // a key whose parents are missing still gets them
-    Find(db, path)->value = value;
+    Key* k = Find(db, path);
+    if (!k) {
+      // Parents come before their keys in a file this code wrote; a key
+      // whose parents are missing still gets them.
+      const std::string parent = Parent(path);
+      if (parent.empty() || Find(db, parent)) db.Add(path);
+      else Create(db, path);
+      k = Find(db, path);
+    }
+    k->value = std::move(value);
   }
   return db;
 }

@@ -129,6 +129,84 @@ TEST(Class1Session, TheSpeedsOfTheCallAreTheModemsBoundedByTheSetup) {
   EXPECT_EQ(3850, remote.yResolution);
 }
 
+// A modem that answers from a script: each command line the session sends
+// gets the next reply the script has for it.
+class ScriptedModem : public class1::Line {
+ public:
+  std::vector<std::pair<std::string, std::string>> script;  // command, reply
+  std::vector<std::string> commands;
+  bool Write(const char* data, size_t size) override {
+    for (size_t i = 0; i < size; ++i) {
+      line_ += data[i];
+      if (line_.size() >= 2 && line_.compare(line_.size() - 2, 2, "\x10\x03") == 0) {
+        // A frame written: the next one is awaited, or after the final one OK.
+        out_ += line_.size() > 1 && (line_[1] & 0x10) ? "\r\nOK\r\n" : "\r\nCONNECT\r\n";
+        line_.clear();
+      } else if (data[i] == '\r' || (data[i] == '\x18' && line_.size() == 1)) {
+        line_.pop_back();
+        commands.push_back(line_);
+        std::string reply = line_.rfind("AT+FT", 0) == 0 && line_.rfind("AT+FTS", 0) != 0 ? "\r\nCONNECT\r\n" : "\r\nOK\r\n";
+        for (auto it = script.begin(); it != script.end(); ++it)
+          if (it->first == line_) {
+            reply = it->second;
+            script.erase(it);
+            break;
+          }
+        out_ += reply;
+        line_.clear();
+      }
+    }
+    return true;
+  }
+  int Read(char* buffer, size_t size, int) override {
+    const size_t n = std::min(size, out_.size());
+    std::memcpy(buffer, out_.data(), n);
+    out_.erase(0, n);
+    return n ? int(n) : (script.empty() ? -1 : 0);
+  }
+  bool Stopped() override { return false; }
+  uint32_t NowMs() override { return now_ += 5; }
+  void Reply(const std::string& bytes) { out_ += bytes; }
+
+ private:
+  std::string line_, out_;
+  uint32_t now_ = 0;
+};
+
+// Frames as the modem hands them over: DLE ETX after two check bytes, then OK.
+std::string Frame(const std::string& bytes) { return bytes + std::string("\x12\x34\x10\x03\r\nOK\r\n", 8 + 2); }
+
+// +FCERROR to +FRM: the far end is still sending control frames (it did not
+// hear the answer to its DCS and says it again), so the session takes them
+// with +FRH=3 as T.30 expects.
+TEST(Class1Session, AnFcerrorToTheTrainingCheckTakesTheFramesThatCameInstead) {
+  ScriptedModem modem;
+  const std::string dcs = std::string("\xff\x13\x83\x00\xe2\x78", 6);
+  modem.script = {
+      {"AT+FRH=3", "\r\nCONNECT\r\n" + Frame(dcs)},
+      {"AT+FRM=145", "\r\n+FCERROR\r\n"},
+  };
+  // The answer's CONNECT: the session sends its CSI and DIS at once.
+  modem.Reply("\r\nCONNECT\r\n");
+  class1::Settings s;
+  s.calling = false;
+  s.modems = class1::ModemsUpTo(14400);
+  s.receiveFile = testenv::MakeTempDir("scripted") + "/rx.tif";
+  class1::Session session(modem, s);
+  const class1::Outcome out = session.Run();
+  std::vector<std::string> asked;
+  for (const auto& c : modem.commands)
+    if (c.rfind("AT+FR", 0) == 0) asked.push_back(c);
+  ASSERT_GE(asked.size(), 3u);
+  EXPECT_EQ((std::vector<std::string>{"AT+FRH=3", "AT+FRM=145", "AT+FRH=3"}),
+            std::vector<std::string>(asked.begin(), asked.begin() + 3));
+  // The repeated DCS reached T.30 (which ends this call: it takes a second
+  // DCS instead of the training check as unexpected).
+  EXPECT_NE(T30_ERR_OK, out.completion);
+  EXPECT_TRUE(out.farFrames);
+  EXPECT_EQ(0, out.pagesReceived);
+}
+
 TEST(Class1Tables, ModulationsAndCodes) {
   EXPECT_EQ(int(T30_SUPPORT_V27TER) | int(T30_SUPPORT_V29), class1::ModemsFromCapabilities("24,48,72,96"));
   EXPECT_EQ(int(T30_SUPPORT_V27TER), class1::ModemsFromCapabilities("garbage"));

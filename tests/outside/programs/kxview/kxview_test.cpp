@@ -4,9 +4,13 @@
 
 #include <QImage>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
+#include "modalstep.h"
+#include "pqtemplate.h"
 #include "programs_fixture.h"
 #include "samples.h"
 #include "testenv.h"
@@ -131,6 +135,172 @@ TEST_F(Kxview, CoverPageCommandsOpenTheDesignersWindow) {
     PostMessage(FindWindow(nullptr, c.title.c_str()), WM_CLOSE, 0, 0);
     EXPECT_EQ(designer.WaitExit(), 0) << c.arg;
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Text(HWND h) {
+  char buf[256] = "";
+  GetWindowText(h, buf, sizeof buf);
+  return buf;
+}
+
+HWND ChildOf(HWND frame, const char* cls) {
+  for (HWND k = GetWindow(frame, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT)) {
+    char name[64] = "";
+    GetClassName(k, name, sizeof name);
+    if (lstrcmpi(name, cls) == 0) return k;
+  }
+  return nullptr;
+}
+
+std::string TwoPageFax(const std::string& dir) {
+  std::vector<std::vector<uint8_t>> pages;
+  for (int i = 0; i < 2; ++i)
+    pages.push_back(samples::FaxPageData(samples::CodeRowsT4(samples::MakePage(1728, 1100, i + 1))));
+  return samples::Write(dir + "/two.pqx", samples::FaxFile(pages, true));
+}
+
+// Zoom, scrolling and the status line, as the menu, the tool bar and the
+// keys reach them.
+TEST(KxviewWindow, ZoomsScrollsAndSaysPageAndZoom) {
+  Command c;
+  c.file = TwoPageFax(testenv::MakeTempDir("zoom"));
+  HWND w = kxview::CreateMainWindow(c, SW_SHOW);
+  ASSERT_NE(w, nullptr);
+  PelquinPumpMessages();
+  HWND status = ChildOf(w, "STATIC"), area = ChildOf(w, "KXViewArea");
+  ASSERT_TRUE(status && area);
+  EXPECT_NE(Text(status).find("Page 1 of 2"), std::string::npos) << Text(status);
+  // The whole page fits: nothing to scroll.
+  int lo = 0, hi = 0;
+  GetScrollRange(area, SB_VERT, &lo, &hi);
+  EXPECT_EQ(hi, 0);
+  SendMessage(w, WM_COMMAND, kxview::kActual, 0);
+  EXPECT_NE(Text(status).find("Zoom 100%"), std::string::npos) << Text(status);
+  GetScrollRange(area, SB_VERT, &lo, &hi);
+  EXPECT_GT(hi, 0);
+  // Down scrolls a page larger than the window; End goes to the last page.
+  SendMessage(w, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_GT(GetScrollPos(area, SB_VERT), 0);
+  SendMessage(area, WM_VSCROLL, SB_PAGEDOWN, 0);
+  const int after = GetScrollPos(area, SB_VERT);
+  EXPECT_GT(after, 32);
+  SendMessage(w, WM_COMMAND, kxview::kZoomIn, 0);
+  EXPECT_NE(Text(status).find("Zoom 150%"), std::string::npos) << Text(status);
+  SendMessage(w, WM_COMMAND, kxview::kZoomOut, 0);
+  SendMessage(w, WM_COMMAND, kxview::kZoomOut, 0);
+  EXPECT_NE(Text(status).find("Zoom 75%"), std::string::npos) << Text(status);
+  SendMessage(w, WM_KEYDOWN, VK_END, 0);
+  EXPECT_NE(Text(status).find("Page 2 of 2"), std::string::npos) << Text(status);
+  EXPECT_EQ(Text(w), "Fax Viewer - two.pqx - Page 2 of 2");
+  // Page width: the page spans the window less its margins.
+  SendMessage(w, WM_COMMAND, kxview::kFitWidth, 0);
+  RECT r;
+  GetClientRect(area, &r);
+  const int expected = int((r.right - 16) * 100 / 1728);
+  EXPECT_NE(Text(status).find("Zoom " + std::to_string(expected) + "%"), std::string::npos) << Text(status);
+  DestroyWindow(w);
+  PelquinPumpMessages();
+}
+
+// Print: every page through the Print dialog into the printer's DC.
+TEST(KxviewWindow, PrintsEveryPageThroughThePrintDialog) {
+  const std::string dir = testenv::MakeTempDir("print");
+  Command c;
+  c.file = TwoPageFax(dir);
+  HWND w = kxview::CreateMainWindow(c, SW_SHOW);
+  ASSERT_NE(w, nullptr);
+  const std::string pdf = dir + "/out.pdf";
+  PelquinSetPrintDlgAnswer(("PDF:" + pdf).c_str());
+  SendMessage(w, WM_COMMAND, kxview::kPrint, 0);
+  PelquinSetPrintDlgAnswer("");
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  if (testenv::HaveTool("pdfinfo")) {
+    std::string info;
+    testenv::Run({"pdfinfo", pdf}, &info);
+    const size_t at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos) << info;
+    EXPECT_EQ(std::atoi(info.c_str() + at + 6), 2) << info;
+  }
+  // The page shown is the one it was before printing.
+  EXPECT_EQ(Text(w), "Fax Viewer - two.pqx - Page 1 of 2");
+  DestroyWindow(w);
+  PelquinPumpMessages();
+}
+
+// Without a file the window says so and File Open shows one.
+TEST(KxviewWindow, NoFileOffersFileOpen) {
+  const std::string fax = TwoPageFax(testenv::MakeTempDir("nofile"));
+  HWND w = kxview::CreateMainWindow(Command{}, SW_SHOW);
+  ASSERT_NE(w, nullptr);
+  HWND status = ChildOf(w, "STATIC");
+  EXPECT_EQ(Text(status), "No file.");
+  HMENU fileMenu = GetSubMenu(GetMenu(w), 0);
+  char item[64] = "";
+  GetMenuString(fileMenu, kxview::kOpen, item, sizeof item, MF_BYCOMMAND);
+  EXPECT_EQ(std::string(item).rfind("&Open", 0), 0u) << item;
+  testenv::ModalStep step([&] {
+    HWND dlg = GetActiveWindow();
+    SetDlgItemText(dlg, edt1, fax.c_str());
+    SendMessage(dlg, WM_COMMAND, IDOK, 0);
+  });
+  SendMessage(w, WM_COMMAND, kxview::kOpen, 0);
+  EXPECT_TRUE(step.ran());
+  EXPECT_EQ(Text(w), "Fax Viewer - two.pqx - Page 1 of 2");
+  EXPECT_NE(Text(status).find("Page 1 of 2"), std::string::npos);
+  DestroyWindow(w);
+  PelquinPumpMessages();
+}
+
+}  // namespace
+
+namespace {
+
+// The designer places and edits records, saves a .cvr, and opens it again.
+TEST(KxviewDesigner, PlacesEditsSavesAndOpensATemplate) {
+  const std::string dir = testenv::MakeTempDir("design");
+  const std::string path = dir + "/Mine.cvr";
+  HWND w = kxview::CreateMainWindow(kxview::ParseCommand({"COVERPAGE NEW"}), SW_SHOW);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(Text(w), "Cover Page Designer - New cover page");
+  SendMessage(w, WM_COMMAND, kxview::kDBox, 0);
+  SendMessage(w, WM_COMMAND, kxview::kDText, 0);
+  HWND edit = GetDlgItem(w, kxview::kDEdit);
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(Text(edit), "Text");
+  SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(0, -1));
+  for (char ch : std::string("Fax for: Ada")) SendMessage(edit, WM_CHAR, WPARAM((unsigned char)ch), 1);
+  // Placed with the keys: the text moves right by two steps.
+  SendMessage(w, WM_KEYDOWN, VK_RIGHT, 0);
+  SendMessage(w, WM_KEYDOWN, VK_RIGHT, 0);
+  testenv::ModalStep step([&] {
+    HWND dlg = GetActiveWindow();
+    SetDlgItemText(dlg, edt1, path.c_str());
+    SendMessage(dlg, WM_COMMAND, IDOK, 0);
+  });
+  SendMessage(w, WM_COMMAND, kxview::kDSave, 0);
+  EXPECT_TRUE(step.ran());
+  PqTemplate t;
+  ASSERT_EQ(PqReadTemplate(path.c_str(), &t), 0);
+  ASSERT_EQ(t.records.size(), 2u);
+  EXPECT_EQ(t.records[0].type, PQTPL_BOX);
+  EXPECT_EQ(t.records[1].type, PQTPL_TEXT);
+  EXPECT_EQ(t.records[1].text, "Fax for: Ada");
+  EXPECT_EQ(t.records[1].left, 140 + 48);
+  EXPECT_EQ(Text(w), "Cover Page Designer - Cover page Mine.cvr");
+  DestroyWindow(w);
+  PelquinPumpMessages();
+  // Opened again by the command the suite gives.
+  HWND again = kxview::CreateMainWindow(kxview::ParseCommand({"COVERPAGE MAXCHILD " + path}), SW_SHOW);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Text(again), "Cover Page Designer - Cover page Mine.cvr");
+  SendMessage(again, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 0));  // nothing there: no record chosen
+  EXPECT_EQ(Text(GetDlgItem(again, kxview::kDEdit)), "");
+  DestroyWindow(again);
+  PelquinPumpMessages();
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +19,6 @@
 #include "testenv.h"
 #include "windows.h"
 
-extern char** environ;
-
 namespace xdesktop {
 
 namespace {
@@ -28,13 +26,27 @@ namespace {
 pid_t g_server = 0, g_wm = 0;
 bool g_running = false;
 
-pid_t Spawn(const std::vector<std::string>& argv, posix_spawn_file_actions_t* fa) {
+// Started so that it ends with this test process, however that ends (a
+// killed test leaves no X server behind).  keepFd stays open for the child;
+// its output goes to /dev/null.
+pid_t Spawn(const std::vector<std::string>& argv, int keepFd = -1) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], fa, nullptr, args.data(), environ) != 0) return 0;
-  return pid;
+  const pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, 2);
+      if (keepFd != 1) dup2(null, 1);
+    }
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  return pid > 0 ? pid : 0;
 }
 
 void Stop(pid_t& pid) {
@@ -51,14 +63,9 @@ class Environment : public ::testing::Environment {
     // Xvfb picks a free display and writes its number to the pipe.
     int fds[2];
     if (pipe(fds) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     g_server = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten",
                       "tcp"},
-                     &fa);
-    posix_spawn_file_actions_destroy(&fa);
+                     fds[1]);
     close(fds[1]);
     std::string number;
     char c;
@@ -70,14 +77,9 @@ class Environment : public ::testing::Environment {
     }
     const std::string display = ":" + number;
     setenv("DISPLAY", display.c_str(), 1);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    g_wm = Spawn({"openbox", "--sm-disable"}, &quiet);
-    posix_spawn_file_actions_destroy(&quiet);
+    g_wm = Spawn({"openbox", "--sm-disable"});
     // The manager is up when it has announced itself on the root window.
-    for (int i = 0; i < 1000 && g_wm; ++i) {
+    for (int i = 0; i < 3000 && g_wm; ++i) {
       if (Prop(0, "_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos) {
         g_running = true;
         break;

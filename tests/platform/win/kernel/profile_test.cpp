@@ -262,6 +262,10 @@ TEST_F(Profile, NewFilesAndTheSuiteFoldersAreTheUsersAlone) {
   const std::string fresh = dir_ + "/fresh.ini";
   ASSERT_TRUE(WritePrivateProfileString("S", "K", "v", fresh.c_str()));
   EXPECT_EQ(fs::status(fresh).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  // One an earlier version left readable to all is closed at its next write.
+  fs::permissions(fresh, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  ASSERT_TRUE(WritePrivateProfileString("S", "K", "w", fresh.c_str()));
+  EXPECT_EQ(fs::status(fresh).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_TRUE(PelquinEnsureFolders());
   for (const char* dir : {PelquinSuiteDir(), PelquinConfigDir()})
     EXPECT_EQ(fs::status(dir).permissions(), fs::perms::owner_all) << dir;

@@ -303,7 +303,7 @@ int Flood() {
   std::vector<pollfd> set;
   for (int fd : held) set.push_back({fd, POLLIN, 0});
   size_t closed = 0;
-  while (poll(set.data(), set.size(), 1000) > 0)
+  while (held.size() - closed > 8 && poll(set.data(), set.size(), 30000) > 0)
     for (auto& p : set)
       if (p.revents) {
         ++closed;

@@ -25,7 +25,9 @@ class CMainApp : public CWinApp {
 
   BOOL InitInstance() override;
   int ExitInstance() override;
-  bool TakeInstanceLock();
+  // 1 taken (this is the session's main program), 0 held by another one,
+  // -1 no lock to be had.
+  int TakeInstanceLock();
   void ReleaseInstanceLock();
   BOOL OnIdle(LONG count) override;
   BOOL PreTranslateMessage(MSG* msg) override;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,9 +55,19 @@ std::vector<int> Descendants() {
 
 }  // namespace
 
+// The programs the started ones start come back to this process when their
+// parent ends, so that they are reaped here: an unreaped one still counts
+// as running, and its windows' titles stay in the session.
+const int kSubreaper = prctl(PR_SET_CHILD_SUBREAPER, 1);
+
 void KillDescendants() {
+  (void)kSubreaper;
   for (int pid : Descendants()) kill(pid, SIGKILL);
-  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  // Reaped until none is left (bounded: a killed program ends at once).
+  for (int i = 0; i < 500; ++i) {
+    const pid_t r = waitpid(-1, nullptr, WNOHANG);
+    if (r < 0) break;  // no children left
+    if (r == 0) usleep(10000);
   }
 }
 

@@ -147,7 +147,12 @@ TEST(MessageSweep, EveryMessageToEveryWindowOfTheSuitesProgramsIsAnswered) {
   ASSERT_TRUE(progtest::WaitFor([] { return FindWindow(nullptr, PQ_LOG_TITLE) != nullptr; }));
   ASSERT_TRUE(term.Start("pqterm"));
   ASSERT_TRUE(progtest::WaitFor([] { return FindWindow(nullptr, PQ_TERMINAL_TITLE) != nullptr; }));
-  const std::map<uint32_t, int> windows = ForeignWindows();
+  // The windows of the three programs started here: a program a test before
+  // ended may still have titles in the session for a moment.
+  std::map<uint32_t, int> windows = ForeignWindows();
+  std::erase_if(windows, [&](const auto& w) {
+    return w.second != main.Pid() && w.second != log.Pid() && w.second != term.Pid();
+  });
   ASSERT_GT(windows.size(), 3u);
   const HWND relay = FindWindow(nullptr, PQ_MAIN_RELAY_TITLE);
   std::set<int> programs;

@@ -93,18 +93,18 @@ void SplashTimerProc(HWND, UINT, UINT, DWORD) {
 
 CMainApp::CMainApp() : profile(new CQSETUPPROFILE) {}
 
-bool CMainApp::TakeInstanceLock() {
-  if (instanceLock >= 0) return true;
+int CMainApp::TakeInstanceLock() {
+  if (instanceLock >= 0) return 1;
   const std::string path = std::string(PelquinSessionDir()) + "/kxmain.lock";
   // Not inherited: the programs this one starts must not keep the lock.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return true;  // no lock to take: the relay window alone decides
+  if (fd < 0) return -1;  // no lock to take: the relay window alone decides
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
-    return false;
+    return 0;
   }
   instanceLock = fd;
-  return true;
+  return 1;
 }
 
 void CMainApp::ReleaseInstanceLock() {
@@ -128,14 +128,11 @@ CMainApp::~CMainApp() {
 
 BOOL CMainApp::InitInstance() {
   PqDescribeSuiteMessages();
-  if (HWND running = ::FindWindow(nullptr, PQ_MAIN_RELAY_TITLE)) {
-    secondInstance = 1;
-    ::SendMessage(running, WM_PQ_ACTIVATE, 0, 0);
-    return FALSE;
-  }
-  // A main program that is still starting (its first-run set-up open) has
-  // no relay window yet, but holds the lock: this start ends.
-  if (!TakeInstanceLock()) {
+  // The session's lock says whether a main program runs: one that is still
+  // starting (its first-run set-up open) has no relay window yet, and the
+  // relay title of one that died may linger in the session.
+  const int lock = TakeInstanceLock();
+  if (lock == 0 || (lock < 0 && ::FindWindow(nullptr, PQ_MAIN_RELAY_TITLE))) {
     secondInstance = 1;
     if (HWND running = ::FindWindow(nullptr, PQ_MAIN_RELAY_TITLE)) ::SendMessage(running, WM_PQ_ACTIVATE, 0, 0);
     return FALSE;

@@ -133,6 +133,10 @@ class MainProgram : public ::testing::Test {
     // Not the first run, and no wizard to wait for, unless a test asks.
     profile.SETPROFILE((ESETUPNUMITEMS)0, 0);
     profile.SETPROFILE((ESETUPSHORTSTRITEMS)21, "NOSUCHWIZARD.DLL");
+    // The last message box a test before this one showed is not this test's.
+    PelquinSetMessageBoxAnswer(IDOK);
+    ::MessageBox(nullptr, "", "", MB_OK);
+    PelquinSetMessageBoxAnswer(0);
   }
   void TearDown() override {
     for (pid_t pid : Children()) {
@@ -146,6 +150,9 @@ class MainProgram : public ::testing::Test {
       app->ExitInstance();
       delete app;
     }
+    // A test that set the tick clock by hand leaves it running for the next,
+    // whose timeouts wait on it.
+    PelquinUseRealClock();
   }
   // Start-up as the program runs it; not the first run unless asked.
   BOOL Start(bool firstRun = false) {

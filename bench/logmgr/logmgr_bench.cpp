@@ -11,6 +11,7 @@
 #include "kxdbf1.h"
 #include "kxstp1.h"
 #include "logmgr.h"
+#include "../common/benchhome.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -40,17 +41,8 @@ std::string LogPath() {
 }
 
 void Setup() {
-  const char* base = fs::exists("/dev/shm") ? "/dev/shm" : "/tmp";
-  std::string tmpl = std::string(base) + "/pelquin-logbench-XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back(0);
-  if (!mkdtemp(buf.data())) std::abort();
-  g_root = buf.data();
-  setenv("PELQUIN_HOME", (g_root + "/home").c_str(), 1);
-  setenv("PELQUIN_SESSION", (g_root + "/session").c_str(), 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  fs::create_directories(g_root + "/session");
-  PelquinEnsureFolders();
+  g_root = MakeBenchHome("pelquin-logbench");
   LOGDBF table(LogPath().c_str(), 3);
   if (table.OPEN() != 1) std::abort();
   for (long i = 0; i < kRecords; ++i) {

@@ -9,6 +9,7 @@
 #include "kxdbf1.h"
 #include "kxstp1.h"
 #include "outbox.h"
+#include "../common/benchhome.h"
 #include "../common/ratio.h"
 
 #include <benchmark/benchmark.h>
@@ -32,16 +33,7 @@ std::string g_root;
 
 const std::string& Root() {
   if (g_root.empty()) {
-    const char* base = fs::exists("/dev/shm") ? "/dev/shm" : "/tmp";
-    std::string tmpl = std::string(base) + "/pelquin-bench-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back(0);
-    if (!mkdtemp(buf.data())) std::abort();
-    g_root = buf.data();
-    setenv("PELQUIN_HOME", (g_root + "/home").c_str(), 1);
-    setenv("PELQUIN_SESSION", (g_root + "/session").c_str(), 1);
-    fs::create_directories(g_root + "/session");
-    PelquinEnsureFolders();
+    g_root = MakeBenchHome("pelquin-bench");
   }
   return g_root;
 }

@@ -219,6 +219,7 @@ class CItemView : public CHGridView {
   afx_msg void OnMoveItems();
   afx_msg void OnCopyItems();
   void MoveItemsTo(const char* target);
+  void ToChosenFolder(UINT statusId, void (CItemView::*action)(const char*));
   void OnArchiveTo(const char* target);
   void CopyItemsTo(const char* target);
   afx_msg void OnCompress();

@@ -1120,7 +1120,8 @@ void CItemView::OnArchiveTo(const char* target) {
   ShowStatus(IDS_READY, 0);
 }
 
-void CItemView::OnMoveItems() {
+// Move and Copy: the items go to the folder the user chooses.
+void CItemView::ToChosenFolder(UINT statusId, void (CItemView::*action)(const char*)) {
   uint8_t values[LOG_ROWSIZE];
   if (!GetGrid()->GetCurrentRowData(values)) {
     LogApp()->ShowMessage(IDS_NOITEMS);
@@ -1128,23 +1129,14 @@ void CItemView::OnMoveItems() {
   }
   char name[FOLDER_SECTIONSIZE] = {}, title[FOLDER_TITLESIZE] = {};
   CSelectFolderDlg dlg(this, name, title);
-  ShowStatus(IDS_MOVING, 0);
-  if (dlg.DoModal() == IDOK) MoveItemsTo(name);
+  ShowStatus(statusId, 0);
+  if (dlg.DoModal() == IDOK) (this->*action)(name);
   ShowStatus(IDS_READY, 0);
 }
 
-void CItemView::OnCopyItems() {
-  uint8_t values[LOG_ROWSIZE];
-  if (!GetGrid()->GetCurrentRowData(values)) {
-    LogApp()->ShowMessage(IDS_NOITEMS);
-    return;
-  }
-  char name[FOLDER_SECTIONSIZE] = {}, title[FOLDER_TITLESIZE] = {};
-  CSelectFolderDlg dlg(this, name, title);
-  ShowStatus(IDS_COPYING, 0);
-  if (dlg.DoModal() == IDOK) CopyItemsTo(name);
-  ShowStatus(IDS_READY, 0);
-}
+void CItemView::OnMoveItems() { ToChosenFolder(IDS_MOVING, &CItemView::MoveItemsTo); }
+
+void CItemView::OnCopyItems() { ToChosenFolder(IDS_COPYING, &CItemView::CopyItemsTo); }
 
 void CItemView::OnKillFocus(CWnd* pNewWnd) {
   CHGridView::OnKillFocus(pNewWnd);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "kxcmmn1.h"
 #include "kximg1.h"
@@ -626,6 +627,53 @@ bool SaveDesign(HWND hwnd, bool ask) {
   return true;
 }
 
+// A picture goes into the template by its bare name: the drawing reads
+// pictures only from the template's own folder, so one chosen elsewhere is
+// copied beside the template (never over another file of that name).
+bool InsertImage(HWND hwnd) {
+  namespace fs = std::filesystem;
+  Designer& d = TheDesigner();
+  const char* caption = "Cover Page Designer";
+  if (d.path.empty()) {
+    MessageBox(hwnd, "Save the cover page first: its pictures are kept in its folder.", caption,
+               MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
+  char name[MAX_PATH] = "";
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = hwnd;
+  ofn.lpstrFilter = "Pictures (*.bmp;*.tif;*.pcx;*.gif;*.jpg;*.png)\0*.bmp;*.tif;*.pcx;*.gif;*.jpg;*.png\0"
+                    "All files (*.*)\0*.*\0";
+  ofn.lpstrFile = name;
+  ofn.nMaxFile = sizeof name;
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+  if (!GetOpenFileName(&ofn)) return false;
+  std::error_code ec;
+  const fs::path source(name);
+  const fs::path target = fs::path(d.path).parent_path() / source.filename();
+  const std::string bare = source.filename().string();
+  if (!fs::is_regular_file(source, ec)) {
+    MessageBox(hwnd, ("\"" + bare + "\" is not a picture file.").c_str(), caption, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  if (!fs::equivalent(source, target, ec)) {
+    if (fs::exists(target, ec)) {
+      MessageBox(hwnd, ("Another file named \"" + bare + "\" is already in the cover page's folder.").c_str(),
+                 caption, MB_OK | MB_ICONEXCLAMATION);
+      return false;
+    }
+    if (!fs::copy_file(source, target, ec)) {
+      MessageBox(hwnd, ("\"" + bare + "\" could not be copied beside the cover page.").c_str(), caption,
+                 MB_OK | MB_ICONHAND);
+      return false;
+    }
+  }
+  AddRecord(PQTPL_IMAGE);
+  d.t.records.back().text = bare;
+  return true;
+}
+
 // A template file into the designer; a message and nothing changed when
 // it cannot be read.
 bool OpenDesign(HWND hwnd, const std::string& path) {
@@ -675,6 +723,9 @@ void DesignerCommand(HWND hwnd, UINT id) {
     case kDArrow: AddRecord(PQTPL_ARROW); break;
     case kDBox: AddRecord(PQTPL_BOX); break;
     case kDEllipse: AddRecord(PQTPL_ELLIPSE); break;
+    case kDImage:
+      if (!InsertImage(hwnd)) return;
+      break;
     case kDDelete:
       if (d.selected >= 0 && size_t(d.selected) < d.t.records.size()) {
         d.t.records.erase(d.t.records.begin() + d.selected);
@@ -694,7 +745,7 @@ HMENU DesignerMenu() {
         {kDClose, "E&xit"}}},
       {"&Insert",
        {{kDText, "&Text"}, {kDLine, "&Line"}, {kDArrow, "&Arrow"}, {kDBox, "&Box"}, {kDEllipse, "&Ellipse"},
-        {0, nullptr}, {kDDelete, "&Delete\tDel"}}},
+        {kDImage, "&Picture..."}, {0, nullptr}, {kDDelete, "&Delete\tDel"}}},
   });
 }
 
@@ -773,7 +824,10 @@ LRESULT CALLBACK DesignerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_COMMAND:
       if (LOWORD(wParam) == kDEdit) {
-        if (HIWORD(lParam) == EN_CHANGE && d.selected >= 0 && size_t(d.selected) < d.t.records.size()) {
+        // The field edits text records only; a picture's name is not its text.
+        if (HIWORD(lParam) == EN_CHANGE && d.selected >= 0 && size_t(d.selected) < d.t.records.size() &&
+            (d.t.records[size_t(d.selected)].type == PQTPL_TEXT ||
+             d.t.records[size_t(d.selected)].type == PQTPL_DESCRIPTION)) {
           char text[1024] = "";
           GetWindowText(d.edit, text, sizeof text);
           if (d.t.records[size_t(d.selected)].text != text) {

@@ -18,7 +18,7 @@ enum : UINT {
 // The cover-page designer's commands; kDEdit is its text field.
 enum : UINT {
   kDNew = 201, kDOpen, kDSave, kDSaveAs, kDClose,
-  kDText = 210, kDLine, kDArrow, kDBox, kDEllipse, kDDelete,
+  kDText = 210, kDLine, kDArrow, kDBox, kDEllipse, kDDelete, kDImage,
   kDEdit = 230,
 };
 

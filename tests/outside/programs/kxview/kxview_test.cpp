@@ -341,3 +341,54 @@ TEST(KxviewDesigner, PlacesEditsSavesAndOpensATemplate) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture chosen from another folder is copied beside the saved cover
+// page and goes in by its bare name; before the first save it is refused.
+TEST(KxviewDesigner, APictureIsCopiedBesideTheTemplateAndNamedBare) {
+  const std::string dir = testenv::MakeTempDir("design-pic");
+  const std::string pictures = testenv::MakeTempDir("pictures");
+  const std::string picture = pictures + "/logo.bmp";
+  ASSERT_EQ(testenv::Run({"convert", "-size", "16x8", "xc:black", picture}), 0);
+  const std::string path = dir + "/Logo.cvr";
+  HWND w = kxview::CreateMainWindow(kxview::ParseCommand({"COVERPAGE NEW"}), SW_SHOW);
+  ASSERT_NE(w, nullptr);
+
+  {  // Not saved yet: said so, nothing added.
+    testenv::ModalStep told([&] { SendMessage(GetActiveWindow(), WM_COMMAND, IDOK, 0); });
+    SendMessage(w, WM_COMMAND, kxview::kDImage, 0);
+    EXPECT_TRUE(told.ran());
+  }
+  SendMessage(w, WM_COMMAND, kxview::kDBox, 0);
+  {
+    testenv::ModalStep save([&] {
+      HWND dlg = GetActiveWindow();
+      SetDlgItemText(dlg, edt1, path.c_str());
+      SendMessage(dlg, WM_COMMAND, IDOK, 0);
+    });
+    SendMessage(w, WM_COMMAND, kxview::kDSave, 0);
+    ASSERT_TRUE(save.ran());
+  }
+  {
+    testenv::ModalStep choose([&] {
+      HWND dlg = GetActiveWindow();
+      SetDlgItemText(dlg, edt1, picture.c_str());
+      SendMessage(dlg, WM_COMMAND, IDOK, 0);
+    });
+    SendMessage(w, WM_COMMAND, kxview::kDImage, 0);
+    ASSERT_TRUE(choose.ran());
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/logo.bmp"));
+  SendMessage(w, WM_COMMAND, kxview::kDSave, 0);  // saved under its name
+  PqTemplate t;
+  ASSERT_EQ(PqReadTemplate(path.c_str(), &t), 0);
+  ASSERT_EQ(t.records.size(), 2u);
+  EXPECT_EQ(t.records[1].type, PQTPL_IMAGE);
+  EXPECT_EQ(t.records[1].text, "logo.bmp");
+
+  DestroyWindow(w);
+  PelquinPumpMessages();
+}
+
+}  // namespace

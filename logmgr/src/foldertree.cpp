@@ -681,23 +681,36 @@ void CFoldView::OnDeleteFolder() {
   LogApp()->ReportFolderResult(code);
 }
 
-int CFoldView::RunSendDialog(LOGRECORDFRAME* record, int mode) {
+namespace {
+
+// A dialog library of a short-string item: Init, then the Do entry through
+// `call`, then DeInit, the library freed again.  2 when the library or its
+// Init entry is missing, or its Do entry.
+template <class Run, class Call>
+int RunDialogLibrary(int item, const char* initName, const char* runName, const char* doneName, Call call) {
   HINSTANCE lib = nullptr;
-  if (KXLOADLIBRARY(&lib, 18, 1) != 0 || !lib) return 2;
+  if (KXLOADLIBRARY(&lib, item, 1) != 0 || !lib) return 2;
   using Init = int (*)();
-  using Run = int (*)(HWND, LOGRECORDFRAME*, int, int, int);
-  auto init = (Init)GetProcAddress(lib, "InitSendDlg");
-  auto run = (Run)GetProcAddress(lib, "DoSendDlgModal");
-  auto done = (Init)GetProcAddress(lib, "DeInitSendDlg");
+  auto init = (Init)GetProcAddress(lib, initName);
+  auto run = (Run)GetProcAddress(lib, runName);
+  auto done = (Init)GetProcAddress(lib, doneName);
   if (!init) {
     FreeLibrary(lib);
     return 2;
   }
   init();
-  int result = run ? run(m_hWnd, record, 0, 0, mode) : 2;
+  int result = run ? call(run) : 2;
   if (done) done();
   FreeLibrary(lib);
   return result;
+}
+
+}  // namespace
+
+int CFoldView::RunSendDialog(LOGRECORDFRAME* record, int mode) {
+  using Run = int (*)(HWND, LOGRECORDFRAME*, int, int, int);
+  return RunDialogLibrary<Run>(18, "InitSendDlg", "DoSendDlgModal", "DeInitSendDlg",
+                               [&](Run run) { return run(m_hWnd, record, 0, 0, mode); });
 }
 
 void CFoldView::OnSend() {
@@ -780,22 +793,9 @@ void CFoldView::OnArchive() {
 }
 
 int CFoldView::RunMailboxSetup(CFolderBase* folder) {
-  HINSTANCE lib = nullptr;
-  if (KXLOADLIBRARY(&lib, 26, 1) != 0 || !lib) return 2;
-  using Init = int (*)();
   using Run = int (*)(HWND, CFolderBase*);
-  auto init = (Init)GetProcAddress(lib, "InitMailBoxSetupDlg");
-  auto run = (Run)GetProcAddress(lib, "DoMailBoxSetupDlgModal");
-  auto done = (Init)GetProcAddress(lib, "DeInitMailBoxSetupDlg");
-  if (!init) {
-    FreeLibrary(lib);
-    return 2;
-  }
-  init();
-  int result = run ? run(m_hWnd, folder) : 2;
-  if (done) done();
-  FreeLibrary(lib);
-  return result;
+  return RunDialogLibrary<Run>(26, "InitMailBoxSetupDlg", "DoMailBoxSetupDlgModal", "DeInitMailBoxSetupDlg",
+                               [&](Run run) { return run(m_hWnd, folder); });
 }
 
 void CFoldView::OnOptions() {

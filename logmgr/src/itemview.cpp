@@ -500,6 +500,7 @@ BOOL CItemView::UncompressRecord(LOGRECORDFRAME* rec) {
 static void ZipCommand(CItemView* view, LOGDBF* table, bool in) {
   std::vector<int32_t> numbers = view->SelectedNumbers(false);
   if (table->OPEN() != 1) return;
+  ZipWork work;
   for (int32_t n : numbers) {
     LOGRECORDFRAME r;
     r.Clear();

@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kDataRole = Qt::UserRole + 1;
 constexpr int kHasData = Qt::UserRole + 2;
+constexpr int kHeightRole = Qt::UserRole + 3;  // a variable owner-drawn item's own height
 
 QString ToQ(const char* s) { return s ? gdi::DecodeAnsi(s, int(std::strlen(s))) : QString(); }
 std::string FromQ(const QString& s) {
@@ -71,6 +72,21 @@ void Measure(HWND hwnd, Control* c, int index, DWORD data, bool combo) {
                         0, 16, data};
   if (HWND parent = GetParent(hwnd)) SendMessage(parent, WM_MEASUREITEM, 0, (LPARAM)&mis);
   if (!variable) c->itemHeight = int(mis.itemHeight);
+  // Each item of a variable list keeps its own height; the view lays it out so.
+  if (variable && !combo)
+    if (auto* w = qobject_cast<QListWidget*>(c->widget.data()))
+      if (QListWidgetItem* item = w->item(index)) {
+        item->setData(kHeightRole, int(mis.itemHeight));
+        item->setSizeHint(QSize(1, int(mis.itemHeight)));
+      }
+}
+
+// The height of a variable owner-drawn item (0: the list is not one).
+int VariableHeight(Control* c, QListWidgetItem* item) {
+  if (!c || !item || !(c->style & LBS_OWNERDRAWVARIABLE)) return 0;
+  bool ok = false;
+  int h = item->data(kHeightRole).toInt(&ok);
+  return ok ? h : 0;
 }
 
 // A sorted owner-drawn list without strings asks its owner to compare
@@ -120,6 +136,13 @@ void DrawOwnerItems(HWND hwnd, Control* c, QListWidget* w) {
   int top = w->verticalScrollBar() ? 0 : 0;
   for (int i = 0; i < w->count(); ++i) {
     int y = (i - top) * h;
+    int own = VariableHeight(c, w->item(i));
+    if (own) {
+      // Items of their own heights go where the view lays them out.
+      QRect at = w->visualItemRect(w->item(i));
+      if (at.bottom() < 0) continue;
+      y = at.top();
+    }
     if (y >= client.bottom) break;
     DRAWITEMSTRUCT dis{};
     dis.CtlType = ODT_LISTBOX;
@@ -129,7 +152,7 @@ void DrawOwnerItems(HWND hwnd, Control* c, QListWidget* w) {
     dis.itemState = w->item(i)->isSelected() ? ODS_SELECTED : 0;
     dis.hwndItem = hwnd;
     dis.hDC = dc;
-    dis.rcItem = {0, y, client.right, y + h};
+    dis.rcItem = {0, y, client.right, y + (own ? own : h)};
     dis.itemData = DWORD(w->item(i)->data(kDataRole).toULongLong());
     SendMessage(parent, WM_DRAWITEM, 0, (LPARAM)&dis);
   }
@@ -326,10 +349,17 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                                                                                              : Qt::ScrollBarAsNeeded);
       return 0;
     case LB_SETITEMHEIGHT:
+      if (valid(wp) && VariableHeight(c, w->item(int(wp)))) {
+        w->item(int(wp))->setData(kHeightRole, int(LOWORD(lp)));
+        w->item(int(wp))->setSizeHint(QSize(1, int(LOWORD(lp))));
+        return 0;
+      }
       if (c) c->itemHeight = int(LOWORD(lp));
       return 0;
     case LB_GETITEMHEIGHT:
       if (!c) return LB_ERR;
+      if (valid(wp))
+        if (int own = VariableHeight(c, w->item(int(wp)))) return own;
       if (c->itemHeight > 0) return c->itemHeight;
       return w ? w->fontMetrics().height() : LB_ERR;
     case LB_GETITEMRECT: {

@@ -46,6 +46,9 @@ BEGIN_MESSAGE_MAP(CItemView, CHGridView)
   ON_COMMAND(ID_LOG_SENDNOW, OnSendNow)
   ON_COMMAND(ID_LOG_DELETE, OnDeleteItems)
   ON_COMMAND(ID_LOG_PRINTERSETUP, OnPrinterSetup)
+  ON_COMMAND(ID_LOG_SYNC, OnRemoteSync)
+  ON_COMMAND(ID_LOG_RETRIEVE, OnRemoteRetrieve)
+  ON_COMMAND(ID_LOG_HANGUP, OnRemoteHangup)
 END_MESSAGE_MAP()
 
 namespace {
@@ -137,11 +140,62 @@ CItemView::CItemView() {
   record.Clear();
 }
 
-CItemView::~CItemView() { buffer.Detach(); }
+CItemView::~CItemView() {
+  buffer.Detach();
+  if ((uintptr_t)remoteLib >= 32) FreeLibrary(remoteLib);
+}
 
 void CItemView::OnInitialUpdate() {
   CHGridView::OnInitialUpdate();
   printer = std::make_unique<PRTLOGDBF>(m_hWnd, AfxGetInstanceHandle(), dialNames);
+  // The remote-host library of short item 34, kept for the pane's life.
+  if (KXLOADLIBRARY(&remoteLib, 34, 1) == 0 && remoteLib) {
+    hostRetrieve = (HostRetrieveProc)GetProcAddress(remoteLib, "HostRetrieve");
+    hostSyncLog = (HostCallProc)GetProcAddress(remoteLib, "HostSyncLog");
+    hostHangup = (HostCallProc)GetProcAddress(remoteLib, "HostHangup");
+  }
+}
+
+void CItemView::OnRemoteSync() {
+  if (!hostSyncLog) return;
+  CMainFrame* frame = LogFrame();
+  if (frame) frame->EnableToolButton(ID_LOG_HANGUP, TRUE);
+  int connected = hostSyncLog();
+  if (!frame) return;
+  if (connected == 0) frame->EnableToolButton(ID_LOG_HANGUP, FALSE);
+  frame->remoteConnected = connected ? 1 : 0;
+}
+
+void CItemView::OnRemoteRetrieve() {
+  if (!hostRetrieve || !table) return;
+  std::vector<int32_t> numbers = SelectedNumbers(false);
+  if (table->OPEN() != 1) return;
+  for (int32_t n : numbers) {
+    LOGRECORDFRAME r;
+    r.Clear();
+    r.SetRecordNumber(n);
+    if (table->GETRECORD(&r) != 1 || r.Remote() == 0) continue;
+    if (!r.AttachmentList().empty()) {
+      CQPQA list(r.AttachmentList().c_str());
+      ATTACHMENTFRAME entry;
+      for (int i = 0; i < 1000 && list.GETATTACHMENT(i, &entry, 0); ++i) {
+        // The entry starts with its (terminated) path.
+        hostRetrieve(reinterpret_cast<const char*>(entry.bytes));
+        list.ADDATTACHMENT(i, &entry);
+      }
+    } else if (!r.FaxFile().empty()) {
+      std::string fax = r.FaxFile();
+      hostRetrieve(fax.c_str());
+      table->UPDATERECORD(&r);
+    }
+  }
+  table->CLOSE();
+}
+
+void CItemView::OnRemoteHangup() {
+  if (!hostHangup) return;
+  hostHangup();
+  if (CMainFrame* frame = LogFrame()) frame->remoteConnected = 0;
 }
 
 void CItemView::SelectedRows(long* first, long* last) const {

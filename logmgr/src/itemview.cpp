@@ -924,22 +924,28 @@ int CItemView::OnRefreshFolder(int code) {
 
 void CItemView::SaveLayout() {
   CHGrid* grid = GetGrid();
-  if (!openFolder || !grid) return;
+  // Opening sets the columns itself: that is no change of the user's.
+  if (!openFolder || !grid || opening) return;
   char map[HG_COLUMNMAPSIZE] = {};
   grid->GetColumnMap(map);
+  bool changed = false;
+  auto put = [&changed](int16_t& field, int value) {
+    if (field != int16_t(value)) field = int16_t(value), changed = true;
+  };
   std::istringstream in(map);
-  for (int i = 0, n; i < FOLDER_FIELDMAP && in >> n; ++i) openFolder->fieldMap[i] = int16_t(n);
+  for (int i = 0, n; i < FOLDER_FIELDMAP && in >> n; ++i) put(openFolder->fieldMap[i], n);
   for (FolderColumn& c : openFolder->columns) {
     std::string name = le::GetText(reinterpret_cast<const uint8_t*>(c.name), 0, sizeof c.name);
     if (name.empty()) continue;
     int field = grid->FindColumn(name.c_str());
     if (field < 0) continue;
-    c.width = int16_t(grid->GetColumnWidth(grid->MapColumn(field)));
+    put(c.width, grid->GetColumnWidth(grid->MapColumn(field)));
   }
-  openFolder->height = int16_t(grid->GetRowHeight());
-  openFolder->rowButtonWidth = int16_t(grid->GetRowButtonWidth());
-  openFolder->rowButtonHeight = int16_t(grid->GetRowButtonHeight());
-  openFolder->Write();
+  put(openFolder->height, grid->GetRowHeight());
+  put(openFolder->rowButtonWidth, grid->GetRowButtonWidth());
+  put(openFolder->rowButtonHeight, grid->GetRowButtonHeight());
+  // Each write rewrites the whole folder file: only a real change is stored.
+  if (changed) openFolder->Write();
 }
 
 void CItemView::OnSortRequest() {

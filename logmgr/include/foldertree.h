@@ -120,6 +120,9 @@ class CFoldView : public CView {
   afx_msg void OnTreeDblClk();
   afx_msg void OnTreeSelChange();
   afx_msg void OnOpen();
+  afx_msg void OnRButtonDown(UINT flags, CPoint point);
+  afx_msg void OnPaneCommand(UINT id);
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   // The commands the folder pane keeps; FALSE for those it passes on.
   BOOL RunCommand(UINT id);
   void OnNewFolder();

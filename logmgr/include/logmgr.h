@@ -240,6 +240,7 @@ class CItemView : public CHGridView {
   // Mails the item: its documents and fax file, its data as the text.
   void MailRecord(LOGRECORDFRAME* record);
   afx_msg void OnPrinterSetup();
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   // Through the remote-host library; without it they do nothing.
   afx_msg void OnRemoteSync();
   afx_msg void OnRemoteRetrieve();

@@ -57,6 +57,9 @@ class ZipWork {
 };
 // A message that arrived during a zip call, posted once the call has ended.
 void DeferUntilZipped(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// A menu command (no control) to `window` during a zip call is held back
+// until the call has ended; TRUE when it was.
+BOOL HeldForZipCall(HWND window, WPARAM wParam, LPARAM lParam);
 // The program's one cancel flag and progress window.
 extern WORD g_zipCancel;
 extern HWND g_zipProgressWindow;

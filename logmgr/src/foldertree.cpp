@@ -8,6 +8,7 @@
 #include "logmgr.h"
 #include "gridwrap.h"
 #include "resource.h"
+#include "zipbinding.h"
 
 #include <cstdio>
 
@@ -536,7 +537,11 @@ void CFolderTreeList::OnPaint() {
 }
 
 void CFolderTreeList::OnRButtonDown(UINT flags, CPoint point) {
-  if (CWnd* parent = GetParent()) parent->SendMessage(WM_RBUTTONDOWN, flags, MAKELPARAM(point.x, point.y));
+  if (CWnd* parent = GetParent()) {
+    // The pane takes the click in its own coordinates.
+    ::MapWindowPoints(m_hWnd, parent->m_hWnd, &point, 1);
+    parent->SendMessage(WM_RBUTTONDOWN, flags, MAKELPARAM(point.x, point.y));
+  }
 }
 
 void CFolderTreeList::OnKeyDown(UINT key, UINT, UINT) {
@@ -566,7 +571,31 @@ BEGIN_MESSAGE_MAP(CFoldView, CView)
   ON_WM_SIZE()
   ON_LBN_DBLCLK(300, OnTreeDblClk)
   ON_LBN_SELCHANGE(300, OnTreeSelChange)
+  ON_WM_RBUTTONDOWN()
+  ON_COMMAND_RANGE(ID_LOG_NEWFOLDER, ID_LOG_ARCHIVE, OnPaneCommand)
 END_MESSAGE_MAP()
+
+void CFoldView::OnRButtonDown(UINT, CPoint point) {
+  CMenu menu;
+  if (!menu.LoadMenu(IDM_POPUP_FOLDER)) return;
+  ClientToScreen(&point);
+  if (CMenu* sub = menu.GetSubMenu(0)) sub->TrackPopupMenu(TPM_RIGHTBUTTON | TPM_CENTERALIGN, point.x, point.y, this);
+}
+
+void CFoldView::OnPaneCommand(UINT id) {
+  // From the pane's own menu: Open and Delete are the folder's.
+  if (id == ID_LOG_DELETE) {
+    OnDeleteFolder();
+    return;
+  }
+  if (RunCommand(id)) return;
+  if (CItemView* items = LogFrame() ? LogFrame()->GetItemPane() : nullptr) items->SendMessage(WM_COMMAND, id, 0);
+}
+
+BOOL CFoldView::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (HeldForZipCall(m_hWnd, wParam, lParam)) return TRUE;
+  return CView::OnCommand(wParam, lParam);
+}
 
 void CFoldView::OnInitialUpdate() {
   CView::OnInitialUpdate();

@@ -156,6 +156,12 @@ void CItemView::OnInitialUpdate() {
   }
 }
 
+BOOL CItemView::OnCommand(WPARAM wParam, LPARAM lParam) {
+  // A command from the pane's own menu during a zip call waits for it.
+  if (HeldForZipCall(m_hWnd, wParam, lParam)) return TRUE;
+  return CHGridView::OnCommand(wParam, lParam);
+}
+
 void CItemView::OnRemoteSync() {
   if (!hostSyncLog) return;
   CMainFrame* frame = LogFrame();

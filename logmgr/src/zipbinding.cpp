@@ -39,6 +39,12 @@ void DeferUntilZipped(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   g_deferred.push_back(Deferred{window, message, wParam, lParam});
 }
 
+BOOL HeldForZipCall(HWND window, WPARAM wParam, LPARAM lParam) {
+  if (!ZipCallActive() || lParam != 0) return FALSE;
+  DeferUntilZipped(window, WM_COMMAND, wParam, lParam);
+  return TRUE;
+}
+
 void ZipBinding::Bind() {
   g_zipProgressWindow = nullptr;
   dzip = nullptr;

@@ -327,7 +327,8 @@ CFolderTreeList::~CFolderTreeList() = default;
 
 FolderTreeNode* CFolderTreeList::NodeOfSlot(int slot) {
   if (slot == 0) return &root;
-  return slot > 0 && slot < count ? nodes[slot].get() : nullptr;
+  // A node is listed (and measured) before the count takes it in.
+  return slot > 0 && slot < TREE_MAXFOLDERS ? nodes[slot].get() : nullptr;
 }
 
 void CFolderTreeList::Clear() {
@@ -572,18 +573,33 @@ BEGIN_MESSAGE_MAP(CFoldView, CView)
   ON_LBN_DBLCLK(300, OnTreeDblClk)
   ON_LBN_SELCHANGE(300, OnTreeSelChange)
   ON_WM_RBUTTONDOWN()
-  ON_COMMAND_RANGE(ID_LOG_NEWFOLDER, ID_LOG_ARCHIVE, OnPaneCommand)
+  ON_MESSAGE(WM_FOLDERPANECOMMAND, OnHeldPaneCommand)
 END_MESSAGE_MAP()
+
+LRESULT CFoldView::OnHeldPaneCommand(WPARAM id, LPARAM) {
+  OnPaneCommand((UINT)id);
+  return 0;
+}
 
 void CFoldView::OnRButtonDown(UINT, CPoint point) {
   CMenu menu;
   if (!menu.LoadMenu(IDM_POPUP_FOLDER)) return;
   ClientToScreen(&point);
-  if (CMenu* sub = menu.GetSubMenu(0)) sub->TrackPopupMenu(TPM_RIGHTBUTTON | TPM_CENTERALIGN, point.x, point.y, this);
+  CMenu* sub = menu.GetSubMenu(0);
+  if (!sub) return;
+  // The choice is taken here: the same commands from the frame's menu go
+  // by the frame's rules (Open and Delete to the items unless the tree has
+  // the focus).
+  UINT id = (UINT)sub->TrackPopupMenu(TPM_RIGHTBUTTON | TPM_CENTERALIGN | TPM_RETURNCMD, point.x, point.y, this);
+  if (id) OnPaneCommand(id);
 }
 
 void CFoldView::OnPaneCommand(UINT id) {
   // From the pane's own menu: Open and Delete are the folder's.
+  if (ZipCallActive()) {
+    DeferUntilZipped(m_hWnd, WM_FOLDERPANECOMMAND, id, 0);
+    return;
+  }
   if (id == ID_LOG_DELETE) {
     OnDeleteFolder();
     return;

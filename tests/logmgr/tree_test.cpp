@@ -206,6 +206,7 @@ TEST_F(Tree, TheFolderPanesMenuActsOnTheFolders) {
   auto* pane = dynamic_cast<CFoldView*>(Frame()->GetFolderPane());
   ASSERT_NE(pane, nullptr);
   CFolderTreeList* list = pane->GetTree();
+  for (int i = 0; i < list->GetCount(); ++i) EXPECT_EQ(list->SendMessage(LB_GETITEMHEIGHT, i, 0), 20) << i;
   list->SelectByName("Sent");
   auto rightClick = [&](UINT choice) {
     PelquinSetMenuChoice(choice);

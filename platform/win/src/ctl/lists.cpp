@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <algorithm>
 #include <cstring>
 
 #include "ctl/ctl_internal.h"
@@ -365,7 +366,9 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case LB_GETITEMRECT: {
       if (!valid(wp) || !lp) return LB_ERR;
       QRect rc = w->visualItemRect(w->item(int(wp)));
-      *reinterpret_cast<RECT*>(lp) = {rc.left(), rc.top(), rc.right() + 1, rc.bottom() + 1};
+      // An item spans the list's width, as its owner draws it.
+      LONG right = std::max<LONG>(rc.right() + 1, w->viewport()->width());
+      *reinterpret_cast<RECT*>(lp) = {rc.left(), rc.top(), right, rc.bottom() + 1};
       return 0;
     }
     case LB_SETTABSTOPS:

@@ -204,9 +204,7 @@ class AttachOpen : public LogApp {
  protected:
   void SetUp() override {
     LogApp::SetUp();
-    CQSETUPPROFILE profile;
-    profile.SETPROFILE((ESETUPSHORTSTRITEMS)64, "0 1 1 1");  // details shown
-    profile.SETPROFILE((ESETUPNUMITEMS)55, 0);
+    ShowDetailsWithoutPreviews();
     dir = testenv::MakeTempDir("attachopen");
     // The viewer notes the file it shows and runs until the test lets it go.
     viewer = testenv::WriteFile(dir + "/viewer",
@@ -218,17 +216,6 @@ class AttachOpen : public LogApp {
                                 "    time.sleep(0.05)\n");
     ::chmod(viewer.c_str(), 0755);
     WriteProfileString("extensions", "doc", (viewer + " ^.doc").c_str());
-  }
-  // A folder whose items may be compressed.
-  static bool AddZippedFolder() {
-    EnsureDefaultFolders();
-    CFolderBase zipped;
-    zipped.SetTitle("Zipped");
-    if (zipped.AddChild(FOLDER_ROOTSECTION) != FOLDER_OK) return false;
-    zipped.canCompress = 1;
-    std::strcpy(zipped.columns[0].name, "Name");
-    zipped.columns[0].width = 100;
-    return zipped.Write() == 0;
   }
   CInfoView* Pane() { return dynamic_cast<CInfoView*>(Frame()->GetDetailsPane()); }
   void Open(int index) {

@@ -18,9 +18,7 @@ class Details : public LogApp {
  protected:
   void SetUp() override {
     LogApp::SetUp();
-    CQSETUPPROFILE profile;
-    profile.SETPROFILE((ESETUPSHORTSTRITEMS)64, "0 1 1 1");  // details shown
-    profile.SETPROFILE((ESETUPNUMITEMS)55, 0);
+    ShowDetailsWithoutPreviews();
   }
   CInfoView* Pane() { return dynamic_cast<CInfoView*>(Frame()->GetDetailsPane()); }
   std::string Text(int id) { return testenv::DlgText(Pane()->m_hWnd, id); }

@@ -9,6 +9,7 @@
 #include "termapp.h"
 #include "win/bytes.h"
 #include "../rc/resource.h"
+#include "../rc/cmdbarres.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,10 @@ ON_MESSAGE(1126, OnPaneClick)
 ON_MESSAGE(1127, OnPaneClick)
 ON_MESSAGE(1128, OnPaneClick)
 ON_MESSAGE(1130, OnPaneClick)
+// The action buttons need handlers to stay enabled; OnCommand runs them.
+ON_COMMAND_RANGE(ID_ACTION_BUTTON0, ID_ACTION_BUTTON0 + 9, OnActionButton)
+ON_COMMAND(ID_ACTION_SWITCHBANK, OnSwitchBank)
+ON_COMMAND(ID_TERM_RUNSCRIPT, OnRunScriptCommand)
 END_MESSAGE_MAP()
 
 namespace {
@@ -160,6 +165,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
   statusBar.SetPaneInfo(4, 304, SBPS_NORMAL, 80);
   statusBar.SetPaneInfo(5, 305, SBPS_NORMAL, 43);
   statusBar.SetPaneInfo(6, 306, SBPS_DISABLED, 16);
+  if (!commandBar.Create(this, IDD_COMMANDBAR, CBRS_BOTTOM, IDD_COMMANDBAR)) return -1;
+  commandBar.UseFont(&barFont);
   ApplyViewFlags();
   creating_ = false;
   return 0;
@@ -189,6 +196,13 @@ void CMainFrame::ApplyViewFlags() {
     }
   }
   if (statusBar.m_hWnd) statusBar.SetPaneInfo(1, 301, SBPS_NOBORDERS, modemMonitor ? 222 : 0);
+  if (commandBar.m_hWnd) {
+    commandBar.ShowWindow(viewFlags[5] ? SW_SHOWNA : SW_HIDE);
+    CRect client;
+    GetClientRect(&client);
+    if (viewFlags[5]) LayoutCommandBar(client.Width());
+  }
+  DrawCommandBar();
   RecalcLayout();
 }
 
@@ -221,6 +235,8 @@ void CMainFrame::OnSize(UINT type, int cx, int cy) {
     statusBar.GetItemRect(1, &pane);
     ::SetWindowPos(modemMonitor->WINDOW(), nullptr, pane.left, pane.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   }
+  if (viewFlags[5] && commandBar.m_hWnd) LayoutCommandBar(cx);
+  DrawCommandBar();
 }
 
 // The frame keeps the size the character grid needs, with its frame,
@@ -265,6 +281,11 @@ int CMainFrame::RefreshConnectionBar() {
       if (const CQTERMSETTINGS* e = connectionList.Entry(connectionList.GetItemData(i)))
         if (e->Path() == view->GetSettings()->Path()) at = i;
     connectionList.SetCurSel(at);
+  }
+  // The actions are read with or without a port: bank 0 is the user's.
+  if (view) {
+    ReadActions();
+    DrawCommandBar();
   }
   if (!app || !app->GetPort() || !view || !view->GetEmulator()) return 0;
   const CQTERMSETTINGS* s = view->GetSettings();

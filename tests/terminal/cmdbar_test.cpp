@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "internal/surface.h"
+#include "pqmessages.h"
 #include "termprogram.h"
 #include "../../terminal/rc/cmdbarres.h"
 #include "../../terminal/rc/resource.h"
@@ -270,6 +271,38 @@ TEST_F(CommandBar, EachKindOfActionDoesItsWork) {
   EXPECT_EQ(frame->actions[1][0].label, "Theirs");
   EXPECT_TRUE(frame->IsWindowEnabled());
   unsetenv("KXCMMN1_PROBE_OUT");
+}
+
+// A script action with no script program running: the real one is started,
+// told it serves this terminal and its view, and sends the script's text
+// through the terminal; a second script waits for the first.
+TEST_F(CommandBar, AScriptActionRunsThroughTheScriptProgram) {
+  SetLong(15, (testenv::BinDir() + "/kxscript").c_str());
+  const std::string dir = testenv::MakeTempDir("cmdbarscript");
+  const std::string first = dir + "/first.srp", second = dir + "/second.srp";
+  testenv::WriteFile(first, "FUNCTION main()\r\n    HostOut(\"hello from script\\r\")\r\n    WaitForSecs(600)\r\nENDFUNCTION\r\n");
+  testenv::WriteFile(second, "FUNCTION main()\r\n    HostOut(\"second\\r\")\r\nENDFUNCTION\r\n");
+  SetLong(23, ("Script,3,0," + first).c_str());
+  ASSERT_TRUE(Start(""));
+  ASSERT_EQ(FindWindow(nullptr, PQ_SCRIPT_TITLE), nullptr);
+  Frame()->ExecuteAction(0, 0);
+  HWND script = FindWindow(nullptr, PQ_SCRIPT_TITLE);
+  ASSERT_NE(script, nullptr);
+  // Pumped here: the script program's request waits for this program.
+  EXPECT_TRUE(WaitFor([&] { return sim->Received().find("hello from script\r") != std::string::npos; }, 20));
+  EXPECT_EQ(SendMessage(script, WM_PQ_SCRIPTCMD, 6, 0), 1);
+  // Still running: asked, No keeps it and starts nothing.
+  PelquinSetMessageBoxAnswer(IDNO);
+  Frame()->RunScript(second.c_str());
+  std::string text;
+  PelquinLastMessageBox(&text, nullptr, nullptr);
+  EXPECT_EQ(text, "Script is still running ...\n\nQuit?");
+  EXPECT_EQ(SendMessage(script, WM_PQ_SCRIPTCMD, 6, 0), 1);
+  // Yes stops it (the program ends), and still no new script.
+  PelquinSetMessageBoxAnswer(IDYES);
+  Frame()->RunScript(second.c_str());
+  EXPECT_TRUE(WaitFor([] { return FindWindow(nullptr, PQ_SCRIPT_TITLE) == nullptr; }, 20));
+  EXPECT_EQ(sim->Received().find("second"), std::string::npos);
 }
 
 }  // namespace

@@ -165,7 +165,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
   statusBar.SetPaneInfo(4, 304, SBPS_NORMAL, 80);
   statusBar.SetPaneInfo(5, 305, SBPS_NORMAL, 43);
   statusBar.SetPaneInfo(6, 306, SBPS_DISABLED, 16);
-  if (!commandBar.Create(this, IDD_COMMANDBAR, CBRS_BOTTOM, IDD_COMMANDBAR)) return -1;
+  // A bar id, so that the frame's layout places it above the status bar.
+  if (!commandBar.Create(this, IDD_COMMANDBAR, CBRS_BOTTOM, AFX_IDW_CONTROLBAR_FIRST + 2)) return -1;
   commandBar.UseFont(&barFont);
   ApplyViewFlags();
   creating_ = false;

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -165,6 +166,28 @@ TEST_F(CommandBar, ButtonsAreLaidOutForTheWidthAndLabelsCutByTheirMeasuredWidth)
   EXPECT_EQ(ButtonText(ID_ACTION_BUTTON0), "1-Shifted");
   frame->SendMessage(WM_COMMAND, ID_ACTION_SWITCHBANK, 0);
   EXPECT_EQ(frame->currentBank, 0);
+
+  // The whole window: toolbar on top, then the view, the command bar and
+  // the status bar at the bottom, the bar as wide as the window.
+  frame->SetWindowPos(nullptr, 0, 0, 700, 560, SWP_NOZORDER | SWP_NOMOVE);
+  testenv::PumpMessages();
+  CRect client, view, bar, status;
+  frame->GetClientRect(&client);
+  auto inFrame = [&](CWnd* w, CRect* r) {
+    w->GetWindowRect(r);
+    frame->ScreenToClient(r);
+  };
+  inFrame(View(), &view);
+  inFrame(&frame->commandBar, &bar);
+  inFrame(&frame->statusBar, &status);
+  EXPECT_EQ(bar.Height(), CTermCommandBar::kHeight);
+  EXPECT_EQ(bar.Width(), client.Width());
+  EXPECT_GE(bar.top, view.bottom);
+  EXPECT_LE(bar.bottom, status.top);
+  EXPECT_EQ(place(ID_ACTION_BUTTON0 + 9).right, client.Width() / 20 + (client.Width() - client.Width() / 20) / 10 * 10);
+  const std::string png = std::string(std::getenv("PELQUIN_HOME")) + "/pqterm-commandbar.png";
+  ASSERT_TRUE(PelquinSaveWindowImage(frame->m_hWnd, png.c_str()));
+  std::printf("terminal window image: %s\n", png.c_str());
 }
 
 TEST_F(CommandBar, KeysAndButtonsRunTheirBank) {

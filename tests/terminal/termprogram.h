@@ -38,17 +38,23 @@ inline std::string LogPath() {
   return path;
 }
 
+// The real clock and a plain modem with short waits, no location, no
+// initialisation string.
+inline void PlainModemItems() {
+  PelquinUseRealClock();
+  setupitems::SetPlainModemStrings();
+  setupitems::SetNum(150, 5000);
+  setupitems::SetNum(2, 0);
+  setupitems::SetNum(182, 1);
+  setupitems::SetLong(22, "");
+  setupitems::SetLong(58, "");
+}
+
 class TermProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    PelquinUseRealClock();
-    setupitems::SetPlainModemStrings();
-    setupitems::SetNum(150, 5000);
-    setupitems::SetNum(2, 0);
-    setupitems::SetNum(182, 1);
+    PlainModemItems();
     setupitems::SetNum(151, 1);
-    setupitems::SetLong(22, "");
-    setupitems::SetLong(58, "");
     sim = std::make_unique<modemsim::ModemSim>();
     sim->SetDefaultReply(modemsim::Result("OK"));
     setupitems::SetLong(55, sim->SlavePath().c_str());

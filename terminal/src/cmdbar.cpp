@@ -11,6 +11,7 @@
 #include "../rc/cmdbarres.h"
 #include "../rc/resource.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -147,8 +148,9 @@ void CMainFrame::DrawCommandBar() {
 
 void CMainFrame::LayoutCommandBar(int width) {
   if (!commandBar.m_hWnd) return;
-  const int bank = width / 20;
-  const int action = (width - bank) / 10;
+  width = std::max(width, 0);
+  const int bank = std::max(width / 20, 2);
+  const int action = std::max((width - bank) / 10, 2);
   buttonTextWidth = action - 2;
   const UINT flags = SWP_SHOWWINDOW | SWP_NOACTIVATE;
   if (CWnd* b = commandBar.GetDlgItem(ID_ACTION_SWITCHBANK))

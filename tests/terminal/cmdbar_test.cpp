@@ -326,6 +326,19 @@ TEST_F(CommandBar, AScriptActionRunsThroughTheScriptProgram) {
   Frame()->RunScript(second.c_str());
   EXPECT_TRUE(WaitFor([] { return FindWindow(nullptr, PQ_SCRIPT_TITLE) == nullptr; }, 20));
   EXPECT_EQ(sim->Received().find("second"), std::string::npos);
+
+  // File, Run Script: the chosen script runs, in a new script program.
+  static std::string chosen;
+  chosen = second;
+  CTermView::chooseFile = [](int kind) { return kind == 3 ? chosen : std::string(); };
+  Frame()->SendMessage(WM_COMMAND, ID_TERM_RUNSCRIPT, 0);
+  CTermView::chooseFile = nullptr;
+  EXPECT_TRUE(WaitFor([&] { return sim->Received().find("second\r") != std::string::npos; }, 20));
+  script = FindWindow(nullptr, PQ_SCRIPT_TITLE);
+  ASSERT_NE(script, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return SendMessage(script, WM_PQ_SCRIPTCMD, 6, 0) == 0; }, 20));
+  PostMessage(script, WM_PQ_SCRIPTCMD, 4, 0);
+  EXPECT_TRUE(WaitFor([] { return FindWindow(nullptr, PQ_SCRIPT_TITLE) == nullptr; }, 20));
 }
 
 }  // namespace

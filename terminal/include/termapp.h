@@ -102,7 +102,6 @@ class CMainFrame : public CFrameWnd {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   afx_msg void OnActionButton(UINT) {}
   afx_msg void OnSwitchBank();
-  afx_msg void OnRunScriptCommand();
 
   void RunScript(const char* path);
   int RefreshConnectionBar();

@@ -6,7 +6,6 @@
 #include "kxcmmn1.h"
 #include "kxmbx1.h"
 #include "kxstp1.h"
-#include "lookfeelfiledlg.h"
 #include "termapp.h"
 #include "../rc/cmdbarres.h"
 #include "../rc/resource.h"
@@ -19,6 +18,7 @@
 namespace {
 
 constexpr int kActions = 10;
+constexpr UINT kRunScriptCommand = 32793;  // the frame's Run Script
 enum : int { KIND_MENU = 1, KIND_TEXT = 2, KIND_SCRIPT = 3, KIND_PROGRAM = 4, KIND_CONNECTION = 5 };
 
 CString LoadText(UINT id) {
@@ -31,7 +31,7 @@ CString LoadText(UINT id) {
 // terminal, as Command Key Setup offers it.
 UINT MenuCommand(int index) {
   static const UINT kCommands[kActions] = {ID_TERM_CAPTURE,  ID_FILE_PRINTTEXT, ID_TERM_SENDFILE, ID_TERM_RECEIVEFILE,
-                                           ID_APP_EXIT,      ID_SCREEN_CLEAR,   ID_TERM_RUNSCRIPT, ID_TERM_CHAT,
+                                           ID_APP_EXIT,      ID_SCREEN_CLEAR,   kRunScriptCommand, ID_TERM_CHAT,
                                            ID_TERM_ANSWER,   ID_TERM_HANGUP};
   return index >= 0 && index < kActions ? kCommands[index] : 0;
 }
@@ -223,19 +223,4 @@ void CMainFrame::ExecuteAction(int bank, int index) {
   busy = 0;
   EnableWindow(TRUE);
   if (view && view->m_hWnd) view->SetFocus();
-}
-
-// File, Run Script: the chosen script goes to the script program.
-void CMainFrame::OnRunScriptCommand() {
-  std::string path;
-  if (CTermView::chooseFile) {
-    path = CTermView::chooseFile(3);
-  } else {
-    CLookFeelFileDialog dlg(TRUE, "*.srp", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
-                            " Script Files (*.srp) |*.srp| All Files  (*.*)   |*.*||", this);
-    dlg.SetTitle("Run Script");
-    if (dlg.DoModal() != IDOK) return;
-    path = static_cast<const char*>(dlg.GetPathName());
-  }
-  if (!path.empty()) RunScript(path.c_str());
 }

@@ -56,7 +56,6 @@ ON_MESSAGE(1130, OnPaneClick)
 // The action buttons need handlers to stay enabled; OnCommand runs them.
 ON_COMMAND_RANGE(ID_ACTION_BUTTON0, ID_ACTION_BUTTON0 + 9, OnActionButton)
 ON_COMMAND(ID_ACTION_SWITCHBANK, OnSwitchBank)
-ON_COMMAND(ID_TERM_RUNSCRIPT, OnRunScriptCommand)
 END_MESSAGE_MAP()
 
 namespace {

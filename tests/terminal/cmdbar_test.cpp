@@ -327,12 +327,8 @@ TEST_F(CommandBar, AScriptActionRunsThroughTheScriptProgram) {
   EXPECT_TRUE(WaitFor([] { return FindWindow(nullptr, PQ_SCRIPT_TITLE) == nullptr; }, 20));
   EXPECT_EQ(sim->Received().find("second"), std::string::npos);
 
-  // File, Run Script: the chosen script runs, in a new script program.
-  static std::string chosen;
-  chosen = second;
-  CTermView::chooseFile = [](int kind) { return kind == 3 ? chosen : std::string(); };
-  Frame()->SendMessage(WM_COMMAND, ID_TERM_RUNSCRIPT, 0);
-  CTermView::chooseFile = nullptr;
+  // Now the second one runs, in a new script program.
+  Frame()->RunScript(second.c_str());
   EXPECT_TRUE(WaitFor([&] { return sim->Received().find("second\r") != std::string::npos; }, 20));
   script = FindWindow(nullptr, PQ_SCRIPT_TITLE);
   ASSERT_NE(script, nullptr);

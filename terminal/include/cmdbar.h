@@ -4,6 +4,7 @@
 
 #include "afxext.h"
 #include "afxwin.h"
+#include "../rc/cmdbarres.h"
 
 #include <string>
 

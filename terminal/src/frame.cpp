@@ -9,7 +9,6 @@
 #include "termapp.h"
 #include "win/bytes.h"
 #include "../rc/resource.h"
-#include "../rc/cmdbarres.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +24,9 @@ ON_WM_CLOSE()
 ON_WM_DESTROY()
 ON_WM_SIZE()
 ON_WM_WINDOWPOSCHANGING()
+// The action buttons need handlers to stay enabled; OnCommand runs them.
+ON_COMMAND_RANGE(ID_ACTION_BUTTON0, ID_ACTION_BUTTON0 + 9, OnActionButton)
+ON_COMMAND(ID_ACTION_SWITCHBANK, OnSwitchBank)
 ON_COMMAND_RANGE(ID_VIEW_TERMTOOLBAR, ID_VIEW_TERMTOOLBAR, OnToggleFlag)
 ON_COMMAND_RANGE(ID_VIEW_COMMANDBAR, ID_VIEW_COMMANDBAR, OnToggleFlag)
 ON_COMMAND_RANGE(ID_VIEW_TERMSTATUSBAR, ID_VIEW_TERMSTATUSBAR, OnToggleFlag)
@@ -53,9 +55,6 @@ ON_MESSAGE(1126, OnPaneClick)
 ON_MESSAGE(1127, OnPaneClick)
 ON_MESSAGE(1128, OnPaneClick)
 ON_MESSAGE(1130, OnPaneClick)
-// The action buttons need handlers to stay enabled; OnCommand runs them.
-ON_COMMAND_RANGE(ID_ACTION_BUTTON0, ID_ACTION_BUTTON0 + 9, OnActionButton)
-ON_COMMAND(ID_ACTION_SWITCHBANK, OnSwitchBank)
 END_MESSAGE_MAP()
 
 namespace {

@@ -190,6 +190,25 @@ TEST_F(CommandBar, ButtonsAreLaidOutForTheWidthAndLabelsCutByTheirMeasuredWidth)
   std::printf("terminal window image: %s\n", png.c_str());
 }
 
+// A fresh suite folder shows no bars; View, Command Bar brings this one,
+// laid out and labelled, and takes it away again.
+TEST_F(CommandBar, TheViewMenuShowsTheBarLaidOutAndLabelled) {
+  setupitems::SetShort(48, "");
+  SetLong(23, "Mail,1,1,x");
+  ASSERT_TRUE(Start(""));
+  CMainFrame* frame = Frame();
+  EXPECT_FALSE(frame->commandBar.IsWindowVisible());
+  frame->SendMessage(WM_COMMAND, ID_VIEW_COMMANDBAR, 0);
+  EXPECT_TRUE(frame->commandBar.IsWindowVisible());
+  EXPECT_EQ(ButtonText(ID_ACTION_BUTTON0), "1-Mail");
+  CRect client;
+  frame->GetClientRect(&client);
+  EXPECT_EQ(frame->buttonTextWidth, (client.Width() - client.Width() / 20) / 10 - 2);
+  frame->SendMessage(WM_COMMAND, ID_VIEW_COMMANDBAR, 0);
+  EXPECT_FALSE(frame->commandBar.IsWindowVisible());
+  EXPECT_EQ(frame->viewFlags[5], 0);
+}
+
 TEST_F(CommandBar, KeysAndButtonsRunTheirBank) {
   SetLong(23, "Mail,1,1,x");
   Connection("WORK.PQC", "Work",

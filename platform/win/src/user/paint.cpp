@@ -36,12 +36,14 @@ QColor SysColor(int index) {
 HDC OpenSurfaceDC(HWND hwnd, bool whole, const QRegion& clipClient) {
   Window* w = Find(hwnd);
   if (!w) return nullptr;
-  QImage* img = WindowSurface(hwnd, whole);
+  // The screen's image waits for the first drawing or reading: most screen
+  // DCs only ask for the device's capabilities.
+  QImage* img = w->desktop ? &w->surface : WindowSurface(hwnd, whole);
   if (!img) return nullptr;
   QPoint origin = whole ? QPoint(0, 0) : w->client.topLeft();
   QRegion clip;
   if (whole) {
-    clip = QRegion(QRect(QPoint(0, 0), img->size()));
+    clip = QRegion(QRect(QPoint(0, 0), img->isNull() ? SurfaceSize(w) : img->size()));
   } else {
     clip = clipClient.translated(origin).intersected(QRect(w->client.topLeft(), w->client.size()));
   }

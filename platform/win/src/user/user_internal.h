@@ -117,6 +117,7 @@ void CreateWidget(Window* w);
 void DestroyWidget(Window* w);
 void ResizeSurface(Window* w);
 QImage* EnsureSurface(Window* w);  // made on first use; null for no window
+QSize SurfaceSize(const Window* w);  // the size its image has
 QColor BlankColor();  // what a window shows before it draws
 void DrawNonClient(Window* w, bool active);
 void PaintBackground(Window* w, HDC dc, const QRect& clientRect);

@@ -488,7 +488,7 @@ QColor BlankColor() {
 }
 
 // A window larger than any screen keeps a bounded image.
-static QSize SurfaceSize(const Window* w) { return w->rect.size().boundedTo(QSize(8192, 8192)); }
+QSize SurfaceSize(const Window* w) { return w->rect.size().boundedTo(QSize(8192, 8192)); }
 
 // The image follows the window's size once it exists; until something draws
 // into the window there is none (most hidden windows never draw).

@@ -188,6 +188,27 @@ TEST_F(PaintTest, DCsOfAWindowAndBadHandles) {
   EXPECT_EQ(ReleaseDC(h, open), 0);
 }
 
+// The screen's DC draws and reads over the whole screen, white where
+// nothing drew, though its image is made only when first used.
+TEST_F(PaintTest, TheScreenDCDrawsAndReadsOverTheWholeScreen) {
+  HDC screen = GetDC(nullptr);
+  ASSERT_TRUE(screen);
+  const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+  EXPECT_EQ(GetDeviceCaps(screen, HORZRES), cx);
+  EXPECT_EQ(GetDeviceCaps(screen, VERTRES), cy);
+  EXPECT_EQ(GetPixel(screen, cx - 1, cy - 1), RGB(255, 255, 255));
+  ReleaseDC(nullptr, screen);
+  screen = GetDC(nullptr);
+  HBRUSH b = CreateSolidBrush(RGB(40, 50, 60));
+  RECT r = {cx - 5, cy - 5, cx, cy};
+  FillRect(screen, &r, b);
+  DeleteObject(b);
+  EXPECT_EQ(GetPixel(screen, cx - 1, cy - 1), RGB(40, 50, 60));
+  EXPECT_EQ(GetPixel(screen, cx - 6, cy - 6), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(screen, cx, cy), CLR_INVALID);  // outside the screen
+  ReleaseDC(nullptr, screen);
+}
+
 TEST_F(PaintTest, ScrollingMovesPixelsAndInvalidatesTheUncoveredPart) {
   HWND h = Top("S", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
   Pump();

@@ -4,14 +4,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "kxcmmn1.h"
+#include "pqtemplate.h"
 #include "screens.h"
-
-namespace fs = std::filesystem;
 
 CSetupPage* CreateOcrPage(BOOL inOcrSheet);
 CSetupPage* CreateMiscOcrPage(BOOL inOcrSheet);
@@ -156,20 +154,10 @@ class CForwardPage : public CSetupPage {
     SendDlgItemMessage(857, CB_RESETCONTENT, 0, 0);
     m_covers.clear();
     std::string folder = JOINPATH(Long(ELONG_HOMEDIR).c_str(), Long(1).c_str());
-    std::error_code ec;
-    for (auto& e : fs::directory_iterator(folder, ec)) {
-      std::string name = e.path().filename().string();
-      if (name.size() < 4 || strcasecmp(name.c_str() + name.size() - 4, ".CVR") != 0 || !e.is_regular_file(ec)) continue;
-      FILE* f = std::fopen(e.path().c_str(), "rb");
-      if (!f) continue;
-      char head[318] = {};
-      size_t n = std::fread(head, 1, sizeof head, f);
-      std::fclose(f);
-      if (n < 58 || std::memcmp(head, "KXVQCVR", 7) != 0) continue;
-      std::string description(head + 18, strnlen(head + 18, 40));
-      int i = (int)SendDlgItemMessage(857, CB_ADDSTRING, 0, (LPARAM)description.c_str());
+    for (const PqTemplateHeader& h : PqListTemplates(folder.c_str(), false)) {
+      int i = (int)SendDlgItemMessage(857, CB_ADDSTRING, 0, (LPARAM)h.Description());
       if (i >= 0) {
-        m_covers.push_back(e.path().string());
+        m_covers.push_back(h.Path());
         SendDlgItemMessage(857, CB_SETITEMDATA, (WPARAM)i, (LPARAM)(m_covers.size() - 1));
       }
     }

@@ -363,6 +363,44 @@ TEST(Templates, CraftedFilesGiveTheirCodes) {
   }
 }
 
+// Any one byte of a template changed (to each of a few telling values): the
+// reader and the drawing give a code and the drawing stays in its rectangle.
+TEST(Templates, AnyByteChangedGivesACodeAndNothingWorse) {
+  const std::string dir = testenv::MakeTempDir("bytes");
+  PqTemplate t;
+  t.header = true;
+  t.height = 200;
+  PqTemplateRecord poly = Rec(PQTPL_POLYLINE, 0, 0, 1728, 200);
+  poly.xs = {0, 900, 1700}, poly.ys = {0, 200, 0};
+  PqTemplateRecord text = Rec(PQTPL_TEXT, 500, 0, 1300, 100);
+  text.text = "a\tb\r\nc";
+  PqTemplateRecord image = Rec(PQTPL_IMAGE, 0, 0, 100, 100);
+  image.text = "logo.bmp";
+  t.records = {poly, text, image, Rec(PQTPL_ARROW, 1700, 0, 0, 200)};
+  const std::string path = dir + "/t.hdr";
+  ASSERT_TRUE(PqWriteTemplate(path.c_str(), t));
+  const std::string good = testenv::ReadFile(path);
+  Canvas c(60, 90);
+  const RECT inside = {10, 10, 50, 80};
+  for (size_t at = 0; at < good.size(); ++at) {
+    for (uint8_t v : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
+      std::string bytes = good;
+      bytes[at] = char(v);
+      testenv::WriteFile(path, bytes);
+      RECT all = {0, 0, 60, 90};
+      FillRect(c.dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+      PqTemplate back;
+      const int read = PqReadTemplate(path.c_str(), &back), drawn = DrawTemplateFile(c.dc, path.c_str(), inside);
+      EXPECT_TRUE(read == 0 || read == 4 || read == 5 || read == 9) << at << " " << int(v) << ": " << read;
+      EXPECT_TRUE(drawn >= 0 && drawn <= 9) << at << " " << int(v) << ": " << drawn;
+      if (HasFailure()) return;
+    }
+  }
+  const QImage img = c.Image();
+  EXPECT_EQ(img.pixel(5, 5) & 0xFFFFFF, 0u) << "nothing drawn outside the rectangle";
+  EXPECT_EQ(img.pixel(55, 85) & 0xFFFFFF, 0u);
+}
+
 // The form the setup lists keep: the file's first 58 bytes and its path;
 // a folder's templates of one kind, by file name.
 TEST(Templates, HeaderCopiesAndFolderLists) {

@@ -201,7 +201,19 @@ bool CQTERMSETTINGS::FROMOUTSIDE() const {
 int CQTERMSETTINGS::LOAD(int) {
   Defaults();
   const std::string file = Path();
-  if (file.empty() || !std::filesystem::exists(file)) return 0;
+  if (file.empty()) return 0;
+  if (!std::filesystem::exists(file)) {
+    // The default connection is made from the defaults the first time it
+    // is wanted, so a fresh suite folder lists one connection to start from.
+    const std::filesystem::path p(file);
+    std::error_code ec;
+    if (!EqualNoCase(p.filename().string(), "DEFAULT.PQC") ||
+        std::filesystem::weakly_canonical(p.parent_path(), ec) !=
+            std::filesystem::weakly_canonical(SuiteFolder(), ec))
+      return 0;
+    SetText(termset::NameAt, termset::NameSize, "Default");
+    return SAVE(1);
+  }
   const char* f = file.c_str();
   auto text = [&](const char* section, const char* key, size_t at, size_t size, const char* def) {
     SetText(at, size, ReadKey(section, key, def, file).c_str());

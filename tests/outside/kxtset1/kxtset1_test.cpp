@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -120,6 +121,30 @@ TEST(TermSettings, DefaultsAndTheLineSettingsTheMainProgramReads) {
   EXPECT_EQ(b.RECORD()[termset::StopBitsAt], 1);
   EXPECT_EQ(b.Get16(termset::FlowAt), 1);
   EXPECT_EQ(b.Get16(termset::StepsAt), 0);
+}
+
+TEST(TermSettings, TheDefaultConnectionIsMadeWhenFirstWanted) {
+  const std::string path = JOINPATH(Suite().c_str(), "DEFAULT.PQC");
+  std::remove(path.c_str());
+  CQTERMSETTINGS s("DEFAULT.PQC");
+  ASSERT_EQ(s.LOAD(1), 1);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(s.Text(termset::NameAt, termset::NameSize), "Default");
+  char name[260] = "";
+  bool listed = false;
+  for (int i = 0; CQTERMSETTINGS().GETSETTINGS(i, name); ++i) listed = listed || std::strcmp(name, "DEFAULT.PQC") == 0;
+  EXPECT_TRUE(listed);
+  CQTERMSETTINGS again("DEFAULT.PQC");
+  ASSERT_EQ(again.LOAD(1), 1);
+  EXPECT_EQ(again.Get32(termset::SpeedAt), 19200);
+
+  // Any other missing connection stays missing.
+  const std::string other = JOINPATH(Suite().c_str(), "MISSING.PQC");
+  CQTERMSETTINGS m("MISSING.PQC");
+  EXPECT_EQ(m.LOAD(1), 0);
+  EXPECT_NE(stat(other.c_str(), &st), 0);
+  std::remove(path.c_str());
 }
 
 TEST(TermSettings, RoundTripKeepsThePasswordOnlySealed) {

@@ -66,7 +66,8 @@ struct PqTemplateHeader {
 // not the kind's, or its path does not fit.
 bool PqReadTemplateHeader(const char* path, bool header, PqTemplateHeader* out);
 // Every template of the kind in the folder: regular files named *.cvr
-// (*.hdr for headers, case ignored) with the kind's tag, by file name.
+// (*.hdr for headers, case ignored) with the kind's tag, by file name
+// (case ignored).
 std::vector<PqTemplateHeader> PqListTemplates(const char* folder, bool header);
 
 // Draws a scaled preview of the template file into the window's rectangle

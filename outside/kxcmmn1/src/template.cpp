@@ -256,7 +256,11 @@ std::vector<PqTemplateHeader> PqListTemplates(const char* folder, bool header) {
     PqTemplateHeader h;
     if (PqReadTemplateHeader(it->path().c_str(), header, &h)) found.emplace_back(name, h);
   }
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // As a person reads the names: case ignored, then as written.
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    const int c = strcasecmp(a.first.c_str(), b.first.c_str());
+    return c != 0 ? c < 0 : a.first < b.first;
+  });
   std::vector<PqTemplateHeader> out;
   for (auto& [name, h] : found) out.push_back(h);
   return out;

@@ -18,6 +18,7 @@
 #define KXSTDG_OCR_TITLE "OCR Setup"
 #define KXSTDG_RECEIVE_TITLE "Receive Fax Setup"
 #define KXSTDG_COMMANDKEY_TITLE "Command Key Setup"
+#define KXSTDG_SENDFAX_TITLE "Send Fax Setup"
 
 // The "&Default" button every setup sheet shows in Apply Now's place.
 #define IDC_SHEET_DEFAULT 1525
@@ -42,6 +43,7 @@ WORD DOPORTSETUPDLGMODAL(HWND unused);
 WORD DOXFERSETUPDLGMODAL(HWND unused);
 WORD DOOCRSETUPDLGMODAL(HWND unused);
 WORD DORECEIVEFAXSETUPDLGMODAL(HWND unused);
+WORD DOSENDFAXSETUPDLGMODAL(HWND unused);
 WORD DOFUNCKEYSETUPDLGMODAL(HWND owner, const char* connectionFile);
 WORD DOXFERSETUPDLGMODALTAB(HWND unused, WORD page);
 

@@ -387,7 +387,7 @@ TEST_F(TermProgram, TheConnectionDialogOpensOnlyTheChosenConnection) {
   struct Case {
     int pick;
     bool opensOther;
-  } cases[] = {{-1, false}, {0, true}};  // "Other" sorts before "Work"
+  } cases[] = {{-1, false}, {1, true}};  // after the default connection the terminal made
   for (const Case& c : cases) {
     g_pick = c.pick;
     g_dialogSeen = 0;
@@ -444,14 +444,15 @@ TEST_F(TermProgram, TheToolbarListOpensTheChosenConnectionAndShowsTheOpenOne) {
   ASSERT_TRUE(list.m_hWnd);
   EXPECT_EQ(::GetParent(list.m_hWnd), frame->toolBar.m_hWnd);
   EXPECT_EQ(list.GetDlgCtrlID(), 55);
-  ASSERT_EQ(list.GetCount(), 2);
-  EXPECT_EQ(list.Entry(list.GetItemData(0))->Name(), "Other");
+  ASSERT_EQ(list.GetCount(), 3);  // with the default connection the terminal made at start
+  EXPECT_EQ(list.Entry(list.GetItemData(0))->Name(), "Default");
+  EXPECT_EQ(list.Entry(list.GetItemData(1))->Name(), "Other");
   EXPECT_EQ(list.GetItemHeight(0), 36);
 
   struct Case {
     int pick;  // -1: nothing selected
     const char* opens;
-  } cases[] = {{0, "OTHER.PQC"}, {-1, "OTHER.PQC"}, {1, "WORK.PQC"}};
+  } cases[] = {{1, "OTHER.PQC"}, {-1, "OTHER.PQC"}, {2, "WORK.PQC"}};
   for (const Case& c : cases) {
     list.SetCurSel(c.pick);
     frame->toolBar.SendMessage(WM_COMMAND, 55, MAKELPARAM(HandleValue(list.m_hWnd), CBN_SELCHANGE));
@@ -473,7 +474,7 @@ TEST_F(TermProgram, TheToolbarListOpensTheChosenConnectionAndShowsTheOpenOne) {
   frame->SendMessage(WM_COMMAND, ID_VIEW_LARGEBUTTONS, 0);
   EXPECT_EQ(frame->largeApplied, 1);
   ASSERT_TRUE(frame->connectionList.m_hWnd);
-  EXPECT_EQ(frame->connectionList.GetCount(), 2);
+  EXPECT_EQ(frame->connectionList.GetCount(), 3);
 }
 
 

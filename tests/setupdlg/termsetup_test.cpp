@@ -3,6 +3,7 @@
 // terminal, the samples on the test's clock, and pictures of the screens.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
 
 #include <filesystem>
@@ -438,6 +439,14 @@ TEST_F(TermSetupTest, EveryPageAndTheNewTerminalDialogAreSavedAsPictures) {
     PelquinPumpMessages();
     save(sheet, "terminal-2.png");
     save(GetDlgItem(font, kTextColor), "terminal-colors.png", true);
+    if (QGuiApplication::platformName() != "offscreen") {
+      // On a display: the list as it drops open over the page.
+      SendMessage(GetDlgItem(font, kTextColor), CB_SHOWDROPDOWN, TRUE, 0);
+      for (int i = 0; i < 20; ++i) PelquinPumpMessages();
+      save(GetDlgItem(font, kTextColor), "terminal-colors-open.png", true);
+      --saved;
+      SendMessage(GetDlgItem(font, kTextColor), CB_SHOWDROPDOWN, FALSE, 0);
+    }
     TurnTo(sheet, 0);
     testenv::ModalStep shot([&] {
       HWND dlg = FindWindow(nullptr, KXSTDG_NEWTERMINAL_TITLE);

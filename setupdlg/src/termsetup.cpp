@@ -145,12 +145,13 @@ class CNewTerminalDialog : public CSetupDialog {
   explicit CNewTerminalDialog(CWnd* parent) : CSetupDialog(1538, parent, 20524) {}
   BOOL OnInitDialog() override {
     CSetupDialog::OnInitDialog();
-    SetText(1539, "", 80);
+    // The record holds 79 characters and the end.
+    SetText(1539, "", termcfg::NameSize - 1);
     if (HWND edit = ::GetDlgItem(m_hWnd, 1539)) ::SetFocus(edit);
     return FALSE;
   }
   void OnOK() override {
-    std::string name = Text(1539, 80);
+    std::string name = Text(1539, termcfg::NameSize - 1);
     if (name.empty()) {
       ::MessageBeep(0);
       return;

@@ -19,6 +19,8 @@
 #define KXSTDG_RECEIVE_TITLE "Receive Fax Setup"
 #define KXSTDG_COMMANDKEY_TITLE "Command Key Setup"
 #define KXSTDG_SENDFAX_TITLE "Send Fax Setup"
+#define KXSTDG_TERMINAL_TITLE "Terminal Setup"
+#define KXSTDG_NEWTERMINAL_TITLE "New Terminal"
 
 // The "&Default" button every setup sheet shows in Apply Now's place.
 #define IDC_SHEET_DEFAULT 1525
@@ -46,4 +48,8 @@ WORD DORECEIVEFAXSETUPDLGMODAL(HWND unused);
 WORD DOSENDFAXSETUPDLGMODAL(HWND unused);
 WORD DOFUNCKEYSETUPDLGMODAL(HWND owner, const char* connectionFile);
 WORD DOXFERSETUPDLGMODALTAB(HWND unused, WORD page);
-
+// Terminal Setup for the configuration in use (its name; may be null).
+WORD DOTERMSETUPDLGMODAL(HWND unused, const char* configInUse);
+// The font-enumeration callbacks of the Font/Color page.
+int ENUMALLFACES(const LOGFONT* lf, const TEXTMETRIC* tm, int fontType, LPARAM block);
+int ENUMALLFONTS(const LOGFONT* lf, const TEXTMETRIC* tm, int fontType, LPARAM block);

@@ -18,6 +18,10 @@
 #define KXSTDG_OCR_TITLE "OCR Setup"
 #define KXSTDG_RECEIVE_TITLE "Receive Fax Setup"
 #define KXSTDG_COMMANDKEY_TITLE "Command Key Setup"
+// Connection Setup shows its connection: this and the description.
+#define KXSTDG_CONNECT_TITLE "Connect - "
+#define KXSTDG_NEWCONNECTION_TITLE "New Connection"
+#define KXSTDG_SELECTICON_TITLE "Select Icon"
 
 // The "&Default" button every setup sheet shows in Apply Now's place.
 #define IDC_SHEET_DEFAULT 1525
@@ -44,4 +48,8 @@ WORD DOOCRSETUPDLGMODAL(HWND unused);
 WORD DORECEIVEFAXSETUPDLGMODAL(HWND unused);
 WORD DOFUNCKEYSETUPDLGMODAL(HWND owner, const char* connectionFile);
 WORD DOXFERSETUPDLGMODALTAB(HWND unused, WORD page);
+WORD DOCONNECTSETUPDLGMODAL(HWND parent);
+WORD DODATACONNECTSETUPDLGMODAL(HWND parent, const char* connectionFile);
+WORD DONEWCONNECTSETUPDLGMODAL(HWND unused);
+WORD DOCONNECTPORTSETUPDLGMODAL(HWND unused, const char* connectionFile);
 

@@ -80,6 +80,7 @@ class CIconSelView : public CWnd {
 class CSelectIconDialog : public CLookFeelDialog {
  public:
   explicit CSelectIconDialog(CWnd* pParent);
+  ~CSelectIconDialog() override;
   BOOL OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;

@@ -68,14 +68,11 @@ const char* const CIconSelView::kClassName = "CIconSelView";
 namespace {
 constexpr int kScrollId = 1;
 
-// The class goes with the library: its procedure lies in the library's
-// code, which another load may place elsewhere.
-struct StripClass {
-  bool registered = false;
-  ~StripClass() {
-    if (registered) ::UnregisterClass(CIconSelView::kClassName, AfxGetInstanceHandle());
-  }
-} g_stripClass;
+// The class lives while a Select Icon dialog does: its procedure lies in
+// this library's code, which another load may place elsewhere, and at the
+// program's exit the window layer may be gone before the library.
+int g_dialogs = 0;
+bool g_registered = false;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CIconSelView, CWnd)
@@ -99,7 +96,7 @@ void CIconSelView::RegisterWndClass() {
   wc.lpfnWndProc = &CIconSelView::FirstMsgOnlyWndProc;
   wc.hInstance = inst;
   wc.lpszClassName = kClassName;
-  if (::RegisterClass(&wc)) g_stripClass.registered = true;
+  if (::RegisterClass(&wc)) g_registered = true;
 }
 
 LRESULT CALLBACK CIconSelView::FirstMsgOnlyWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -282,7 +279,16 @@ std::string Format(UINT id, int a, int b = 0) {
 }  // namespace
 
 CSelectIconDialog::CSelectIconDialog(CWnd* pParent) : CLookFeelDialog(IDD_SELECTICON, pParent, HID_SELECTICON) {
+  ++g_dialogs;
   CIconSelView::RegisterWndClass();
+}
+
+CSelectIconDialog::~CSelectIconDialog() {
+  if (m_hWnd) DestroyWindow();
+  if (--g_dialogs == 0 && g_registered) {
+    ::UnregisterClass(CIconSelView::kClassName, AfxGetInstanceHandle());
+    g_registered = false;
+  }
 }
 
 CIconSelView* CSelectIconDialog::Strip() { return CIconSelView::FromWindow(::GetDlgItem(m_hWnd, kStrip)); }

@@ -380,6 +380,23 @@ TEST_F(SelectIconTest, AFileOfThreeIconsIsCountedAndTheChosenOneStored) {
   EXPECT_EQ(index, "1");
 }
 
+TEST_F(SelectIconTest, KxmainsOwnFileShowsItsIcons) {
+  const std::string kxmain = testenv::BinDir() + "/kxmain";
+  const int n = (int)(uintptr_t)ExtractIcon(nullptr, kxmain.c_str(), (UINT)-1);
+  ASSERT_GE(n, 1);
+  std::string label;
+  auto [file, index] = PickIcon([&](HWND dlg) {
+    SetText(dlg, 814, kxmain.c_str());
+    Press(dlg, IDOK);  // reads the new name
+    Settle();
+    label = Text(dlg, 405);
+    Press(dlg, IDOK);
+  });
+  EXPECT_EQ(label, n == 1 ? std::string("1 icon found in this file.") : std::to_string(n) + " icons found in this file.");
+  EXPECT_EQ(file, kxmain);
+  EXPECT_EQ(index, "0");
+}
+
 TEST_F(SelectIconTest, NoSelectionOrAnEmptyStripChoosesNoIcon) {
   if (!testenv::HaveTool("convert")) GTEST_SKIP() << "imagemagick";
   const std::string ico = ThreeIcons();

@@ -100,6 +100,9 @@ bool AttachmentProgramRunning() {
 
 void OpenAttachment(HWND owner, const AttachItem& item) {
   if (AttachmentProgramRunning() || ZipCallActive()) return;
+  // Kind 7 is never opened: nothing is taken out for it either (it would
+  // stay out of its archive, no program's end bringing it back).
+  if (item.kind == 7) return;
   bool extracted = false;
   if (item.inZip && !item.zip.empty() && ::access(item.path.c_str(), F_OK) != 0) {
     if (!ZipOne(item, false) || ::access(item.path.c_str(), F_OK) != 0) {
@@ -109,7 +112,6 @@ void OpenAttachment(HWND owner, const AttachItem& item) {
     extracted = true;
     RepaintLists();
   }
-  if (item.kind == 7) return;
   HCURSOR old = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
   HINSTANCE started = ShellExecute(owner, "open", item.path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   ::SetCursor(old);
@@ -190,7 +192,12 @@ void CAttachList::Widen(const AttachItem& item) {
 
 void CAttachList::AddItem(const char* path, int kind, int inZip, const char* zip) {
   if (!m_hWnd || !path) return;
-  if (std::find(g_lists.begin(), g_lists.end(), m_hWnd) == g_lists.end()) g_lists.push_back(m_hWnd);
+  if (std::find(g_lists.begin(), g_lists.end(), m_hWnd) == g_lists.end()) {
+    // Lists whose windows went with their dialogs leave the table.
+    g_lists.erase(std::remove_if(g_lists.begin(), g_lists.end(), [](HWND w) { return !::IsWindow(w); }),
+                  g_lists.end());
+    g_lists.push_back(m_hWnd);
+  }
   auto item = std::make_unique<AttachItem>();
   item->path = path;
   item->kind = kind;

@@ -267,6 +267,27 @@ TEST_F(AttachOpen, ASecondOpeningWaitsForTheFirstViewer) {
   EXPECT_EQ(names, "first.doc\nsecond.doc\n");
 }
 
+TEST_F(AttachOpen, AVoiceDocumentIsNeitherTakenOutNorOpened) {
+  ASSERT_TRUE(AddZippedFolder());
+  const std::string voice = testenv::WriteFile(dir + "/message.doc", "RIFF");
+  char name[256];
+  ASSERT_NE(nullptr, MAKEPQAFILENAME(name, sizeof name));
+  ASSERT_EQ(1, CQPQA(name).ADDATTACHMENT(0, voice.c_str(), 7, 1));
+  AddRecord("Zipped", [&](LOGRECORDFRAME& r) { r.SetType(6), r.SetAttachmentList(name); });
+  ASSERT_TRUE(Start("/fZipped"));
+  Grid()->SetSelStart(0, 0);
+  Frame()->SendMessage(WM_COMMAND, ID_LOG_COMPRESS, 0);
+  ASSERT_FALSE(fs::exists(voice));
+  Grid()->SetSelStart(0, 0);
+  Items()->OnSelChange();
+  ASSERT_EQ(Pane()->Documents(), (std::vector<std::string>{voice}));
+  Open(0);
+  WaitFor([] { return false; }, 1);
+  EXPECT_FALSE(fs::exists(voice));
+  EXPECT_FALSE(fs::exists(voice + ".seen"));
+  EXPECT_FALSE(AttachmentProgramRunning());
+}
+
 TEST_F(AttachOpen, ACommandGivenDuringAZipCallRunsAfterIt) {
   ASSERT_TRUE(AddZippedFolder());
   const std::string doc = testenv::WriteFile(dir + "/held.doc", "held\n");

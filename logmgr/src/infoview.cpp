@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <unistd.h>
 
 IMPLEMENT_DYNCREATE(CInfoView, CFormView)
@@ -22,7 +23,93 @@ BEGIN_MESSAGE_MAP(CInfoView, CFormView)
   ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CInfoView::CInfoView() : CFormView(IDD_DETAILS) { record.Clear(); }
+// ---- The icon areas ------------------------------------------------------------------------
+// The type and status icons live in windows of their own that keep what was
+// drawn into them and draw it again with every paint (drawing once through a
+// device context was lost at the next repaint).
+namespace {
+
+constexpr const char* kIconAreaClass = "PqIconArea";
+
+struct IconAreaState {
+  bool cleared = false;
+  std::vector<std::pair<std::string, std::pair<int, int>>> icons;  // bitmap, x and y
+  bool operator==(const IconAreaState&) const = default;
+};
+struct IconArea {
+  IconAreaState state, painted;
+};
+std::map<HWND, IconArea> g_areas;
+
+void PaintIconArea(HWND w, HDC dc) {
+  RECT r;
+  ::GetClientRect(w, &r);
+  // A sunken frame, as the statics showed it.
+  HBRUSH face = ::CreateSolidBrush(::GetSysColor(COLOR_BTNFACE));
+  ::FillRect(dc, &r, face);
+  ::DeleteObject(face);
+  HPEN dark = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_BTNSHADOW));
+  HPEN light = ::CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+  HGDIOBJ old = ::SelectObject(dc, dark);
+  ::MoveToEx(dc, r.left, r.bottom - 1, nullptr);
+  ::LineTo(dc, r.left, r.top);
+  ::LineTo(dc, r.right, r.top);
+  ::SelectObject(dc, light);
+  ::MoveToEx(dc, r.right - 1, r.top + 1, nullptr);
+  ::LineTo(dc, r.right - 1, r.bottom - 1);
+  ::LineTo(dc, r.left, r.bottom - 1);
+  ::SelectObject(dc, old);
+  ::DeleteObject(dark);
+  ::DeleteObject(light);
+  auto it = g_areas.find(w);
+  if (it == g_areas.end()) return;
+  it->second.painted = it->second.state;
+  if (it->second.state.cleared) {
+    RECT inner = r;
+    InflateRect(&inner, -2, -2);
+    HBRUSH grey = ::CreateSolidBrush(RGB(192, 192, 192));
+    ::FillRect(dc, &inner, grey);
+    ::DeleteObject(grey);
+  }
+  for (const auto& [name, at] : it->second.state.icons)
+    if (HBITMAP bm = ::LoadBitmap(AfxGetResourceHandle(), name.c_str())) {
+      DrawTransparentBitmap(dc, bm, at.first, at.second, RGB(255, 0, 255));
+      ::DeleteObject(bm);
+    }
+}
+
+LRESULT CALLBACK IconAreaProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = ::BeginPaint(w, &ps);
+      PaintIconArea(w, dc);
+      ::EndPaint(w, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    case WM_NCDESTROY: g_areas.erase(w); break;
+    default: break;
+  }
+  return ::DefWindowProc(w, message, wParam, lParam);
+}
+
+void RegisterIconArea() {
+  WNDCLASS wc{};
+  if (::GetClassInfo(AfxGetInstanceHandle(), kIconAreaClass, &wc)) return;
+  wc.lpfnWndProc = IconAreaProc;
+  wc.hInstance = AfxGetInstanceHandle();
+  wc.lpszClassName = kIconAreaClass;
+  wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
+  ::RegisterClass(&wc);
+}
+
+}  // namespace
+
+CInfoView::CInfoView() : CFormView(IDD_DETAILS) {
+  record.Clear();
+  RegisterIconArea();
+}
 
 CInfoView::~CInfoView() {
   if (font) DeleteObject(font);
@@ -137,23 +224,18 @@ void CInfoView::ShowDetails(BOOL texts) {
 void CInfoView::DrawStatusBitmap(int area, const char* name, int x, int y, BOOL clear) {
   HWND w = ::GetDlgItem(m_hWnd, area);
   if (!w) return;
-  HDC dc = ::GetDC(w);
+  IconArea& kept = g_areas[w];
   if (clear) {
-    RECT r;
-    ::GetClientRect(w, &r);
-    InflateRect(&r, -2, -2);
-    HBRUSH grey = CreateSolidBrush(RGB(192, 192, 192));
-    FillRect(dc, &r, grey);
-    DeleteObject(grey);
+    kept.state.cleared = true;
+    kept.state.icons.clear();
   }
   if (name) {
-    if (HBITMAP bm = LoadBitmap(AfxGetResourceHandle(), name)) {
-      DrawTransparentBitmap(dc, bm, x, y, RGB(255, 0, 255));
-      DeleteObject(bm);
-    }
+    kept.state.icons.push_back({name, {x, y}});
     if (area == IDC_INFO_STATUSICONS) statusIcons.emplace_back(name, x);
   }
-  ::ReleaseDC(w, dc);
+  // The form's paint shows the details again: an area repaints only when
+  // what it shows differs from its last painting.
+  if (!(kept.state == kept.painted)) ::InvalidateRect(w, nullptr, FALSE);
 }
 
 void CInfoView::OnPaint() {

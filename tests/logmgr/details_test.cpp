@@ -23,6 +23,31 @@ class Details : public LogApp {
   CInfoView* Pane() { return dynamic_cast<CInfoView*>(Frame()->GetDetailsPane()); }
   std::string Text(int id) { return testenv::DlgText(Pane()->m_hWnd, id); }
   std::vector<std::pair<std::string, int>> Icons() { return Pane()->StatusIcons(); }
+  // The bitmap's pixels (magenta left out) are on the area at (x, y) after painting.
+  bool Shows(int area, const char* bitmap, int x, int y) {
+    HWND w = ::GetDlgItem(Pane()->m_hWnd, area);
+    ::UpdateWindow(w);
+    HBITMAP bm = ::LoadBitmap(AfxGetResourceHandle(), bitmap);
+    if (!w || !bm) return false;
+    BITMAP info{};
+    ::GetObject(bm, sizeof info, &info);
+    HDC mem = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(mem, bm);
+    HDC dc = ::GetDC(w);
+    int inked = 0, wrong = 0;
+    for (int by = 0; by < info.bmHeight; ++by)
+      for (int bx = 0; bx < info.bmWidth; ++bx) {
+        COLORREF want = ::GetPixel(mem, bx, by);
+        if (want == RGB(255, 0, 255) || want == CLR_INVALID) continue;
+        ++inked;
+        if (::GetPixel(dc, x + bx, y + by) != want) ++wrong;
+      }
+    ::ReleaseDC(w, dc);
+    ::SelectObject(mem, old);
+    ::DeleteDC(mem);
+    ::DeleteObject(bm);
+    return inked > 10 && wrong == 0;
+  }
 };
 
 TEST_F(Details, TheSelectedItemIsShownWithItsIconsInPlace) {
@@ -47,6 +72,13 @@ TEST_F(Details, TheSelectedItemIsShownWithItsIconsInPlace) {
   EXPECT_EQ(Text(IDC_INFO_SUBJECT), "On hold");
   EXPECT_FALSE(Text(IDC_INFO_DATE).empty());
   EXPECT_EQ(Icons(), (std::vector<Icon>{{"IDB_UNREAD", 4}, {"IDB_HOLD", 22}}));
+  // Still there after the pane and its areas were painted again.
+  Pane()->Invalidate(TRUE);
+  ::UpdateWindow(Pane()->m_hWnd);
+  EXPECT_TRUE(Shows(IDC_INFO_TYPEICON, "IDB_OUTFAX", 4, 4));
+  EXPECT_TRUE(Shows(IDC_INFO_STATUSICONS, "IDB_UNREAD", 4, 4));
+  EXPECT_TRUE(Shows(IDC_INFO_STATUSICONS, "IDB_HOLD", 22, 4));
+  EXPECT_FALSE(Shows(IDC_INFO_STATUSICONS, "IDB_SENDING", 4, 4)) << "the earlier row is gone";
   EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(Pane()->m_hWnd, IDC_INFO_OPEN))) << "no documents";
   EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(Pane()->m_hWnd, IDC_INFO_PREVIEW)));
   // The pane keeps its own copy: the item pane's working record moves on.

@@ -23,10 +23,12 @@ std::string SuiteFolder() {
   return folder;
 }
 
-// A key's text, at most size - 1 characters.
+// A key's text, at most size - 1 characters.  A line break inside it (a
+// damaged file) ends it: a profile value cannot be written with one.
 std::string ReadKey(const char* section, const char* key, const char* def, const std::string& file) {
   char buf[512] = "";
   GetPrivateProfileString(section, key, def, buf, sizeof buf, file.c_str());
+  buf[std::strcspn(buf, "\r\n")] = 0;
   return buf;
 }
 

@@ -135,6 +135,18 @@ TEST(TermSettings, DefaultsAndTheLineSettingsTheMainProgramReads) {
   EXPECT_EQ(b.RECORD()[termset::StopBitsAt], 1);
   EXPECT_EQ(b.Get16(termset::FlowAt), 1);
   EXPECT_EQ(b.Get16(termset::StepsAt), 0);
+
+  // A carriage return inside a value (a damaged file) ends the text: what
+  // was loaded can be saved and loads back the same.
+  testenv::WriteFile(JOINPATH(Suite().c_str(), "cr.pqc"), "[Step0]\nText=login:\rgarbage\n[Login]\nName=bob\r\r\n");
+  CQTERMSETTINGS cr("cr.pqc");
+  ASSERT_EQ(cr.LOAD(1), 1);
+  EXPECT_EQ(cr.Text(termset::StepsAt + termset::StepTextAt, termset::StepTextSize), "login:");
+  EXPECT_EQ(cr.Text(termset::UserAt, termset::UserSize), "bob");
+  ASSERT_EQ(cr.SAVE(), 1);
+  CQTERMSETTINGS again("cr.pqc");
+  ASSERT_EQ(again.LOAD(1), 1);
+  EXPECT_EQ(again.Text(termset::StepsAt + termset::StepTextAt, termset::StepTextSize), "login:");
 }
 
 TEST(TermSettings, TheDefaultConnectionIsMadeWhenFirstWanted) {

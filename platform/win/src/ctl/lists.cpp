@@ -475,7 +475,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
         // The owner's drawing of the chosen item shows through the widget;
         // the items of the open list are the owner's drawings too.
-        cb->setStyleSheet("QComboBox { background: transparent; border: none; }");
+        cb->setStyleSheet("QComboBox { background: transparent; border: none; color: transparent; }");
         cb->setItemDelegate(new OwnerDrawnItems(hwnd, cb));
       }
       QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), cb, [hwnd](int) {
@@ -710,6 +710,11 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_GETDLGCODE:
       return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      // The owner hears of it (a typed name is taken when the box is left).
+      if (c) Notify(hwnd, msg == WM_SETFOCUS ? CBN_SETFOCUS : CBN_KILLFOCUS);
+      break;
     case WM_PAINT:
       if (c && w && (c->style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE))) {
         // The owner draws the chosen item in the selection field.
@@ -729,7 +734,10 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         dis.hDC = dc;
         dis.rcItem = {0, 0, rc.right, std::min<LONG>(rc.bottom, h)};
         dis.itemData = cur >= 0 ? DWORD(w->itemData(cur, kDataRole).toULongLong()) : 0;
+        // The owner draws in the control's font, as in the open list.
+        HGDIOBJ oldFont = c->font ? SelectObject(dc, c->font) : nullptr;
         if (HWND parent = GetParent(hwnd)) SendMessage(parent, WM_DRAWITEM, dis.CtlID, (LPARAM)&dis);
+        if (oldFont) SelectObject(dc, oldFont);
         EndPaint(hwnd, &ps);
         return 0;
       }

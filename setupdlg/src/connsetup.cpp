@@ -71,7 +71,7 @@ void EnsureDefaultConnection() {
 }  // namespace
 
 BOOL IsDefaultConnectionFile(const std::string& path) {
-  return strcasecmp(STRIPFILEPATH(path.c_str()), LoadLibString(IDS_DEFAULTPQC).c_str()) == 0;
+  return strcasecmp(STRIPFILEPATH(path.c_str()), DEFAULT_CONNECTION_FILE) == 0;
 }
 
 // ---- Pages' access to the sheet --------------------------------------------------------------
@@ -139,7 +139,7 @@ int CConnectSetupSheet::StartPosition(const std::string& named) const {
   CQSETUPPROFILE profile;
   profile.GETPROFILE(ESHORT_DEFCONNECTION, last, sizeof last);
   int at = FindFile(named.empty() ? last : named);
-  if (at < 0) at = FindFile(LoadLibString(IDS_DEFAULTPQC));
+  if (at < 0) at = FindFile(DEFAULT_CONNECTION_FILE);
   if (at < 0 && !m_connections.empty()) at = 0;
   return at;
 }

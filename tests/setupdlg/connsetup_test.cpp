@@ -302,8 +302,9 @@ TEST_F(ConnectSetupTest, ModemOptionsFollowTheProtocolType) {
   EXPECT_TRUE(onlyInit);
 }
 
-TEST_F(ConnectSetupTest, BarWritesTheAltKeysOnlyWithTheSheetsOkAndTerminalIsOptional) {
+TEST_F(ConnectSetupTest, BarWritesTheAltKeysOnlyWithTheSheetsOkAndTerminalOpensTerminalSetup) {
   std::string shiftLabel;
+  bool terminalShown = false;
   WORD r = RunFile("DoDataConnectSetupDlgModal", "OFFICE.PQC", "Office", [&](HWND sheet) {
     HWND page = Page(sheet);
     testenv::ModalStep keys([&] {
@@ -317,11 +318,19 @@ TEST_F(ConnectSetupTest, BarWritesTheAltKeysOnlyWithTheSheetsOkAndTerminalIsOpti
     });
     Press(page, 1146);
     EXPECT_EQ(ProfileGet("long", 23), "") << "not before the sheet's OK";
-    // Terminal Setup is taken from the library by name, when it has it.
-    if (!Entry<FARPROC>("DoTermSetupDlgModal")) Press(page, 1144);
+    // Terminal Setup is taken from the library by name, when it has it,
+    // on the connection's configuration.
+    testenv::ModalStep terminal([&] {
+      HWND dlg = FindWindow(nullptr, KXSTDG_TERMINAL_TITLE);
+      terminalShown = dlg != nullptr;
+      if (dlg) Press(dlg, IDCANCEL);
+    });
+    Press(page, 1144);
+    EXPECT_TRUE(IsWindowVisible(sheet));
     Press(sheet, IDOK);
   });
   EXPECT_EQ(r, 1);
+  EXPECT_EQ(terminalShown, Entry<FARPROC>("DoTermSetupDlgModal") != nullptr);
   EXPECT_EQ(shiftLabel, "Alt-&Shift (Office)") << "the current connection";
   EXPECT_EQ(ProfileGet("long", 23), "Hi,2,0,hello");
   // Without "&Bar..." the keys are not written.

@@ -28,6 +28,9 @@ namespace {
 struct IniText {
   std::vector<std::string> lines;  // without their line endings
   bool crlf = false;                // the file's own line ending, kept on rewrite
+  // For a file only read: every section header (name, line) in file order.
+  bool indexed = false;
+  std::vector<std::pair<std::string, size_t>> headers;
 };
 
 IniText ParseIni(const std::string& text) {
@@ -109,6 +112,16 @@ void CloseRanges(const IniText& ini, std::vector<Range>& ranges) {
 }
 
 std::vector<Range> FindSections(const IniText& ini, std::string_view section) {
+  if (ini.indexed) {
+    // A body ends at the next header of any name.
+    std::vector<Range> out;
+    for (size_t h = 0; h < ini.headers.size(); ++h)
+      if (EqualsIgnoreCase(ini.headers[h].first, section)) {
+        const size_t at = ini.headers[h].second;
+        out.push_back({at, at + 1, h + 1 < ini.headers.size() ? ini.headers[h + 1].second : ini.lines.size()});
+      }
+    return out;
+  }
   auto r = SectionsNamed(ini, section);
   CloseRanges(ini, r);
   return r;
@@ -207,7 +220,12 @@ std::shared_ptr<const IniText> ReadIni(const std::string& path) {
   }
   close(fd);
   if (!ok) return nullptr;
-  auto ini = std::make_shared<const IniText>(ParseIni(text));
+  IniText parsed = ParseIni(text);
+  std::string name;
+  for (size_t i = 0; i < parsed.lines.size(); ++i)
+    if (SectionLine(Content(parsed, i), &name)) parsed.headers.emplace_back(name, i);
+  parsed.indexed = true;
+  auto ini = std::make_shared<const IniText>(std::move(parsed));
   ParsedIni p;
   p.dev = st.st_dev;
   p.ino = st.st_ino;

@@ -3,7 +3,9 @@
 #include "user_test_util.h"
 #include "internal/surface.h"
 
+#include <QEvent>
 #include <QImage>
+#include <QWidget>
 
 #include "testenv.h"
 
@@ -186,6 +188,39 @@ TEST_F(PaintTest, DCsOfAWindowAndBadHandles) {
   HDC open = GetDC(h);
   DestroyWindow(h);
   EXPECT_EQ(ReleaseDC(h, open), 0);
+}
+
+// ShowWindow and UpdateWindow put a window on the screen at once, before
+// the program next waits for messages (a splash shows while a program goes
+// on starting); what it drew is what Qt shows.
+TEST_F(PaintTest, AShownWindowIsOnTheScreenAfterItsFirstUpdate) {
+  static HBRUSH green;
+  green = CreateSolidBrush(RGB(0, 160, 0));
+  Handlers()[WM_PAINT] = [](HWND h, WPARAM, LPARAM, bool*) -> LRESULT {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT r = {0, 0, 80, 60};
+    FillRect(dc, &r, green);
+    EndPaint(h, &ps);
+    return 0;
+  };
+  HWND h = Top("Splash", WS_POPUP, 10, 10, 80, 60);
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  QWidget* widget = pelquin::WindowWidget(h);
+  ASSERT_TRUE(widget);
+  widget->installEventFilter(&counter);
+  ShowWindow(h, SW_SHOWNORMAL);
+  UpdateWindow(h);
+  EXPECT_GE(counter.paints, 1);  // no message was pumped
+  EXPECT_EQ(widget->grab().toImage().pixel(40, 30) & 0xFFFFFF, 0x00A000u);
+  widget->removeEventFilter(&counter);
+  DeleteObject(green);
 }
 
 // The screen's DC draws and reads over the whole screen, white where

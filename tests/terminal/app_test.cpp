@@ -911,6 +911,20 @@ for part in m.walk():
   EXPECT_TRUE(cancel.ran());
   PelquinLastMessageBox(&text, nullptr, nullptr);
   EXPECT_EQ(text, "sentinel");
+
+  // No mail library: said, nothing called through a missing entry.
+  const char* bin = std::getenv("PELQUIN_BIN");
+  const std::string keptBin = bin ? bin : "";
+  setenv("PELQUIN_BIN", testenv::MakeTempDir("nomail").c_str(), 1);
+  PelquinSetMessageBoxAnswer(IDOK);
+  View()->SendMessage(WM_COMMAND, ID_SCREEN_MAIL, 0);
+  if (bin)
+    setenv("PELQUIN_BIN", keptBin.c_str(), 1);
+  else
+    unsetenv("PELQUIN_BIN");
+  PelquinLastMessageBox(&text, nullptr, nullptr);
+  EXPECT_EQ(text, "MAPI DLL Load Error");
+  EXPECT_TRUE(View()->IsWindowEnabled());
   PelquinSetMessageBoxAnswer(0);
   WriteProfileString("Mail", "Mapi", "0");
 }

@@ -494,18 +494,21 @@ LRESULT CALLBACK ScriptStandIn(HWND h, UINT m, WPARAM w, LPARAM l) {
   }
   return DefWindowProc(h, m, w, l);
 }
+HWND MakeScriptStandIn() {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = ScriptStandIn;
+  wc.lpszClassName = "TermScriptStandIn";
+  RegisterClass(&wc);
+  return CreateWindow("TermScriptStandIn", PQ_SCRIPT_TITLE, WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                      nullptr);
+}
 void CALLBACK AnswerYes(HWND, UINT, UINT, DWORD) {
   if (HWND box = FindWindow(nullptr, "Warning")) PostMessage(box, WM_COMMAND, IDYES, 0);
 }
 
 TEST_F(TermProgram, ScriptsGoToTheScriptProgramOneAtATime) {
   ASSERT_TRUE(Start(""));
-  WNDCLASS wc{};
-  wc.lpfnWndProc = ScriptStandIn;
-  wc.lpszClassName = "TermScriptStandIn";
-  RegisterClass(&wc);
-  HWND script = CreateWindow("TermScriptStandIn", PQ_SCRIPT_TITLE, WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
-                             nullptr, nullptr);
+  HWND script = MakeScriptStandIn();
   ASSERT_NE(script, nullptr);
   CMainFrame* frame = app->Frame();
   g_scriptCodes.clear();
@@ -533,12 +536,7 @@ TEST_F(TermProgram, ScriptsGoToTheScriptProgramOneAtATime) {
 TEST_F(TermProgram, HostRunsTheHostScriptInTheScriptProgram) {
   setupitems::SetLong(42, "/tmp/host.srp");
   ASSERT_TRUE(Start(""));
-  WNDCLASS wc{};
-  wc.lpfnWndProc = ScriptStandIn;
-  wc.lpszClassName = "TermScriptStandIn";
-  RegisterClass(&wc);
-  HWND script = CreateWindow("TermScriptStandIn", PQ_SCRIPT_TITLE, WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
-                             nullptr, nullptr);
+  HWND script = MakeScriptStandIn();
   ASSERT_NE(script, nullptr);
   CMainFrame* frame = app->Frame();
   g_scriptCodes.clear();
@@ -623,12 +621,7 @@ TEST_F(TermProgram, ChatAndKeypadComeFromTheirLibraries) {
   EXPECT_EQ(frame->SendMessage(1224, 0, 0), 0);
   EXPECT_EQ(testenv::ReadFile(log), "InitChatWnd\nDoChatWndShow frame port 1 1\nDeInitChatWnd\n");
 
-  WNDCLASS wc{};
-  wc.lpfnWndProc = ScriptStandIn;
-  wc.lpszClassName = "TermScriptStandIn";
-  RegisterClass(&wc);
-  HWND script = CreateWindow("TermScriptStandIn", PQ_SCRIPT_TITLE, WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
-                             nullptr, nullptr);
+  HWND script = MakeScriptStandIn();
   g_scriptCodes.clear();
   frame->SendMessage(WM_COMMAND, ID_TERM_CHAT, 0);
   EXPECT_EQ(g_scriptCodes, (std::vector<int>{10}));

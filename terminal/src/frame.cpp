@@ -625,6 +625,11 @@ void CMainFrame::OnRunScript() {
     CLookFeelFileDialog dlg(TRUE, "srp", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
                             " Script Files (*.srp) |*.srp| All Files  (*.*)   |*.*||", this);
     dlg.SetTitle("Run Script");
+    // Scripts are looked for in the suite folder, not the working folder.
+    CQSETUPPROFILE profile;
+    char folder[MAX_PATH] = "";
+    profile.GETPROFILE(ELONG_HOMEDIR, folder, sizeof folder);
+    dlg.m_ofn.lpstrInitialDir = folder;
     if (dlg.DoModal() != IDOK) return;
     path = static_cast<const char*>(dlg.GetPathName());
   }

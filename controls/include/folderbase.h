@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 enum : int {
   FOLDER_OK = 0,
@@ -50,6 +52,9 @@ class CFolderBase {
   // Every key but type and the children.  0.
   int Write();
   int AddChild(const char* parent);
+  // AddChild and Write in one rewrite of the file: the new folder is there
+  // whole, with its link, or not at all.
+  int AddChildAndWrite(const char* parent);
   int HasChild(const char* parent) const;
   int RemoveChild(const char* parent);
   // The n-th non-empty child of this folder (buffer of at least 41 bytes).
@@ -87,6 +92,10 @@ class CFolderBase {
 
  protected:
   void SetColumns(const char* const* names, int count, int width = 100);
+
+ private:
+  // While set, WriteKey collects section, key and value here instead of writing.
+  std::vector<std::string>* m_pending = nullptr;
 };
 
 // The seven folders every folder file has.

@@ -85,6 +85,7 @@ void EnsureDefaultFolders() {
   for (auto& d : defaults) {
     probe.SetName(d->GetName());
     if (probe.HasChild(FOLDER_ROOTSECTION)) continue;
-    if (d->AddChild(FOLDER_ROOTSECTION) == FOLDER_OK) d->Write();
+    // One rewrite per folder: a start cut short leaves whole folders only.
+    d->AddChildAndWrite(FOLDER_ROOTSECTION);
   }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,8 @@ class CHostFolder : public CFolderBase { public: CHostFolder(); };
 class CDataFolder : public CFolderBase { public: CDataFolder(); };
 class CFindFolder : public CFolderBase { public: CFindFolder(); };
 
+// The seven, in the order they are added.
+std::vector<std::unique_ptr<CFolderBase>> MakeDefaultFolders();
 // Adds the default folders the file lacks under "Folders"; those present
 // keep their settings.
 void EnsureDefaultFolders();

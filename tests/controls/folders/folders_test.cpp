@@ -260,15 +260,10 @@ class RewriteCounter {
 
 // What the default folders gave when each key was written on its own.
 void DefaultFoldersKeyByKey() {
-  std::unique_ptr<CFolderBase> defaults[] = {
-      std::make_unique<CInBoxFolder>(), std::make_unique<COutBoxFolder>(),  std::make_unique<CSentFolder>(),
-      std::make_unique<CHostFolder>(),  std::make_unique<CDataFolder>(),    std::make_unique<CArchiveFolder>(),
-      std::make_unique<CFindFolder>()};
   CFolderBase probe;
-  for (auto& d : defaults) {
+  for (auto& d : MakeDefaultFolders()) {
     probe.SetName(d->GetName());
-    if (probe.HasChild(FOLDER_ROOTSECTION)) continue;
-    if (d->AddChild(FOLDER_ROOTSECTION) == FOLDER_OK) d->Write();
+    if (!probe.HasChild(FOLDER_ROOTSECTION) && d->AddChild(FOLDER_ROOTSECTION) == FOLDER_OK) d->Write();
   }
 }
 

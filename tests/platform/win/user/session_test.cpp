@@ -570,6 +570,34 @@ TEST_F(SessionTest, OutOfDescriptorsTheConnectionsInHandAreStillServed) {
   EXPECT_LT(cpuUsed, waited / 4) << cpuUsed << " ms of CPU in " << waited << " ms";
 }
 
+// A program killed while it wrote a window entry or the clipboard leaves its
+// temporary file: the next look at the windows, or the next clipboard
+// write, takes it away; a live writer's stays.
+TEST_F(SessionTest, TemporariesOfKilledWritersInTheSessionGo) {
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string session = PelquinSessionDir(), windows = session + "/windows";
+  const std::string d = std::to_string(dead), live = std::to_string(getppid());
+  const struct {
+    std::string path;
+    bool stays;
+  } files[] = {{windows + "/4097.tmp" + d, false},     {windows + "/4098.tmp" + live, true},
+               {session + "/clipboard.tmp" + d, false}, {session + "/clipboard.tmp" + live, true},
+               {windows + "/notes.txt", true}};
+  for (const auto& f : files) testenv::WriteFile(f.path, "x");
+  FindWindow(nullptr, "Pelquin No Such Window");
+  ASSERT_TRUE(OpenClipboard(a_));
+  EmptyClipboard();
+  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, 4);
+  strcpy((char*)GlobalLock(g), "abc");
+  GlobalUnlock(g);
+  SetClipboardData(CF_TEXT, g);
+  CloseClipboard();
+  for (const auto& f : files) EXPECT_EQ(std::filesystem::exists(f.path), f.stays) << f.path;
+  for (const auto& f : files) std::filesystem::remove(f.path);
+}
+
 // A messages file whose last line lost its end (a writer cut short) still
 // gives each name its own number.
 TEST_F(SessionTest, RegisteredMessagesAfterALastLineWithoutItsEnd) {

@@ -7,6 +7,7 @@
 #include "widgets.h"
 #include "screens.h"
 #include "spin.h"
+#include "termsetup.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ WORD RunLineSettingsSetup(CWnd* parent);
 WORD RunXferSetup(CWnd* parent, UINT page);
 WORD RunOcrSetup(CWnd* parent);
 WORD RunReceiveFaxSetup(CWnd* parent);
+WORD RunSendFaxSetup(CWnd* parent);
 WORD RunCommandKeySetup(CWnd* owner, const char* file, BOOL write);
 
 WORD DOFUNCKEYSETUPDLGMODAL(HWND owner, const char* file) {
@@ -85,6 +87,11 @@ WORD DOFUNCKEYSETUPDLGMODAL(HWND owner, const char* file) {
 WORD DORECEIVEFAXSETUPDLGMODAL(HWND) {
   LibraryResources resources;
   return RunReceiveFaxSetup(CallerMainWindow());
+}
+
+WORD DOSENDFAXSETUPDLGMODAL(HWND) {
+  LibraryResources resources;
+  return RunSendFaxSetup(CallerMainWindow());
 }
 
 WORD DOOCRSETUPDLGMODAL(HWND) {
@@ -107,26 +114,62 @@ WORD DOPORTSETUPDLGMODAL(HWND) {
   return RunLineSettingsSetup(CallerMainWindow());
 }
 
+WORD DOTERMSETUPDLGMODAL(HWND hwnd, const char* configInUse) {
+  LibraryResources resources;
+  CWnd* owner = CallerMainWindow();
+  return RunTerminalSetup(owner ? owner : WindowOf(hwnd), configInUse);
+}
+
 WORD DOCOMDEVSETUPDLGMODAL(HWND, void*) { return RunLocal<CModemSetupSheet>(CallerMainWindow()); }
+
+WORD RunConnectSetup(CWnd* parent, UINT page, const char* file);
+
+WORD DOCONNECTSETUPDLGMODAL(HWND parent) {
+  LibraryResources resources;
+  return RunConnectSetup(WindowOf(parent), 0, nullptr);
+}
+
+WORD DODATACONNECTSETUPDLGMODAL(HWND parent, const char* file) {
+  LibraryResources resources;
+  return RunConnectSetup(WindowOf(parent), 0, file);
+}
+
+WORD DONEWCONNECTSETUPDLGMODAL(HWND) {
+  LibraryResources resources;
+  return RunConnectSetup(CallerMainWindow(), 0, nullptr);
+}
+
+WORD DOCONNECTPORTSETUPDLGMODAL(HWND, const char* file) {
+  LibraryResources resources;
+  return RunConnectSetup(CallerMainWindow(), 2, file);
+}
 
 LRESULT CALLBACK FirstMsgOnlyWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return CQSpin::FirstMsgOnlyWndProc(hWnd, message, wParam, lParam);
 }
 
 PELQUIN_EXPORTS_BEGIN
+  PELQUIN_EXPORT(1, DOCONNECTPORTSETUPDLGMODAL)
   PELQUIN_EXPORT(2, DOXFERSETUPDLGMODALTAB)
   PELQUIN_EXPORT(3, INITSETUPDLG)
+  PELQUIN_EXPORT(4, DOTERMSETUPDLGMODAL)
   PELQUIN_EXPORT(5, DOOCRSETUPDLGMODAL)
   PELQUIN_EXPORT(6, DOCOMDEVSETUPDLGMODAL)
   PELQUIN_EXPORT(7, DOHOSTSETUPDLGMODAL)
   PELQUIN_EXPORT(8, DOMOBILESETUPDLGMODAL)
+  PELQUIN_EXPORT(9, DONEWCONNECTSETUPDLGMODAL)
   PELQUIN_EXPORT(10, DOPORTSETUPDLGMODAL)
   PELQUIN_EXPORT(11, DOFUNCKEYSETUPDLGMODAL)
+  PELQUIN_EXPORT(13, DODATACONNECTSETUPDLGMODAL)
   PELQUIN_EXPORT(14, FirstMsgOnlyWndProc)
   PELQUIN_EXPORT(15, DORECEIVEFAXSETUPDLGMODAL)
+  PELQUIN_EXPORT(16, ENUMALLFACES)
   PELQUIN_EXPORT(17, DEINITSETUPDLG)
+  PELQUIN_EXPORT(18, ENUMALLFONTS)
+  PELQUIN_EXPORT(19, DOCONNECTSETUPDLGMODAL)
   PELQUIN_EXPORT(20, DOPREFSETUPDLGMODAL)
   PELQUIN_EXPORT(21, DOHOSTACCESSSETUPDLGMODAL)
   PELQUIN_EXPORT(22, _CommDlgProc)
   PELQUIN_EXPORT(23, DOXFERSETUPDLGMODAL)
+  PELQUIN_EXPORT(24, DOSENDFAXSETUPDLGMODAL)
 PELQUIN_EXPORTS_END

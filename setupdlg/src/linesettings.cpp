@@ -37,7 +37,8 @@ class CLinePortPage : public CSetupPage {
       m_items.push_back(std::move(item));
     }
     std::stable_sort(m_items.begin(), m_items.end(), [](const auto& a, const auto& b) { return a->Name() < b->Name(); });
-    for (auto& item : m_items) SendDlgItemMessage(kConnections, CB_ADDSTRING, 0, (LPARAM)item.get());
+    // Item data are 32 bits wide: each item is its place in m_items.
+    for (size_t i = 0; i < m_items.size(); ++i) SendDlgItemMessage(kConnections, CB_ADDSTRING, 0, (LPARAM)i);
     std::string current = Short(ESHORT_DEFCONNECTION);
     for (size_t i = 0; i < m_items.size(); ++i)
       if (!current.empty() && strcasecmp(STRIPFILEPATH(m_items[i]->Path().c_str()), STRIPFILEPATH(current.c_str())) == 0) {
@@ -73,10 +74,8 @@ class CLinePortPage : public CSetupPage {
 
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     if (LOWORD(wParam) == kConnections && HIWORD(lParam) == CBN_SELCHANGE) {
-      LPARAM data = SelectedData(kConnections);
-      auto it = std::find_if(m_items.begin(), m_items.end(), [&](const auto& p) { return (LPARAM)p.get() == data; });
-      if (it != m_items.end()) {
-        Take(it->get());
+      if (const CQTERMSETTINGS* item = ItemOf(SelectedData(kConnections))) {
+        Take(item);
         Fill();
       }
       return TRUE;
@@ -121,9 +120,9 @@ class CLinePortPage : public CSetupPage {
     HBRUSH brush = ::CreateSolidBrush(::GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     ::FillRect(d.hDC, &d.rcItem, brush);
     ::DeleteObject(brush);
-    auto it = std::find_if(m_items.begin(), m_items.end(), [&](const auto& p) { return (DWORD_PTR)p.get() == (DWORD_PTR)d.itemData; });
-    if (it != m_items.end() && (int)d.itemID >= 0) {
-      const CQTERMSETTINGS& c = **it;
+    const CQTERMSETTINGS* item = ItemOf((LPARAM)d.itemData);
+    if (item && (int)d.itemID >= 0) {
+      const CQTERMSETTINGS& c = *item;
       std::string icon = c.Text(termset::IconAt, termset::IconSize);
       if (!icon.empty() && icon.find('\\') == std::string::npos && icon.find('/') == std::string::npos)
         icon = JOINPATH(Long(ELONG_HOMEDIR).c_str(), icon.c_str());
@@ -142,6 +141,10 @@ class CLinePortPage : public CSetupPage {
       ::DrawText(d.hDC, name.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
     }
     if (d.itemState & ODS_FOCUS) ::DrawFocusRect(d.hDC, &d.rcItem);
+  }
+
+  const CQTERMSETTINGS* ItemOf(LPARAM data) const {
+    return data >= 0 && data < (LPARAM)m_items.size() ? m_items[(size_t)data].get() : nullptr;
   }
 
  private:

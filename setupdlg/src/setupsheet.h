@@ -20,7 +20,8 @@ class CSetupSheet : public CLookFeelPropertySheet {
     CheckAllThenSave = 0,  // every initialised page's check, then every save
     CheckEachThenSave = 1,  // page by page: its check, then its save
   };
-  CSetupSheet(UINT nIDCaption, CWnd* pParentWnd, UINT iSelectPage, OkStyle style, BOOL bDefaultEnabled);
+  CSetupSheet(UINT nIDCaption, CWnd* pParentWnd, UINT iSelectPage, OkStyle style, BOOL bDefaultEnabled,
+              WORD placement = 0);
   ~CSetupSheet() override;
 
   // The sheet owns its pages; a null page (not allocated) is left out.
@@ -77,6 +78,11 @@ class CSetupPage : public CLookFeelPropertyPage {
   void SetSpin(int id, int value);
   // The spin's number as typed (leading digits; 0 when there are none).
   long SpinNumber(int id);
+  // A time spin and the "HHMM" items it edits: shown and stored as the same
+  // hour; a step is ten minutes (the spin's own one, then nine more).
+  void SetSpinTime(int id, const std::string& hhmm);
+  std::string SpinTimeText(int id);
+  BOOL StepTimeSpin(int id, WORD code);
 
   std::string Text(int id, int limit = 260);
   void SetText(int id, const char* text, int limit = -1);

@@ -16,6 +16,7 @@
 #include "modalstep.h"
 #include "modemsim.h"
 #include "pqmessages.h"
+#include "pqtemplate.h"
 #include "programs_fixture.h"
 #include "suitehelpers.h"
 #include "testenv.h"
@@ -27,7 +28,7 @@ namespace {
 
 // The Setup menu's commands of the main frame.
 constexpr WPARAM kHostSetup = 32797, kPreferences = 32803, kRemoteAccess = 32805, kModemSetup = 32851,
-                 kMobile = 40011, kTransfer = 32845, kReceiveFax = 32844;
+                 kMobile = 40011, kTransfer = 32845, kReceiveFax = 32844, kSendFax = 32843;
 
 class SetupScreensTest : public ::testing::Test {
  protected:
@@ -149,6 +150,39 @@ TEST_F(SetupScreensTest, PqwinDumpsTheCurrentPageAndTurnsPages) {
   EXPECT_EQ(Pqwin({"click", "Host Setup", "2"}), 0);
 }
 
+// Send Fax Setup from its menu command: a field and a cover page chosen from
+// outside are stored with OK, and nothing with Cancel after Default.
+TEST_F(SetupScreensTest, SendFaxSetupStoresAFieldAndACoverPage) {
+  const std::string folder = JOINPATH(Get("long", 0).c_str(), "covers");
+  fs::create_directories(folder);
+  progtest::SetLong(1, "covers");
+  for (const char* name : {"first.cvr", "second.cvr"}) {
+    PqTemplate t;
+    t.description = name;
+    ASSERT_TRUE(PqWriteTemplate((folder + "/" + name).c_str(), t));
+  }
+  const char* title = KXSTDG_SENDFAX_TITLE;
+  ASSERT_NO_FATAL_FAILURE(Open(kSendFax, title));
+  EXPECT_EQ(Pqwin({"text", title, "731", "+1 555 0199"}), 0);
+  EXPECT_EQ(Pqwin({"check", title, "1071", "1"}), 0);
+  EXPECT_EQ(Pqwin({"page", title, "1"}), 0);
+  EXPECT_EQ(Pqwin({"select", title, "1560", "1"}), 0);
+  EXPECT_EQ(Pqwin({"click", title, "1"}), 0);
+  EXPECT_TRUE(progtest::WaitFor([&] { return FindWindow(nullptr, title) == nullptr; }, 20000)) << "still open";
+  EXPECT_EQ(Get("short", 71), "+1 555 0199");
+  EXPECT_EQ(Get("num", 11), "1");
+  EXPECT_EQ(Get("short", 38), "second.cvr");
+  ASSERT_NO_FATAL_FAILURE(Open(kSendFax, title));
+  EXPECT_EQ(Pqwin({"text", title, "731", "changed"}), 0);
+  EXPECT_EQ(Pqwin({"click", title, "1525"}), 0);
+  EXPECT_EQ(Pqwin({"page", title, "1"}), 0);
+  EXPECT_EQ(Pqwin({"select", title, "1560", "0"}), 0);
+  EXPECT_EQ(Pqwin({"click", title, "2"}), 0);
+  EXPECT_TRUE(progtest::WaitFor([&] { return FindWindow(nullptr, title) == nullptr; }, 20000));
+  EXPECT_EQ(Get("short", 71), "+1 555 0199");
+  EXPECT_EQ(Get("short", 38), "second.cvr");
+}
+
 TEST_F(SetupScreensTest, ThePasswordFieldGivesNoTextToAnotherProgram) {
   ASSERT_NO_FATAL_FAILURE(Open(kRemoteAccess, "Remote Access"));
   EXPECT_EQ(Pqwin({"text", "Remote Access", "765", "Hidden1"}), 0);
@@ -203,6 +237,63 @@ TEST_F(LineSettingsSuiteTest, KxmainOpensItsPortAtTheSpeedStoredForTheDefaultCon
     testenv::Run({"stty", "-F", modem.SlavePath()}, &out);
     return out.find("speed 57600") != std::string::npos;
   }, 20000)) << out;
+}
+
+// A plain reader of one key of an INI file, the test's own.
+std::string IniValue(const std::string& path, const std::string& section, const std::string& key) {
+  const std::string text = testenv::ReadFile(path);
+  std::string current;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? text.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > 1 && line.front() == '[' && line.back() == ']') current = line.substr(1, line.size() - 2);
+    else if (current == section && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return "";
+}
+
+TEST_F(SetupScreensTest, FileNewConnectionOpensConnectionSetupAndOkStoresAField) {
+  constexpr WPARAM kFileNew = 32818;
+  ASSERT_EQ(Pqwin({"command", "Pelquin", std::to_string(kFileNew)}), 0);
+  ASSERT_EQ(Pqwin({"wait", "New", "30"}), 0);
+  EXPECT_EQ(Pqwin({"click", "New", "1"}), 0);  // "Connection File", the first entry
+  const char* title = "Connect - Default";
+  ASSERT_EQ(Pqwin({"wait", title, "30"}), 0) << "a fresh suite folder gets its DEFAULT.PQC";
+  EXPECT_EQ(Pqwin({"text", title, "1150", "5551234"}), 0);
+  EXPECT_EQ(Pqwin({"text", title, "1141", "guest"}), 0);
+  EXPECT_EQ(Pqwin({"click", title, "1"}), 0);
+  EXPECT_TRUE(progtest::WaitFor([&] { return FindWindow(nullptr, title) == nullptr; }, 20000)) << "still open";
+  const std::string file = PelquinSuiteDir() + std::string("/DEFAULT.PQC");
+  EXPECT_EQ(IniValue(file, "Connection", "Number"), "5551234");
+  EXPECT_EQ(IniValue(file, "Login", "Name"), "guest");
+  EXPECT_EQ(IniValue(file, "Connection", "Description"), "Default");
+}
+
+TEST_F(SetupScreensTest, TheTerminalsConnectionEntriesOpenTheSheetOnTheirPages) {
+  constexpr WPARAM kConnectionSetup = 32811, kLineSetup = 32815;
+  progtest::Child term;
+  ASSERT_TRUE(term.Start("pqterm"));
+  HWND termFrame = nullptr;
+  ASSERT_TRUE(progtest::WaitFor([&] { return (termFrame = FindWindow(nullptr, "Pelquin Terminal")) != nullptr; }, 30000));
+  const char* title = "Connect - Default";
+  struct Case {
+    WPARAM command;
+    int control;  // a control of the opening page
+  } cases[] = {{kConnectionSetup, 1128}, {kLineSetup, 1021}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    PostMessage(termFrame, WM_COMMAND, c.command, 0);
+    ASSERT_EQ(Pqwin({"wait", title, "30"}), 0);
+    HWND sheet = FindWindow(nullptr, title);
+    HWND page = HandleFromValue<HWND>((UINT)SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    EXPECT_TRUE(page && GetDlgItem(page, c.control)) << "the opening page";
+    EXPECT_EQ(Pqwin({"click", title, "2"}), 0);
+    EXPECT_TRUE(progtest::WaitFor([&] { return FindWindow(nullptr, title) == nullptr; }, 20000));
+  }
+  term.Kill();
 }
 
 }  // namespace

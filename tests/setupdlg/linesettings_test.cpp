@@ -1,6 +1,10 @@
 // Line Settings Setup over the connection files.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <filesystem>
+
 #include "kxtset1.h"
 #include "setuplib.h"
 #include "testenv.h"
@@ -66,6 +70,47 @@ TEST_F(LineSettingsTest, WithoutTheDefaultConnectionOkSavesNothing) {
   EXPECT_EQ(r, 1);
   EXPECT_EQ(selected, -1);
   EXPECT_EQ(testenv::ReadFile(path), before);
+}
+
+TEST_F(LineSettingsTest, TheListShowsEveryConnectionDrawnByThePageAndChoosingOneShowsItsLine) {
+  CQTERMSETTINGS other("OTHER.PQC");
+  other.LOAD(1);
+  other.SetText(termset::NameAt, termset::NameSize, "Bulletin board");
+  other.Set32(termset::SpeedAt, 38400);
+  ASSERT_EQ(other.SAVE(0), 1);
+  CQTERMSETTINGS def("DEFAULT.PQC");
+  def.LOAD(1);
+  def.SetText(termset::NameAt, termset::NameSize, "Default line");
+  ASSERT_EQ(def.SAVE(0), 1);
+  const std::string png = testenv::MakeTempDir("connections") + "/list.png";
+  std::string first, speed;
+  bool saved = false;
+  Run("DoPortSetupDlgModal", KXSTDG_LINE_TITLE, [&](HWND sheet) {
+    HWND page = Page(sheet);
+    HWND list = Item(page, 1128);
+    ASSERT_EQ(SendMessage(list, CB_GETCOUNT, 0, 0), 2);
+    first = Text(page, 1021);
+    // Sorted by name: "Bulletin board" before "Default line".
+    Choose(page, 1128, 0);
+    speed = Text(page, 1021);
+    saved = PelquinSaveDropDownImage(list, png.c_str());
+    Press(sheet, IDCANCEL);
+  });
+  EXPECT_EQ(first, "1200");
+  EXPECT_EQ(speed, "38400") << "the chosen connection's line";
+  ASSERT_TRUE(saved);
+  QImage img(QString::fromStdString(png));
+  ASSERT_EQ(img.height(), 72) << "two items of 36";
+  // Each item has its name drawn 36 pixels in: dark text in the lower
+  // (not chosen) item, light text on the highlight in the upper one.
+  auto inked = [&](int top, QRgb background) {
+    int n = 0;
+    for (int y = top; y < top + 36; ++y)
+      for (int x = 36; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF);
+    return n;
+  };
+  EXPECT_GT(inked(0, img.pixel(34, 18)), 20);
+  EXPECT_GT(inked(36, img.pixel(34, 54)), 20);
 }
 
 }  // namespace

@@ -173,27 +173,41 @@ int LoadString(HINSTANCE inst, UINT id, LPSTR buf, int size) {
   if (!buf || size <= 0) return 0;
   buf[0] = 0;
   if (id > 0xFFFF) return 0;
-  HRSRC r = FindResource(inst, MAKEINTRESOURCE((id >> 4) + 1), RT_STRING);
-  if (!r) return 0;
-  const BYTE* p = static_cast<const BYTE*>(LockResource(LoadResource(inst, r)));
-  DWORD n = SizeofResource(inst, r);
-  if (!p) return 0;
-  // Sixteen entries of a length word and the text; every step is checked
-  // against the block's size.
-  DWORD at = 0;
-  for (UINT k = 0; k < 16; ++k) {
-    if (at + 2 > n) return 0;
-    DWORD len = DWORD(p[at] | p[at + 1] << 8);
-    at += 2;
-    if (at + len > n) return 0;
-    if (k == (id & 15)) {
-      if (len == 0) return 0;
-      int copy = std::min<int>(int(len), size - 1);
-      std::memcpy(buf, p + at, size_t(copy));
-      buf[copy] = 0;
-      return copy;
+  const WORD block = WORD((id >> 4) + 1);
+  std::vector<Table> copy;
+  {
+    std::lock_guard lock(M());
+    copy = Tables();
+  }
+  // A module may have several tables (one per resource script), each with
+  // a block of the same number: the string comes from the first that has it.
+  for (const Table& t : copy) {
+    if (!Matches(t, inst)) continue;
+    for (int i = 0; i < t.count; ++i) {
+      const PelquinResourceItem& it = t.items[i];
+      if (!it.data || !SameName(it.typeId, it.typeName, RT_STRING) ||
+          !SameName(it.nameId, it.name, MAKEINTRESOURCE(block)))
+        continue;
+      const BYTE* p = it.data;
+      const DWORD n = it.size;
+      // Sixteen entries of a length word and the text; every step is
+      // checked against the block's size.
+      DWORD at = 0;
+      for (UINT k = 0; k < 16; ++k) {
+        if (at + 2 > n) break;
+        DWORD len = DWORD(p[at] | p[at + 1] << 8);
+        at += 2;
+        if (at + len > n) break;
+        if (k == (id & 15)) {
+          if (len == 0) break;
+          int copyLen = std::min<int>(int(len), size - 1);
+          std::memcpy(buf, p + at, size_t(copyLen));
+          buf[copyLen] = 0;
+          return copyLen;
+        }
+        at += len;
+      }
     }
-    at += len;
   }
   return 0;
 }

@@ -81,9 +81,12 @@ if [ "$mode" = fuzz ]; then
     name=$(basename "$target")
     corpus="$build/fuzz-corpus/$name"
     mkdir -p "$corpus" "$build/fuzz-artifacts"
+    # Seeds kept beside a target (fuzz/seeds/<name without fuzz_>) start its corpus.
+    seeds=()
+    while IFS= read -r d; do seeds+=("$d"); done < <(find . -path "./build*" -prune -o -type d -path "*/fuzz/seeds/${name#fuzz_}" -print)
     echo "Fuzzing $name for ${fuzz_seconds}s"
     if ! "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=20 -print_final_stats=1 \
-         -artifact_prefix="$build/fuzz-artifacts/$name-" "$corpus" > "$build/fuzz-$name.log" 2>&1; then
+         -artifact_prefix="$build/fuzz-artifacts/$name-" "$corpus" "${seeds[@]}" > "$build/fuzz-$name.log" 2>&1; then
       echo "$name found a fault:" >&2
       tail -40 "$build/fuzz-$name.log" >&2
       status=1

@@ -241,7 +241,9 @@ int CFolderBase::AddChild(const char* parent) {
   if (slot < 0) return FOLDER_TOOMANY;
   char key[16];
   std::snprintf(key, sizeof key, "Child%d", slot);
-  WriteKey(parent, key, section);
+  // A parent whose link cannot be written (a damaged file's folder with no
+  // name of its own) takes no child: the folder would be lost at the next start.
+  if (path[0] && !WriteKey(parent, key, section)) return FOLDER_INVALID;
   std::snprintf(v, sizeof v, "%d", type);
   WriteKey(section, "type", v);
   return FOLDER_OK;

@@ -20,6 +20,7 @@
 #define KXSTDG_COMMANDKEY_TITLE "Command Key Setup"
 #define KXSTDG_TERMINAL_TITLE "Terminal Setup"
 #define KXSTDG_NEWTERMINAL_TITLE "New Terminal"
+#define KXSTDG_SENDFAX_TITLE "Send Fax Setup"
 
 // The "&Default" button every setup sheet shows in Apply Now's place.
 #define IDC_SHEET_DEFAULT 1525
@@ -44,6 +45,7 @@ WORD DOPORTSETUPDLGMODAL(HWND unused);
 WORD DOXFERSETUPDLGMODAL(HWND unused);
 WORD DOOCRSETUPDLGMODAL(HWND unused);
 WORD DORECEIVEFAXSETUPDLGMODAL(HWND unused);
+WORD DOSENDFAXSETUPDLGMODAL(HWND unused);
 WORD DOFUNCKEYSETUPDLGMODAL(HWND owner, const char* connectionFile);
 WORD DOXFERSETUPDLGMODALTAB(HWND unused, WORD page);
 // Terminal Setup for the configuration in use (its name; may be null).

@@ -75,6 +75,7 @@ WORD RunLineSettingsSetup(CWnd* parent);
 WORD RunXferSetup(CWnd* parent, UINT page);
 WORD RunOcrSetup(CWnd* parent);
 WORD RunReceiveFaxSetup(CWnd* parent);
+WORD RunSendFaxSetup(CWnd* parent);
 WORD RunCommandKeySetup(CWnd* owner, const char* file, BOOL write);
 
 WORD DOFUNCKEYSETUPDLGMODAL(HWND owner, const char* file) {
@@ -86,6 +87,11 @@ WORD DOFUNCKEYSETUPDLGMODAL(HWND owner, const char* file) {
 WORD DORECEIVEFAXSETUPDLGMODAL(HWND) {
   LibraryResources resources;
   return RunReceiveFaxSetup(CallerMainWindow());
+}
+
+WORD DOSENDFAXSETUPDLGMODAL(HWND) {
+  LibraryResources resources;
+  return RunSendFaxSetup(CallerMainWindow());
 }
 
 WORD DOOCRSETUPDLGMODAL(HWND) {
@@ -139,4 +145,5 @@ PELQUIN_EXPORTS_BEGIN
   PELQUIN_EXPORT(21, DOHOSTACCESSSETUPDLGMODAL)
   PELQUIN_EXPORT(22, _CommDlgProc)
   PELQUIN_EXPORT(23, DOXFERSETUPDLGMODAL)
+  PELQUIN_EXPORT(24, DOSENDFAXSETUPDLGMODAL)
 PELQUIN_EXPORTS_END

@@ -4,14 +4,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "kxcmmn1.h"
+#include "pqtemplate.h"
 #include "screens.h"
-
-namespace fs = std::filesystem;
 
 CSetupPage* CreateOcrPage(BOOL inOcrSheet);
 CSetupPage* CreateMiscOcrPage(BOOL inOcrSheet);
@@ -138,13 +136,7 @@ class CForwardPage : public CSetupPage {
     SetSpin(1082, (int)Num(ENUM_FWDAFTERCOUNT));
     int interval = (int)Num(ENUM_FWDINTERVAL);
     Select(1087, interval >= 0 && interval < 5 ? interval : 0);
-    std::string t = Short(ESHORT_FWDTIME);
-    SpinTime time{};
-    if (t.size() >= 4) {
-      time.hour = (BYTE)std::clamp(std::atoi(t.substr(0, 2).c_str()), 0, 23);
-      time.minute = (BYTE)std::clamp(std::atoi(t.substr(2, 2).c_str()), 0, 59);
-    }
-    if (CQSpin* s = Spin(1079)) s->SetValue(&time);
+    SetSpinTime(1079, Short(ESHORT_FWDTIME));
     SetText(1056, Long(ELONG_FWDNUMBER).c_str(), 259);
     Check(1054, Num(ENUM_FWDCOVERPAGE) != 0);
     FillCovers();
@@ -156,20 +148,10 @@ class CForwardPage : public CSetupPage {
     SendDlgItemMessage(857, CB_RESETCONTENT, 0, 0);
     m_covers.clear();
     std::string folder = JOINPATH(Long(ELONG_HOMEDIR).c_str(), Long(1).c_str());
-    std::error_code ec;
-    for (auto& e : fs::directory_iterator(folder, ec)) {
-      std::string name = e.path().filename().string();
-      if (name.size() < 4 || strcasecmp(name.c_str() + name.size() - 4, ".CVR") != 0 || !e.is_regular_file(ec)) continue;
-      FILE* f = std::fopen(e.path().c_str(), "rb");
-      if (!f) continue;
-      char head[318] = {};
-      size_t n = std::fread(head, 1, sizeof head, f);
-      std::fclose(f);
-      if (n < 58 || std::memcmp(head, "KXVQCVR", 7) != 0) continue;
-      std::string description(head + 18, strnlen(head + 18, 40));
-      int i = (int)SendDlgItemMessage(857, CB_ADDSTRING, 0, (LPARAM)description.c_str());
+    for (const PqTemplateHeader& h : PqListTemplates(folder.c_str(), false)) {
+      int i = (int)SendDlgItemMessage(857, CB_ADDSTRING, 0, (LPARAM)h.Description());
       if (i >= 0) {
-        m_covers.push_back(e.path().string());
+        m_covers.push_back(h.Path());
         SendDlgItemMessage(857, CB_SETITEMDATA, (WPARAM)i, (LPARAM)(m_covers.size() - 1));
       }
     }
@@ -194,19 +176,8 @@ class CForwardPage : public CSetupPage {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     UINT id = LOWORD(wParam);
     WORD code = HIWORD(lParam);
-    if (id == 1079 && (code == SPIN_STEPUP || code == SPIN_STEPDOWN)) {
-      // Ten minutes a click: the spin moved one, the page nine more.
-      if (CQSpin* s = Spin(1079)) {
-        SpinTime t;
-        s->GetValue(&t);
-        int minutes = t.hour * 60 + t.minute + (code == SPIN_STEPUP ? 9 : -9);
-        minutes = ((minutes % 1440) + 1440) % 1440;
-        t.hour = (BYTE)(minutes / 60);
-        t.minute = (BYTE)(minutes % 60);
-        s->SetValue(&t);
-      }
-      return TRUE;
-    }
+    // Ten minutes a click: the spin moved one, the page nine more.
+    if (id == 1079 && StepTimeSpin(1079, code)) return TRUE;
     if (code == BN_CLICKED || LOWORD(lParam) == 0)
       if (id == 1065 || id == 1060 || id == 1054 || id == 1057 || id == 1058 || id == 1059) UpdateStates();
     return CSetupPage::OnCommand(wParam, lParam);
@@ -218,13 +189,7 @@ class CForwardPage : public CSetupPage {
       if (Checked(1057 + i)) SetNum(ENUM_FWDWHEN, (unsigned long)i);
     SetNum(ENUM_FWDAFTERCOUNT, (unsigned long)SpinNumber(1082));
     if (Selected(1087) >= 0) SetNum(ENUM_FWDINTERVAL, (unsigned long)Selected(1087));
-    if (CQSpin* s = Spin(1079)) {
-      SpinTime t;
-      s->GetValue(&t);
-      char text[8];
-      std::snprintf(text, sizeof text, "%02d%02d", t.hour, t.minute);
-      SetShort(ESHORT_FWDTIME, text);
-    }
+    if (Spin(1079)) SetShort(ESHORT_FWDTIME, SpinTimeText(1079));
     SetLong(ELONG_FWDNUMBER, Text(1056, 259));
     SetNum(ENUM_FWDCOVERPAGE, Checked(1054));
     LPARAM k = SelectedData(857);

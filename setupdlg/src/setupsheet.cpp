@@ -201,6 +201,36 @@ void CSetupPage::SetSpin(int id, int value) {
   if (CQSpin* s = Spin(id)) s->SetValue(&value);
 }
 
+void CSetupPage::SetSpinTime(int id, const std::string& hhmm) {
+  SpinTime time{};
+  if (hhmm.size() >= 4) {
+    time.hour = (BYTE)std::clamp(std::atoi(hhmm.substr(0, 2).c_str()), 0, 23);
+    time.minute = (BYTE)std::clamp(std::atoi(hhmm.substr(2, 2).c_str()), 0, 59);
+  }
+  if (CQSpin* s = Spin(id)) s->SetValue(&time);
+}
+
+std::string CSetupPage::SpinTimeText(int id) {
+  SpinTime t{};
+  if (CQSpin* s = Spin(id)) s->GetValue(&t);
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d%02d", t.hour % 24, t.minute % 60);
+  return text;
+}
+
+BOOL CSetupPage::StepTimeSpin(int id, WORD code) {
+  CQSpin* s = code == SPIN_STEPUP || code == SPIN_STEPDOWN ? Spin(id) : nullptr;
+  if (!s) return FALSE;
+  SpinTime t;
+  s->GetValue(&t);
+  int minutes = t.hour * 60 + t.minute + (code == SPIN_STEPUP ? 9 : -9);
+  minutes = ((minutes % 1440) + 1440) % 1440;
+  t.hour = (BYTE)(minutes / 60);
+  t.minute = (BYTE)(minutes % 60);
+  s->SetValue(&t);
+  return TRUE;
+}
+
 long CSetupPage::SpinNumber(int id) { return ReadDecimal(Text(id, 16).c_str()); }
 
 BOOL CSetupPage::OnKillActive() {

@@ -77,6 +77,11 @@ class CSetupPage : public CLookFeelPropertyPage {
   void SetSpin(int id, int value);
   // The spin's number as typed (leading digits; 0 when there are none).
   long SpinNumber(int id);
+  // A time spin and the "HHMM" items it edits: shown and stored as the same
+  // hour; a step is ten minutes (the spin's own one, then nine more).
+  void SetSpinTime(int id, const std::string& hhmm);
+  std::string SpinTimeText(int id);
+  BOOL StepTimeSpin(int id, WORD code);
 
   std::string Text(int id, int limit = 260);
   void SetText(int id, const char* text, int limit = -1);

@@ -5,6 +5,7 @@
 
 #include "afxwin.h"
 #include "statusbars.h"
+#include "cmdbar.h"
 #include "connlist.h"
 #include "tiptoolbar.h"
 #include "kxcomm2.h"
@@ -89,6 +90,18 @@ class CMainFrame : public CFrameWnd {
   CFont barFont;
   int largeApplied = -1;
   std::unique_ptr<CQMODEMMONITOR> modemMonitor;
+  // Command bar (cmdbar.cpp): bank 0 from the profile, bank 1 the connection's.
+  CQCOMMANDKEY actions[2][10];
+  int currentBank = 0;
+  CTermCommandBar commandBar;
+  int buttonTextWidth = 0;
+  void ReadActions();
+  void DrawCommandBar();
+  void LayoutCommandBar(int width);
+  void ExecuteAction(int bank, int index);
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  afx_msg void OnActionButton(UINT) {}
+  afx_msg void OnSwitchBank();
 
   void RunScript(const char* path);
   int RefreshConnectionBar();

@@ -100,6 +100,9 @@ void FillConnectionList(CConnectionCombo* list, int clearOnly) {
   list->Clear();
   if (clearOnly || !list->m_hWnd) return;
   char name[260];
+  // The default connection, which the terminal opens when no other is
+  // named, is made when missing so the list can show it.
+  CQTERMSETTINGS("DEFAULT.PQC").LOAD(1);
   for (int i = 0;; ++i) {
     auto entry = std::make_unique<CQTERMSETTINGS>();
     name[0] = 0;

@@ -24,6 +24,9 @@ ON_WM_CLOSE()
 ON_WM_DESTROY()
 ON_WM_SIZE()
 ON_WM_WINDOWPOSCHANGING()
+// The action buttons need handlers to stay enabled; OnCommand runs them.
+ON_COMMAND_RANGE(ID_ACTION_BUTTON0, ID_ACTION_BUTTON0 + 9, OnActionButton)
+ON_COMMAND(ID_ACTION_SWITCHBANK, OnSwitchBank)
 ON_COMMAND_RANGE(ID_VIEW_TERMTOOLBAR, ID_VIEW_TERMTOOLBAR, OnToggleFlag)
 ON_COMMAND_RANGE(ID_VIEW_COMMANDBAR, ID_VIEW_COMMANDBAR, OnToggleFlag)
 ON_COMMAND_RANGE(ID_VIEW_TERMSTATUSBAR, ID_VIEW_TERMSTATUSBAR, OnToggleFlag)
@@ -160,6 +163,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
   statusBar.SetPaneInfo(4, 304, SBPS_NORMAL, 80);
   statusBar.SetPaneInfo(5, 305, SBPS_NORMAL, 43);
   statusBar.SetPaneInfo(6, 306, SBPS_DISABLED, 16);
+  // A bar id, so that the frame's layout places it above the status bar.
+  if (!commandBar.Create(this, IDD_COMMANDBAR, CBRS_BOTTOM, AFX_IDW_CONTROLBAR_FIRST + 2)) return -1;
+  commandBar.UseFont(&barFont);
   ApplyViewFlags();
   creating_ = false;
   return 0;
@@ -189,6 +195,13 @@ void CMainFrame::ApplyViewFlags() {
     }
   }
   if (statusBar.m_hWnd) statusBar.SetPaneInfo(1, 301, SBPS_NOBORDERS, modemMonitor ? 222 : 0);
+  if (commandBar.m_hWnd) {
+    commandBar.ShowWindow(viewFlags[5] ? SW_SHOWNA : SW_HIDE);
+    CRect client;
+    GetClientRect(&client);
+    if (viewFlags[5]) LayoutCommandBar(client.Width());
+  }
+  DrawCommandBar();
   RecalcLayout();
 }
 
@@ -221,6 +234,8 @@ void CMainFrame::OnSize(UINT type, int cx, int cy) {
     statusBar.GetItemRect(1, &pane);
     ::SetWindowPos(modemMonitor->WINDOW(), nullptr, pane.left, pane.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   }
+  if (viewFlags[5] && commandBar.m_hWnd) LayoutCommandBar(cx);
+  DrawCommandBar();
 }
 
 // The frame keeps the size the character grid needs, with its frame,
@@ -265,6 +280,11 @@ int CMainFrame::RefreshConnectionBar() {
       if (const CQTERMSETTINGS* e = connectionList.Entry(connectionList.GetItemData(i)))
         if (e->Path() == view->GetSettings()->Path()) at = i;
     connectionList.SetCurSel(at);
+  }
+  // The actions are read with or without a port: bank 0 is the user's.
+  if (view) {
+    ReadActions();
+    DrawCommandBar();
   }
   if (!app || !app->GetPort() || !view || !view->GetEmulator()) return 0;
   const CQTERMSETTINGS* s = view->GetSettings();

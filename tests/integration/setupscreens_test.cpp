@@ -16,6 +16,7 @@
 #include "modalstep.h"
 #include "modemsim.h"
 #include "pqmessages.h"
+#include "pqtemplate.h"
 #include "programs_fixture.h"
 #include "suitehelpers.h"
 #include "testenv.h"
@@ -27,7 +28,7 @@ namespace {
 
 // The Setup menu's commands of the main frame.
 constexpr WPARAM kHostSetup = 32797, kPreferences = 32803, kRemoteAccess = 32805, kModemSetup = 32851,
-                 kMobile = 40011, kTransfer = 32845, kReceiveFax = 32844;
+                 kMobile = 40011, kTransfer = 32845, kReceiveFax = 32844, kSendFax = 32843;
 
 class SetupScreensTest : public ::testing::Test {
  protected:
@@ -147,6 +148,39 @@ TEST_F(SetupScreensTest, PqwinDumpsTheCurrentPageAndTurnsPages) {
   EXPECT_EQ(Pqwin({"png", "Host Setup", png}), 0);
   EXPECT_TRUE(fs::exists(png));
   EXPECT_EQ(Pqwin({"click", "Host Setup", "2"}), 0);
+}
+
+// Send Fax Setup from its menu command: a field and a cover page chosen from
+// outside are stored with OK, and nothing with Cancel after Default.
+TEST_F(SetupScreensTest, SendFaxSetupStoresAFieldAndACoverPage) {
+  const std::string folder = JOINPATH(Get("long", 0).c_str(), "covers");
+  fs::create_directories(folder);
+  progtest::SetLong(1, "covers");
+  for (const char* name : {"first.cvr", "second.cvr"}) {
+    PqTemplate t;
+    t.description = name;
+    ASSERT_TRUE(PqWriteTemplate((folder + "/" + name).c_str(), t));
+  }
+  const char* title = KXSTDG_SENDFAX_TITLE;
+  ASSERT_NO_FATAL_FAILURE(Open(kSendFax, title));
+  EXPECT_EQ(Pqwin({"text", title, "731", "+1 555 0199"}), 0);
+  EXPECT_EQ(Pqwin({"check", title, "1071", "1"}), 0);
+  EXPECT_EQ(Pqwin({"page", title, "1"}), 0);
+  EXPECT_EQ(Pqwin({"select", title, "1560", "1"}), 0);
+  EXPECT_EQ(Pqwin({"click", title, "1"}), 0);
+  EXPECT_TRUE(progtest::WaitFor([&] { return FindWindow(nullptr, title) == nullptr; }, 20000)) << "still open";
+  EXPECT_EQ(Get("short", 71), "+1 555 0199");
+  EXPECT_EQ(Get("num", 11), "1");
+  EXPECT_EQ(Get("short", 38), "second.cvr");
+  ASSERT_NO_FATAL_FAILURE(Open(kSendFax, title));
+  EXPECT_EQ(Pqwin({"text", title, "731", "changed"}), 0);
+  EXPECT_EQ(Pqwin({"click", title, "1525"}), 0);
+  EXPECT_EQ(Pqwin({"page", title, "1"}), 0);
+  EXPECT_EQ(Pqwin({"select", title, "1560", "0"}), 0);
+  EXPECT_EQ(Pqwin({"click", title, "2"}), 0);
+  EXPECT_TRUE(progtest::WaitFor([&] { return FindWindow(nullptr, title) == nullptr; }, 20000));
+  EXPECT_EQ(Get("short", 71), "+1 555 0199");
+  EXPECT_EQ(Get("short", 38), "second.cvr");
 }
 
 TEST_F(SetupScreensTest, ThePasswordFieldGivesNoTextToAnotherProgram) {

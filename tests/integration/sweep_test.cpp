@@ -1,7 +1,8 @@
 // Every message number, with random parameters, from a program that speaks
 // the session's frames directly (as a faulty or hostile one would), to every
-// window of a running kxmain, kxlog and pqterm (and of the programs they
-// started): each stays up and answers every request.
+// window of a running kxmain, kxlog, pqterm and the viewer and cover-page
+// designer (and of the programs they started): each stays up and answers
+// every request.
 #include "pqmessages.h"
 #include "programs_fixture.h"
 #include "testenv.h"
@@ -147,12 +148,24 @@ TEST(MessageSweep, EveryMessageToEveryWindowOfTheSuitesProgramsIsAnswered) {
   ASSERT_TRUE(progtest::WaitFor([] { return FindWindow(nullptr, PQ_LOG_TITLE) != nullptr; }));
   ASSERT_TRUE(term.Start("pqterm"));
   ASSERT_TRUE(progtest::WaitFor([] { return FindWindow(nullptr, PQ_TERMINAL_TITLE) != nullptr; }));
-  // The windows of the three programs started here: a program a test before
+  // The viewer and the cover-page designer, as the main program and the log
+  // manager start them.
+  progtest::Child viewer, designer;
+  ASSERT_TRUE(viewer.Start("kxview"));
+  ASSERT_TRUE(designer.Start("kxview", {"COVERPAGE"}));
+  for (progtest::Child* c : {&viewer, &designer}) {
+    const int pid = c->Pid();
+    ASSERT_TRUE(progtest::WaitFor([pid] {
+      for (const auto& w : ForeignWindows())
+        if (w.second == pid) return true;
+      return false;
+    }));
+  }
+  // The windows of the programs started here: a program a test before
   // ended may still have titles in the session for a moment.
   std::map<uint32_t, int> windows = ForeignWindows();
-  std::erase_if(windows, [&](const auto& w) {
-    return w.second != main.Pid() && w.second != log.Pid() && w.second != term.Pid();
-  });
+  const std::set<int> started = {main.Pid(), log.Pid(), term.Pid(), viewer.Pid(), designer.Pid()};
+  std::erase_if(windows, [&](const auto& w) { return !started.count(w.second); });
   ASSERT_GT(windows.size(), 3u);
   const HWND relay = FindWindow(nullptr, PQ_MAIN_RELAY_TITLE);
   std::set<int> programs;
@@ -190,6 +203,8 @@ TEST(MessageSweep, EveryMessageToEveryWindowOfTheSuitesProgramsIsAnswered) {
   EXPECT_TRUE(main.Running());
   EXPECT_TRUE(log.Running());
   EXPECT_TRUE(term.Running());
+  EXPECT_TRUE(viewer.Running());
+  EXPECT_TRUE(designer.Running());
   // A normal request on a new connection is still answered at once.
   Link fresh(PelquinWindowProcess(relay));
   std::vector<wire::Frame> hello(1);

@@ -2,6 +2,9 @@
 // the OCR pages' "&Default".
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "pqtemplate.h"
 #include "setuplib.h"
 
 #include "testenv.h"
@@ -87,6 +90,39 @@ TEST_F(ReceiveFaxTest, AMissingReceiveFolderKeepsTheSheetOpen) {
   EXPECT_EQ(r, 2);
   EXPECT_NE(text.find("Path does not exist"), std::string::npos) << text;
   ExpectSame(before, Snapshot());
+}
+
+TEST_F(ReceiveFaxTest, TheCoverListHoldsTaggedCoverPagesAndKeepsTheStoredOneByName) {
+  char data[300] = "";
+  profile_.GETPROFILE((ESETUPLONGSTRITEMS)0, data, sizeof data);
+  const std::string folder = std::string(data) + "/covers";
+  std::filesystem::create_directories(folder);
+  profile_.SETPROFILE((ESETUPLONGSTRITEMS)1, "covers");
+  for (const char* name : {"a.cvr", "B.CVR", "top.hdr"}) {
+    PqTemplate t;
+    t.header = std::string(name).ends_with(".hdr");
+    t.description = name;
+    ASSERT_TRUE(PqWriteTemplate((folder + "/" + name).c_str(), t));
+  }
+  PqTemplate header;
+  header.header = true;
+  ASSERT_TRUE(PqWriteTemplate((folder + "/header.cvr").c_str(), header));  // a header's tag
+  profile_.SETPROFILE(ESHORT_FWDCOVERPAGE, "b.cvr");
+  profile_.SETPROFILE(ENUM_FWDCOVERPAGE, 1UL);
+  int count = 0, chosen = -2;
+  WORD r = Run("DoReceiveFaxSetupDlgModal", KXSTDG_RECEIVE_TITLE, [&](HWND sheet) {
+    TurnTo(sheet, 1);
+    HWND forward = Page(sheet);
+    count = (int)SendMessage(Item(forward, 857), CB_GETCOUNT, 0, 0);
+    chosen = Chosen(forward, 857);
+    Choose(forward, 857, 0);
+    SetText(forward, 1056, "5550123");
+    Press(sheet, IDOK);
+  });
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(chosen, 1) << "the stored name, case ignored";
+  EXPECT_EQ(ProfileGet("short", 40), "a.cvr");
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "win/bytes.h"
 #include "winpump.h"
 #include "modalstep.h"
+#include "termprogram.h"
 #include "../../terminal/rc/resource.h"
 
 namespace {
@@ -33,99 +34,9 @@ namespace {
 using modemsim::Action;
 using modemsim::Result;
 
-std::string Suite() {
-  CQSETUPPROFILE p;
-  char home[260] = "";
-  p.GETPROFILE(ELONG_HOMEDIR, home, sizeof home);
-  return home;
-}
-
-std::string LogPath() {
-  char path[260] = "";
-  MAKEDBFPATH(2, path);
-  return path;
-}
-
-class TermProgram : public ::testing::Test {
- protected:
-  void SetUp() override {
-    PelquinUseRealClock();
-    setupitems::SetPlainModemStrings();
-    setupitems::SetNum(150, 5000);
-    setupitems::SetNum(2, 0);
-    setupitems::SetNum(182, 1);
-    setupitems::SetNum(151, 1);
-    setupitems::SetLong(22, "");
-    setupitems::SetLong(58, "");
-    sim = std::make_unique<modemsim::ModemSim>();
-    sim->SetDefaultReply(Result("OK"));
-    setupitems::SetLong(55, sim->SlavePath().c_str());
-    logtables::Remove(LogPath());
-    testenv::WriteFile(JOINPATH(Suite().c_str(), "TERMCFG.INI"), "[Config]\nConfig0=Default\n[Default]\nType=1\n");
-    CQTERMSETTINGS s(JOINPATH(Suite().c_str(), "WORK.PQC").c_str());
-    s.LOAD(1);
-    s.SetText(termset::NameAt, termset::NameSize, "Work");
-    s.SetText(termset::NumberAt, termset::NumberSize, "5551234");
-    s.SetText(termset::UserAt, termset::UserSize, "alice");
-    s.SetText(termset::PasswordAt, termset::PasswordSize, "s3cret");
-    Step(s, 0, 4, "login:", 10);
-    Step(s, 1, 1, "", 0);
-    Step(s, 2, 4, "Password:", 10);
-    Step(s, 3, 2, "", 0);
-    s.loginConfirmed = 1;
-    ASSERT_EQ(s.SAVE(0), 1);
-  }
-  void TearDown() override {
-    if (app) {
-      if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd) app->m_pMainWnd->DestroyWindow();
-      testenv::PumpMessages();
-      app->ReleasePort();
-      app->ExitInstance();
-      delete app;
-      app = nullptr;
-    }
-    sim.reset();
-  }
-  static void Step(CQTERMSETTINGS& s, int i, int action, const char* text, int seconds) {
-    const size_t at = termset::StepsAt + size_t(i) * termset::StepSize;
-    s.Set16(at, action);
-    s.SetText(at + termset::StepTextAt, termset::StepTextSize, text);
-    le::Put16(s.RECORD(), at + termset::StepSecondsAt, uint16_t(seconds));
-  }
-  BOOL Start(const char* commandLine) {
-    app = new CTermApp;
-    AfxWinInit(AfxGetInstanceHandle(), nullptr, commandLine, SW_SHOWNORMAL);
-    const BOOL ok = app->InitInstance();
-    testenv::PumpMessages();
-    return ok;
-  }
-  CTermView* View() { return app ? app->View() : nullptr; }
-  std::string Screen() {
-    CTermEmulator* e = View() ? View()->GetEmulator() : nullptr;
-    std::string s;
-    if (!e) return s;
-    for (int r = 0; r < e->ScreenRows(); ++r) {
-      for (int c = 0; c < e->ScreenCols(); ++c) {
-        const uint8_t ch = e->Cell(e->ScreenTop() + r, c)[0];
-        s += char(ch ? ch : ' ');
-      }
-      s += '\n';
-    }
-    return s;
-  }
-  bool WaitFor(const std::function<bool()>& done, int seconds = 10) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      testenv::PumpMessages();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-  }
-
-  std::unique_ptr<modemsim::ModemSim> sim;
-  CTermApp* app = nullptr;
-};
+using termtest::LogPath;
+using termtest::Suite;
+using termtest::TermProgram;
 
 TEST_F(TermProgram, ConnectionOnTheCommandLineDialsLogsOnAndIsLogged) {
   sim->Expect("ATM2L2X4DT5551234", {Result("CONNECT 19200"), "Welcome\r\nLOGIN: "}, Action::Connect);
@@ -476,7 +387,7 @@ TEST_F(TermProgram, TheConnectionDialogOpensOnlyTheChosenConnection) {
   struct Case {
     int pick;
     bool opensOther;
-  } cases[] = {{-1, false}, {0, true}};  // "Other" sorts before "Work"
+  } cases[] = {{-1, false}, {1, true}};  // after the default connection the terminal made
   for (const Case& c : cases) {
     g_pick = c.pick;
     g_dialogSeen = 0;
@@ -533,14 +444,15 @@ TEST_F(TermProgram, TheToolbarListOpensTheChosenConnectionAndShowsTheOpenOne) {
   ASSERT_TRUE(list.m_hWnd);
   EXPECT_EQ(::GetParent(list.m_hWnd), frame->toolBar.m_hWnd);
   EXPECT_EQ(list.GetDlgCtrlID(), 55);
-  ASSERT_EQ(list.GetCount(), 2);
-  EXPECT_EQ(list.Entry(list.GetItemData(0))->Name(), "Other");
+  ASSERT_EQ(list.GetCount(), 3);  // with the default connection the terminal made at start
+  EXPECT_EQ(list.Entry(list.GetItemData(0))->Name(), "Default");
+  EXPECT_EQ(list.Entry(list.GetItemData(1))->Name(), "Other");
   EXPECT_EQ(list.GetItemHeight(0), 36);
 
   struct Case {
     int pick;  // -1: nothing selected
     const char* opens;
-  } cases[] = {{0, "OTHER.PQC"}, {-1, "OTHER.PQC"}, {1, "WORK.PQC"}};
+  } cases[] = {{1, "OTHER.PQC"}, {-1, "OTHER.PQC"}, {2, "WORK.PQC"}};
   for (const Case& c : cases) {
     list.SetCurSel(c.pick);
     frame->toolBar.SendMessage(WM_COMMAND, 55, MAKELPARAM(HandleValue(list.m_hWnd), CBN_SELCHANGE));
@@ -562,7 +474,7 @@ TEST_F(TermProgram, TheToolbarListOpensTheChosenConnectionAndShowsTheOpenOne) {
   frame->SendMessage(WM_COMMAND, ID_VIEW_LARGEBUTTONS, 0);
   EXPECT_EQ(frame->largeApplied, 1);
   ASSERT_TRUE(frame->connectionList.m_hWnd);
-  EXPECT_EQ(frame->connectionList.GetCount(), 2);
+  EXPECT_EQ(frame->connectionList.GetCount(), 3);
 }
 
 

@@ -18,6 +18,7 @@
 #include "setupitems.h"
 #include "termconn.h"
 #include "termemu.h"
+#include "termprogram.h"
 #include "testenv.h"
 #include "win/bytes.h"
 
@@ -29,13 +30,7 @@ using modemsim::Result;
 class TermLine : public ::testing::Test {
  protected:
   void SetUp() override {
-    PelquinUseRealClock();
-    setupitems::SetPlainModemStrings();
-    setupitems::SetNum(150, 5000);
-    setupitems::SetNum(2, 0);
-    setupitems::SetNum(182, 1);
-    setupitems::SetLong(22, "");
-    setupitems::SetLong(58, "");
+    termtest::PlainModemItems();
     sim = std::make_unique<modemsim::ModemSim>();
     port = std::make_unique<GFSERIAL>(1, sim->SlavePath().c_str(), nullptr, 11, 12, 0x4000, 0x4000, 0, 0);
     ASSERT_EQ(port->GETCOMMERROR(), 0);

@@ -56,7 +56,8 @@ TEST(ConnectionList, SortsByNameWithCaseCountingAndFreesOnClear) {
   ASSERT_TRUE(list.Create(WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_SORT,
                           CRect(1, 1, 200, 201), &holder, 55));
   FillConnectionList(&list, 0);
-  EXPECT_EQ(list.GetCount(), 0);  // no connection files: an empty list
+  // No connection files: the default connection is made and listed.
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"Default"}));
 
   struct Case {
     const char* file;
@@ -65,11 +66,11 @@ TEST(ConnectionList, SortsByNameWithCaseCountingAndFreesOnClear) {
   const Case cases[] = {{"a.pqc", "work"}, {"b.pqc", "Work"}, {"c.pqc", "beta"}, {"d.pqc", "Alpha"}, {"e.pqc", "Zed"}};
   for (const Case& c : cases) Connection(c.file, c.name);
   FillConnectionList(&list, 0);
-  EXPECT_EQ(Names(list), (std::vector<std::string>{"Alpha", "Work", "Zed", "beta", "work"}));
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"Alpha", "Default", "Work", "Zed", "beta", "work"}));
   EXPECT_EQ(list.GetItemHeight(0), 36);
   // A refill replaces the entries, a clear leaves none.
   FillConnectionList(&list, 0);
-  EXPECT_EQ(list.GetCount(), 5);
+  EXPECT_EQ(list.GetCount(), 6);
   FillConnectionList(&list, 1);
   EXPECT_EQ(list.GetCount(), 0);
   EXPECT_EQ(list.Entry(1), nullptr);

@@ -23,6 +23,7 @@
 // terminal (wParam 5 or 6) answers non-zero when it takes it.  A call that
 // is not taken is hung up by the main program.
 #define WM_PQ_TERMCMD 16033       // to the terminal: a command (wParam)
+#define WM_PQ_SCRIPTDONE 1357     // script program -> the terminal's view: a script ended
 #define WM_PQ_OPENFOLDER 16037    // to the log manager: open a folder (lParam: its name)
 #define WM_PQ_DIALNUMBER 16040    // to the main relay window: dial (lParam: the number)
 #define WM_PQ_ACTIVATE 16041      // to a relay window: bring the program forward
@@ -52,11 +53,13 @@ enum : int {
 inline void PqDescribeSuiteMessages() {
   // Another program's message is taken only as described: these carry numbers.
   for (UINT msg : {WM_PQ_MAINCOMMAND, WM_PQ_MAINCLOSED, WM_PQ_SENDFAXEVENT, WM_PQ_RECVFAXEVENT, WM_PQ_XFEREVENT,
-                   WM_PQ_HOSTEVENT, WM_PQ_MAINNOTIFY, WM_PQ_FAXENGINE, WM_PQ_SCRIPTCMD, WM_PQ_TERMCMD,
+                   WM_PQ_HOSTEVENT, WM_PQ_MAINNOTIFY, WM_PQ_FAXENGINE, WM_PQ_SCRIPTCMD, WM_PQ_TERMCMD, WM_PQ_SCRIPTDONE,
                    WM_PQ_ACTIVATE, WM_PQ_REFRESHFOLDER})
     PelquinDescribeMessage(msg, PELQUIN_LPARAM_VALUE, 0);
   PelquinDescribeMessage(WM_PQ_OPENFOLDER, PELQUIN_LPARAM_TEXT, 260);
   PelquinDescribeMessage(WM_PQ_DIALNUMBER, PELQUIN_LPARAM_TEXT, 300);
+  // Terminal request 3: a text to send to the connection.
+  PelquinDescribeMessageParam(WM_PQ_TERMCMD, 3, PELQUIN_LPARAM_TEXT, 260);
   // Receive event 50: the folder the fax was filed in.
   PelquinDescribeMessageParam(WM_PQ_RECVFAXEVENT, 50, PELQUIN_LPARAM_TEXT, 260);
   // The port-sharing message points to a 40-byte block.

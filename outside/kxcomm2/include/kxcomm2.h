@@ -137,6 +137,7 @@ class CQMODEMMONITOR {
   int CallLamps(int* x, int* light) const;  // how many
   void Lamps(int* x, int* light, int* n) const;
   int LineShift() const;
+  int FittingLampTop(HDC dc) const;
 
   int lights_[KXLIGHT_COUNT];
   short positions_[20] = {};
@@ -146,6 +147,7 @@ class CQMODEMMONITOR {
   HFONT font_ = nullptr;
   HFONT callerFont_ = nullptr;
   bool blinkLit_ = true;
+  int lampTop_ = KXMONITOR_LAMPTOP;
   Listener listener_;
   friend class GFSERIAL;
   class GFSERIAL* port_ = nullptr;  // the port that feeds the lights

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 
 #include "kxcomm2.h"
@@ -193,21 +194,40 @@ void CQMODEMMONITOR::OnBlinkTick() {
     }
 }
 
+// A parent shorter than the lamps and their labels (a status bar pane)
+// clips the window: the lamps move up so the labels still show.
+int CQMODEMMONITOR::FittingLampTop(HDC dc) const {
+  HWND parent = window_ ? GetParent(window_) : nullptr;
+  if (!parent) return KXMONITOR_LAMPTOP;
+  RECT client{}, own{};
+  GetClientRect(parent, &client);
+  GetWindowRect(window_, &own);
+  POINT at = {own.left, own.top};
+  ScreenToClient(parent, &at);
+  const int visible = std::min<int>(KXMONITOR_HEIGHT, client.bottom - at.y);
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  // The labels are capitals: the ascent is all they need.
+  const int top = visible - KXMONITOR_LAMPH - 1 - int(tm.tmAscent);
+  return std::clamp(top, 0, KXMONITOR_LAMPTOP);
+}
+
 void CQMODEMMONITOR::Paint(HDC dc) {
   blinkLit_ = BlinkLit();
   int x[KXLIGHT_COUNT], light[KXLIGHT_COUNT], n = 0;
   Lamps(x, light, &n);
   HBRUSH frame = CreateSolidBrush(RGB(0, 0, 0));
   HGDIOBJ oldFont = SelectObject(dc, callerFont_ ? (HGDIOBJ)callerFont_ : (HGDIOBJ)font_);
+  lampTop_ = FittingLampTop(dc);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
   for (int i = 0; i < n; ++i) {
-    RECT lamp = {x[i], KXMONITOR_LAMPTOP, x[i] + KXMONITOR_LAMPW, KXMONITOR_LAMPTOP + KXMONITOR_LAMPH};
+    RECT lamp = {x[i], lampTop_, x[i] + KXMONITOR_LAMPW, lampTop_ + KXMONITOR_LAMPH};
     HBRUSH body = CreateSolidBrush(LampColour(light[i], lights_[light[i]]));
     FillRect(dc, &lamp, body);
     FrameRect(dc, &lamp, frame);
     DeleteObject(body);
-    RECT label = {x[i] - 3, KXMONITOR_LAMPTOP + KXMONITOR_LAMPH + 1, x[i] + KXMONITOR_LAMPW + 3,
+    RECT label = {x[i] - 3, lampTop_ + KXMONITOR_LAMPH + 1, x[i] + KXMONITOR_LAMPW + 3,
                   KXMONITOR_HEIGHT};
     DrawText(dc, kLabels[light[i]], -1, &label, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOCLIP);
   }
@@ -220,7 +240,7 @@ int CQMODEMMONITOR::LampPosition(int light, RECT* lamp) const {
   Lamps(x, lights, &n);
   for (int i = 0; i < n; ++i)
     if (lights[i] == light) {
-      if (lamp) *lamp = RECT{x[i], KXMONITOR_LAMPTOP, x[i] + KXMONITOR_LAMPW, KXMONITOR_LAMPTOP + KXMONITOR_LAMPH};
+      if (lamp) *lamp = RECT{x[i], lampTop_, x[i] + KXMONITOR_LAMPW, lampTop_ + KXMONITOR_LAMPH};
       return 1;
     }
   return 0;

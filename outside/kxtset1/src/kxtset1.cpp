@@ -23,10 +23,12 @@ std::string SuiteFolder() {
   return folder;
 }
 
-// A key's text, at most size - 1 characters.
+// A key's text, at most size - 1 characters.  A line break inside it (a
+// damaged file) ends it: a profile value cannot be written with one.
 std::string ReadKey(const char* section, const char* key, const char* def, const std::string& file) {
   char buf[512] = "";
   GetPrivateProfileString(section, key, def, buf, sizeof buf, file.c_str());
+  buf[std::strcspn(buf, "\r\n")] = 0;
   return buf;
 }
 
@@ -208,7 +210,19 @@ bool CQTERMSETTINGS::FROMOUTSIDE() const {
 int CQTERMSETTINGS::LOAD(int) {
   Defaults();
   const std::string file = Path();
-  if (file.empty() || !std::filesystem::exists(file)) return 0;
+  if (file.empty()) return 0;
+  if (!std::filesystem::exists(file)) {
+    // The default connection is made from the defaults the first time it
+    // is wanted, so a fresh suite folder lists one connection to start from.
+    const std::filesystem::path p(file);
+    std::error_code ec;
+    if (!EqualNoCase(p.filename().string(), "DEFAULT.PQC") ||
+        std::filesystem::weakly_canonical(p.parent_path(), ec) !=
+            std::filesystem::weakly_canonical(SuiteFolder(), ec))
+      return 0;
+    SetText(termset::NameAt, termset::NameSize, "Default");
+    return SAVE(1);
+  }
   const char* f = file.c_str();
   auto text = [&](const char* section, const char* key, size_t at, size_t size, const char* def) {
     SetText(at, size, ReadKey(section, key, def, file).c_str());

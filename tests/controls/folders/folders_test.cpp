@@ -75,6 +75,22 @@ TEST_F(Folders, AFullParentTakesNoChildAndLeavesNoSection) {
   EXPECT_EQ(Key("Extra", "type"), "<missing>");
 }
 
+// A damaged link gives a folder with no section name of its own: a child
+// of it cannot be linked, and says so instead of leaving a section behind.
+TEST_F(Folders, AChildOfAFolderWithNoNameIsRefused) {
+  testenv::WriteFile(file, "[Folders]\nChild0=\x01\n");
+  CFolderBase root;
+  root.SetName(FOLDER_ROOTSECTION);
+  char name[FOLDER_CHILDNAMESIZE];
+  ASSERT_EQ(root.GetChild(0, name), FOLDER_OK);
+  CFolderBase damaged;
+  damaged.SetName(name);
+  EXPECT_STREQ(damaged.GetName(), "");
+  CFolderBase child = Titled("Letters");
+  EXPECT_EQ(child.AddChild(damaged.GetName()), FOLDER_INVALID);
+  EXPECT_EQ(Key("Letters", "type"), "<missing>");
+}
+
 TEST_F(Folders, KeysAreWrittenAndReadBack) {
   CFolderBase f = Titled("Mine");
   ASSERT_EQ(f.AddChild(FOLDER_ROOTSECTION), FOLDER_OK);

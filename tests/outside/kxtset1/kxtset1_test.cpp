@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -134,6 +135,42 @@ TEST(TermSettings, DefaultsAndTheLineSettingsTheMainProgramReads) {
   EXPECT_EQ(b.RECORD()[termset::StopBitsAt], 1);
   EXPECT_EQ(b.Get16(termset::FlowAt), 1);
   EXPECT_EQ(b.Get16(termset::StepsAt), 0);
+
+  // A carriage return inside a value (a damaged file) ends the text: what
+  // was loaded can be saved and loads back the same.
+  testenv::WriteFile(JOINPATH(Suite().c_str(), "cr.pqc"), "[Step0]\nText=login:\rgarbage\n[Login]\nName=bob\r\r\n");
+  CQTERMSETTINGS cr("cr.pqc");
+  ASSERT_EQ(cr.LOAD(1), 1);
+  EXPECT_EQ(cr.Text(termset::StepsAt + termset::StepTextAt, termset::StepTextSize), "login:");
+  EXPECT_EQ(cr.Text(termset::UserAt, termset::UserSize), "bob");
+  ASSERT_EQ(cr.SAVE(), 1);
+  CQTERMSETTINGS again("cr.pqc");
+  ASSERT_EQ(again.LOAD(1), 1);
+  EXPECT_EQ(again.Text(termset::StepsAt + termset::StepTextAt, termset::StepTextSize), "login:");
+}
+
+TEST(TermSettings, TheDefaultConnectionIsMadeWhenFirstWanted) {
+  const std::string path = JOINPATH(Suite().c_str(), "DEFAULT.PQC");
+  std::remove(path.c_str());
+  CQTERMSETTINGS s("DEFAULT.PQC");
+  ASSERT_EQ(s.LOAD(1), 1);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(s.Text(termset::NameAt, termset::NameSize), "Default");
+  char name[260] = "";
+  bool listed = false;
+  for (int i = 0; CQTERMSETTINGS().GETSETTINGS(i, name); ++i) listed = listed || std::strcmp(name, "DEFAULT.PQC") == 0;
+  EXPECT_TRUE(listed);
+  CQTERMSETTINGS again("DEFAULT.PQC");
+  ASSERT_EQ(again.LOAD(1), 1);
+  EXPECT_EQ(again.Get32(termset::SpeedAt), 19200);
+
+  // Any other missing connection stays missing.
+  const std::string other = JOINPATH(Suite().c_str(), "MISSING.PQC");
+  CQTERMSETTINGS m("MISSING.PQC");
+  EXPECT_EQ(m.LOAD(1), 0);
+  EXPECT_NE(stat(other.c_str(), &st), 0);
+  std::remove(path.c_str());
 }
 
 TEST(TermSettings, RoundTripKeepsThePasswordOnlySealed) {

@@ -6,6 +6,7 @@
 #include "pqmessages.h"
 #include "win/bytes.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace script {
@@ -13,6 +14,8 @@ namespace script {
 namespace {
 
 constexpr UINT WM_TAKECALL = WM_USER + 100;
+constexpr UINT WM_SCRIPTSTEP = WM_USER + 101;
+constexpr UINT_PTR kScriptTimer = 1;
 constexpr const char* kClassName = "KxScriptProgram";
 constexpr DWORD kDefaultConnectMs = 60000;
 constexpr unsigned long kFlags = MCF_DEFAULT & ~MCF_LOCATION;
@@ -57,6 +60,11 @@ LRESULT CALLBACK Program::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
       g_program->TakeCall(wParam != 0);
       return 0;
     }
+    if (msg == WM_SCRIPTSTEP || (msg == WM_TIMER && wParam == kScriptTimer)) {
+      KillTimer(hwnd, kScriptTimer);
+      g_program->StepScript();
+      return 0;
+    }
     if (msg == WM_COMMNOTIFY) {
       g_program->OnPortData();
       return 0;
@@ -84,10 +92,22 @@ LRESULT Program::Command(WPARAM command, LPARAM lParam) {
       return 0;
     case CMD_RESETHOST:
       return 0;
+    case CMD_TERMINAL:
+      terminal_ = true;
+      return 0;
+    case CMD_VIEWWINDOW:
+      view_ = (HWND)(uintptr_t)LOWORD(lParam);
+      return 0;
+    case CMD_SCRIPTRUNNING:
+      return running_ ? 1 : 0;
+    case CMD_TYPED:
+      return 0;  // what the user types is the terminal's; no statement waits for it
     case CMD_STARTHOST:
-      hostMode_ = true;
+      // The terminal sends it before each script: no host mode for the line.
+      if (!terminal_) hostMode_ = true;
       return 0;
     case CMD_RUNSCRIPT: {
+      if (terminal_) return StartScript(lParam) ? 0 : 1;
       uint8_t path[kHostPathSize] = {};
       if (!PqCopyBlock(lParam, path, kHostPathSize)) {
         HostEvent(HEV_LOADFAILED, 0);
@@ -114,6 +134,7 @@ LRESULT Program::Command(WPARAM command, LPARAM lParam) {
       if (HWND line = Line()) SendMessage(line, WM_PQ_XFEREVENT, 1, 0);
       return 0;
     case CMD_STOP:
+      if (running_) EndScript();
       if (connected_) EndCall(true);
       else if (modem_) modem_->Cancel();
       hostMode_ = false;
@@ -123,6 +144,49 @@ LRESULT Program::Command(WPARAM command, LPARAM lParam) {
     default:
       return 0;
   }
+}
+
+bool Program::StartScript(LPARAM pathBlock) {
+  // One script at a time; a path comes whole in its block or not at all.
+  uint8_t path[kHostPathSize] = {};
+  if (running_ || !PqCopyBlock(pathBlock, path, kHostPathSize) || !path[0]) return false;
+  std::string error;
+  running_ = true;
+  next_ = 0;
+  if (!LoadScript(le::GetText(path, 0, kHostPathSize), &script_, &error)) {
+    std::fprintf(stderr, "kxscript: %s\n", error.c_str());
+    script_.clear();
+  }
+  // The script runs from the message loop: the sender is answered first.
+  PostMessage(window_, WM_SCRIPTSTEP, 0, 0);
+  return true;
+}
+
+void Program::StepScript() {
+  if (!running_) return;
+  while (next_ < script_.size()) {
+    const Statement& st = script_[next_++];
+    if (st.kind == Statement::WAIT) {
+      if (st.ms) {
+        SetTimer(window_, kScriptTimer, UINT(st.ms), nullptr);
+        return;
+      }
+      continue;
+    }
+    // The terminal's view sends it to its connection; a view that has gone
+    // ends the script.
+    if (!view_ || !IsWindow(view_)) break;
+    SendMessage(view_, WM_PQ_TERMCMD, 3, (LPARAM)st.text.c_str());
+  }
+  EndScript();
+}
+
+void Program::EndScript() {
+  KillTimer(window_, kScriptTimer);
+  running_ = false;
+  script_.clear();
+  next_ = 0;
+  if (view_ && IsWindow(view_)) PostMessage(view_, WM_PQ_SCRIPTDONE, 0, 0);
 }
 
 bool Program::TakePort() {

@@ -739,6 +739,12 @@ BOOL PelquinDescribeMessage(UINT msg, int kind, DWORD size);
 BOOL PelquinDescribeMessageParam(UINT msg, WPARAM wParam, int kind, DWORD size);
 // The largest message a program takes from another.
 #define PELQUIN_MAX_MESSAGE_BYTES (1u << 20)
+// SendMessage to another program waits while that program answers (it is
+// asked now and then whether it is alive, which it answers from its event
+// loop, also from a dialog box it shows); one that has answered nothing for
+// this long (default 30 s; 0 sets the default again) is given up: the call
+// answers 0.  Meanwhile what other programs send is answered.
+void PelquinSetHungProgramWait(DWORD ms);
 
 // Another program's dialog can be read and driven as on Windows: GetDlgItem,
 // GetWindow, GetParent, GetClassName, GetWindowLong (style, id),

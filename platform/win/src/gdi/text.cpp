@@ -62,7 +62,7 @@ bool IsUtf8(const char* s, int n) {
 }
 
 // The installed family that stands for a face name of the era.
-QString MapFamily(const LOGFONT& lf) {
+QString MapFamily(const LOGFONT& lf, bool* mapped = nullptr) {
   QString face = QString::fromLatin1(lf.lfFaceName, int(strnlen(lf.lfFaceName, LF_FACESIZE))).trimmed();
   QString f = face.toLower();
   static const struct {
@@ -78,7 +78,10 @@ QString MapFamily(const LOGFONT& lf) {
              {"courier new", "DejaVu Sans Mono"}, {"terminal", "DejaVu Sans Mono"},
              {"fixedsys", "DejaVu Sans Mono"}, {"lucida console", "DejaVu Sans Mono"}};
   for (auto& m : map)
-    if (f == m.face) return QString::fromLatin1(m.family);
+    if (f == m.face) {
+      if (mapped) *mapped = true;
+      return QString::fromLatin1(m.family);
+    }
   if (!face.isEmpty() && QFontDatabase::hasFamily(face)) return face;
   int pitch = lf.lfPitchAndFamily & 0x03, family = lf.lfPitchAndFamily & 0xF0;
   if (pitch == FIXED_PITCH || family == FF_MODERN || lf.lfCharSet == OEM_CHARSET)
@@ -113,7 +116,8 @@ QString Decode(const char* text, int count, bool oem) {
 void BuildFont(Font& f) {
   EnsureApp();
   const LOGFONT& lf = f.lf;
-  QString family = MapFamily(lf);
+  bool mapped = false;
+  QString family = MapFamily(lf, &mapped);
   f.family = family.toStdString();
   QString face = QString::fromLatin1(lf.lfFaceName, int(strnlen(lf.lfFaceName, LF_FACESIZE))).toLower();
   f.oem = lf.lfCharSet == OEM_CHARSET || face == "terminal";
@@ -121,6 +125,10 @@ void BuildFont(Font& f) {
   q.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferMatch));
   q.setHintingPreference(QFont::PreferFullHinting);
   int weight = lf.lfWeight <= 0 ? FW_NORMAL : std::min(lf.lfWeight, 900);
+  // The classic screen faces came in regular and bold only, and a font
+  // mapper picked the nearer of the two; a thin or light stand-in drawn
+  // without antialiasing loses strokes at small sizes.
+  if (mapped) weight = weight >= 550 ? FW_BOLD : FW_NORMAL;
   q.setWeight(QFont::Weight(weight));
   q.setItalic(lf.lfItalic != 0);
   q.setUnderline(lf.lfUnderline != 0);

@@ -248,7 +248,11 @@ int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf, i
     return CopyList(names, buf, size);
   }
   std::string value;
-  if (have && FindKey(ini, Trim(section), Trim(key), nullptr, &value)) return CopyOut(Unquote(value), buf, size);
+  if (have && FindKey(ini, Trim(section), Trim(key), nullptr, &value)) {
+    // A value ends at a zero byte, and is trimmed there as at the line's end.
+    value = Trim(std::string_view(value).substr(0, value.find('\0')));
+    return CopyOut(Unquote(value), buf, size);
+  }
   return CopyOut(def ? def : "", buf, size);
 }
 

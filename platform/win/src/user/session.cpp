@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include <dirent.h>
@@ -188,7 +191,21 @@ struct Conn {
   QSocketNotifier* writeNotifier = nullptr;
   std::shared_ptr<PostBudget> budget;
   bool dead = false;
+  // A connection of ours to another program: the requests waited for (a
+  // request sent while serving a wait waits above it), answers taken for
+  // waits further down, when the program last answered anything, and the
+  // sequence number of the question whether it is alive.
+  std::set<uint32_t> waiting;
+  std::map<uint32_t, wire::Frame> early;
+  std::chrono::steady_clock::time_point heard;
+  uint32_t ping = 0;
 };
+
+// How long a program that answers nothing, not even whether it is alive, is
+// waited for; one that answers stays waited for (a dialog box it shows may
+// take a person's time).
+constexpr std::chrono::milliseconds kDefaultHungWait{30000};
+std::chrono::milliseconds g_hungWait = kDefaultHungWait;
 
 int g_listen = -1;
 int g_reserveFd = -1;  // given up to refuse a connection when descriptors run out
@@ -764,47 +781,6 @@ void ProcessConn(const std::shared_ptr<Conn>& c) {
   }
 }
 
-// Sends a request and waits for its answer, answering meanwhile what is
-// sent to us; false when the program is gone or its stream went bad.
-bool Transact(int pid, const wire::Frame& f, wire::Frame* reply) {
-  EnsureListening();
-  auto c = Connect(pid);
-  if (!c) return false;
-  if (Queue(c, wire::Encode(f))) {
-    for (;;) {
-      wire::Parse p = wire::Decode(c->in, reply, PELQUIN_MAX_MESSAGE_BYTES);
-      if (p == wire::Parse::kBad) break;
-      if (p == wire::Parse::kFrame) {
-        if (reply->type != wire::kReply || reply->seq != f.seq) continue;  // a late answer to an earlier wait
-        return true;
-      }
-      auto fds = PollSet(c);
-      int n = poll(fds.data(), fds.size(), 1000);
-      if (n < 0 && errno != EINTR) break;
-      if (n == 0) {
-        if (!ProcessAlive(pid)) break;
-        continue;
-      }
-      if ((fds[1].revents & POLLOUT) && !Flush(c)) break;
-      if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
-        if (!ReadSome(c)) {
-          // Take what came before the end, then give up if no answer is in it.
-          wire::Frame last;
-          std::string copy = c->in;
-          bool found = false;
-          while (wire::Decode(copy, &last, PELQUIN_MAX_MESSAGE_BYTES) == wire::Parse::kFrame)
-            if (last.type == wire::kReply && last.seq == f.seq) found = true;
-          if (!found) break;
-        }
-      }
-      ServiceIncoming(fds, 2, true);
-    }
-  }
-  CloseConn(c);
-  g_outgoing.erase(pid);
-  return false;
-}
-
 wire::Frame Request(uint8_t type, HWND hwnd, UINT msg, WPARAM wParam) {
   wire::Frame f;
   f.type = type;
@@ -816,13 +792,88 @@ wire::Frame Request(uint8_t type, HWND hwnd, UINT msg, WPARAM wParam) {
   return f;
 }
 
+// Sends a request and waits for its answer, answering meanwhile what other
+// programs send us; false when the program is gone, its stream went bad, or
+// it has answered nothing for the hung wait.  While the answer is out the
+// program is asked now and then whether it is alive (a request to no
+// window, which every program answers at once from its event loop).
+bool Transact(int pid, const wire::Frame& f, wire::Frame* reply) {
+  using Clock = std::chrono::steady_clock;
+  EnsureListening();
+  auto c = Connect(pid);
+  if (!c) return false;
+  if (c->waiting.empty()) c->heard = Clock::now();
+  c->waiting.insert(f.seq);
+  struct Waiting {
+    std::shared_ptr<Conn> c;
+    uint32_t seq;
+    ~Waiting() {
+      c->waiting.erase(seq);
+      c->early.erase(seq);
+    }
+  } waiting{c, f.seq};
+  bool ended = false;
+  bool ok = Queue(c, wire::Encode(f));
+  while (ok && !c->dead) {
+    if (auto it = c->early.find(f.seq); it != c->early.end()) {
+      *reply = std::move(it->second);
+      return true;
+    }
+    wire::Frame r;
+    wire::Parse p = wire::Decode(c->in, &r, PELQUIN_MAX_MESSAGE_BYTES);
+    if (p == wire::Parse::kBad) break;
+    if (p == wire::Parse::kFrame) {
+      if (r.type != wire::kReply) continue;
+      c->heard = Clock::now();
+      if (r.seq == f.seq) {
+        *reply = std::move(r);
+        return true;
+      }
+      if (r.seq == c->ping) c->ping = 0;
+      else if (c->waiting.count(r.seq)) c->early[r.seq] = std::move(r);
+      continue;  // else a late answer to a wait given up
+    }
+    if (ended) break;  // the stream ended without the answer
+    const auto quiet = Clock::now() - c->heard;
+    if (quiet >= g_hungWait) break;
+    if (!c->ping && quiet >= g_hungWait / 4) {
+      wire::Frame ping = Request(wire::kSend, nullptr, WM_NULL, 0);
+      c->ping = ping.seq;
+      if (!Queue(c, wire::Encode(ping))) break;
+    }
+    const auto due = (c->ping ? g_hungWait : g_hungWait / 4) - quiet;
+    const int timeout =
+        (int)std::clamp<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(due).count() + 1, 1, 1000);
+    auto fds = PollSet(c);
+    int n = poll(fds.data(), fds.size(), timeout);
+    if (n < 0 && errno != EINTR) break;
+    if (n <= 0) {
+      if (n == 0 && !ProcessAlive(pid)) break;
+      continue;
+    }
+    if ((fds[1].revents & POLLOUT) && !Flush(c)) break;
+    if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) && !ReadSome(c)) ended = true;  // take what came first
+    ServiceIncoming(fds, 2, true);
+  }
+  // A program given up is spoken to afresh next time; waits on it further
+  // down the stack end too.
+  CloseConn(c);
+  if (auto it = g_outgoing.find(pid); it != g_outgoing.end() && it->second == c) g_outgoing.erase(it);
+  return false;
+}
+
 // The class of another program's window, asked of it, for the messages
 // whose meaning depends on it.
-std::string ForeignClass(int pid, HWND hwnd) {
+// False when the program did not answer at all (it is gone or hung: the
+// message itself is not tried after it).
+bool ForeignClass(int pid, HWND hwnd, std::string* cls) {
+  cls->clear();
   wire::Frame f = Request(wire::kSend, hwnd, PQ_WM_GETCLASSNAME, 256), r;
   f.kind = wire::kTextOut;
-  if (!Transact(pid, f, &r) || r.lParam <= 0 || r.data.empty() || r.data.back() != 0) return {};
-  return Lower(std::string(r.data.data(), strnlen(r.data.data(), r.data.size())));
+  if (!Transact(pid, f, &r)) return false;
+  if (r.lParam > 0 && !r.data.empty() && r.data.back() == 0)
+    *cls = Lower(std::string(r.data.data(), strnlen(r.data.data(), r.data.size())));
+  return true;
 }
 
 }  // namespace
@@ -904,7 +955,8 @@ LRESULT SendToProgram(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool* o
   *ok = false;
   int pid = PelquinHandleOwner(HandleValue(hwnd));
   wire::Frame f = Request(wire::kSend, hwnd, msg, wParam), r;
-  std::string cls = NeedsClass(msg) ? ForeignClass(pid, hwnd) : std::string();
+  std::string cls;
+  if (NeedsClass(msg) && !ForeignClass(pid, hwnd, &cls)) return 0;
   if (!PackLParam(msg, wParam, lParam, false, cls, &f)) return 0;
   if (!Transact(pid, f, &r)) return 0;
   Descriptor d = Describe(msg, cls, wParam);
@@ -940,7 +992,8 @@ LRESULT SendToProgram(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool* o
 static BOOL PostToPid(int pid, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!ProcessAlive(pid) || pid == getpid()) return FALSE;
   wire::Frame f = Request(wire::kPost, hwnd, msg, wParam);
-  std::string cls = hwnd && NeedsClass(msg) ? ForeignClass(pid, hwnd) : std::string();
+  std::string cls;
+  if (hwnd && NeedsClass(msg) && !ForeignClass(pid, hwnd, &cls)) return FALSE;
   if (!PackLParam(msg, wParam, lParam, true, cls, &f)) return FALSE;
   EnsureListening();
   auto c = Connect(pid);
@@ -1007,6 +1060,10 @@ BOOL PelquinDescribeMessage(UINT msg, int kind, DWORD size) {
   if (IsSystemMessage(msg) || !CheckDescriptor(kind, &size)) return FALSE;
   Descriptors()[msg] = {kind, size};
   return TRUE;
+}
+
+void PelquinSetHungProgramWait(DWORD ms) {
+  g_hungWait = ms ? std::chrono::milliseconds(ms) : kDefaultHungWait;
 }
 
 namespace {

@@ -108,4 +108,112 @@ TEST_F(ScriptTest, StopEndsTheProgram) {
   EXPECT_EQ(0, program.WaitExit());
 }
 
+// The statements of a script as the terminal's Learn Script writes it.
+TEST(ScriptText, StatementsAndTheirEscapes) {
+  std::vector<Statement> st;
+  std::string error;
+  ASSERT_TRUE(ParseScript("\r\nFUNCTION main()\r\n\r\n    SetBaudRate(19200)\r\n    SetParity(\"N\")\r\n"
+                          "    WaitForString(\"LOGIN:\", 12)\r\n    HostOut(\"al\\qice, \\x5c\\xff41\\r\\n\")\r\n"
+                          "    WaitForSecs(2)\r\n\r\nENDFUNCTION\r\nafter the end\r\n",
+                          &st, &error))
+      << error;
+  ASSERT_EQ(3u, st.size());
+  EXPECT_EQ(Statement::WAIT, st[0].kind);
+  EXPECT_EQ(12000u, st[0].ms);
+  EXPECT_EQ(Statement::SEND, st[1].kind);
+  EXPECT_EQ("al\"ice, \\A\r\n", st[1].text);
+  EXPECT_EQ(2000u, st[2].ms);
+  struct {
+    const char* text;
+    const char* error;
+  } bad[] = {
+      {"HostOut(\"x\")\n", "line 1"},
+      {"FUNCTION main()\nHostOut(\"open\n", "line 2"},
+      {"FUNCTION main()\nRunProgram(\"rm\")\n", "line 2"},
+      {"FUNCTION main()\nHostOut(\"\\z\")\n", "line 2"},
+      {"FUNCTION main()\nWaitForSecs(\"5\")\n", "line 2"},
+      {"", "no FUNCTION"},
+  };
+  for (const auto& b : bad) {
+    EXPECT_FALSE(ParseScript(b.text, &st, &error)) << b.text;
+    EXPECT_EQ(0u, error.find(b.error)) << error;
+  }
+  EXPECT_FALSE(LoadScript("/nonexistent/x.srp", &st, &error));
+}
+
+// A stand-in for the terminal's view: the texts it is asked to send and
+// the word that a script ended.
+std::vector<std::string> g_sent;
+int g_scriptsDone = 0;
+LRESULT CALLBACK ViewStandIn(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_PQ_TERMCMD && w == 3) {
+    g_sent.push_back(reinterpret_cast<const char*>(l));
+    return 1;
+  }
+  if (m == WM_PQ_SCRIPTDONE) ++g_scriptsDone;
+  return DefWindowProc(h, m, w, l);
+}
+
+class TerminalScript : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = ViewStandIn;
+    wc.lpszClassName = "ScriptViewStandIn";
+    RegisterClass(&wc);
+    view = CreateWindow("ScriptViewStandIn", "", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    g_sent.clear();
+    g_scriptsDone = 0;
+    // As the terminal's frame starts a script program.
+    ASSERT_EQ(0, Command(CMD_TERMINAL));
+    ASSERT_EQ(0, Command(CMD_VIEWWINDOW, LPARAM(uintptr_t(view) & 0xFFFF)));
+    ASSERT_EQ(0, Command(CMD_STARTHOST));
+  }
+  void TearDown() override {
+    DestroyWindow(view);
+    ScriptTest::TearDown();
+  }
+  HGLOBAL Path(const std::string& script) {
+    const std::string path = testenv::MakeTempDir("kxscript") + "/run.srp";
+    testenv::WriteFile(path, "FUNCTION main()\r\n" + script + "ENDFUNCTION\r\n");
+    std::vector<uint8_t> b(kHostPathSize, 0);
+    le::SetText(b.data(), 0, kHostPathSize, path.c_str());
+    return KeepBlock(b);
+  }
+  HWND view = nullptr;
+};
+
+TEST_F(TerminalScript, ScriptsSendTheirTextsThroughTheViewOneAtATime) {
+  EXPECT_EQ(0, Command(CMD_HOSTMODE));  // the line is not told of a host
+  EXPECT_EQ(0, Command(CMD_SCRIPTRUNNING));
+  ASSERT_EQ(0, Command(CMD_RUNSCRIPT, LPARAM(Path("  HostOut(\"alice\\r\")\r\n  HostOut(\"ls\\r\")\r\n"))));
+  ASSERT_TRUE(progtest::WaitFor([] { return g_scriptsDone == 1; }));
+  EXPECT_EQ((std::vector<std::string>{"alice\r", "ls\r"}), g_sent);
+  EXPECT_EQ(0, Command(CMD_SCRIPTRUNNING));
+
+  // One that waits runs until it is stopped, and a second is refused meanwhile.
+  g_sent.clear();
+  ASSERT_EQ(0, Command(CMD_RUNSCRIPT, LPARAM(Path("  WaitForSecs(600)\r\n  HostOut(\"late\")\r\n"))));
+  EXPECT_EQ(1, Command(CMD_SCRIPTRUNNING));
+  EXPECT_NE(0, Command(CMD_RUNSCRIPT, LPARAM(Path("  HostOut(\"second\")\r\n"))));
+  EXPECT_EQ(1, Command(CMD_SCRIPTRUNNING));
+  PostMessage(window, WM_PQ_SCRIPTCMD, CMD_STOP, 0);
+  ASSERT_TRUE(progtest::WaitFor([] { return g_scriptsDone == 2; }));
+  EXPECT_TRUE(g_sent.empty());
+  EXPECT_EQ(0, program.WaitExit());
+}
+
+TEST_F(TerminalScript, AScriptThatCannotBeReadEndsAtOnce) {
+  std::vector<uint8_t> b(kHostPathSize, 0);
+  le::SetText(b.data(), 0, kHostPathSize, "/nonexistent/none.srp");
+  ASSERT_EQ(0, Command(CMD_RUNSCRIPT, LPARAM(KeepBlock(b))));
+  ASSERT_TRUE(progtest::WaitFor([] { return g_scriptsDone == 1; }));
+  EXPECT_EQ(0, Command(CMD_RUNSCRIPT, LPARAM(Path("  RunProgram(\"rm\")\r\n"))));
+  ASSERT_TRUE(progtest::WaitFor([] { return g_scriptsDone == 2; }));
+  EXPECT_TRUE(g_sent.empty());
+  // A handle that is no block of a path is refused.
+  EXPECT_NE(0, Command(CMD_RUNSCRIPT, 0x7777));
+}
+
 }  // namespace

@@ -238,6 +238,20 @@ TEST_F(Profile, NamesWithBlanksAtTheEndsReadBackAndZerosStayOutOfLists) {
   EXPECT_EQ(kt::ZeroList(list), (std::vector<std::string>{"C"}));
   GetPrivateProfileString("C", nullptr, "", list, sizeof list, file_.c_str());
   EXPECT_EQ(kt::ZeroList(list), (std::vector<std::string>{"Z"}));
+
+  // A value ends at a zero byte, trimmed there as at the end of its line,
+  // and the length answered is the text's.
+  const char values[] = "[V]\nTab=g\t\0\0uest\nQuoted= \"q\" \0x\nZero=\0after\n";
+  testenv::WriteFile(file_, std::string(values, sizeof values - 1));
+  const struct {
+    const char* key;
+    const char* value;
+  } cases[] = {{"Tab", "g"}, {"Quoted", "q"}, {"Zero", ""}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(GetPrivateProfileString("V", c.key, "def", buf, sizeof buf, file_.c_str()), (int)strlen(c.value))
+        << c.key;
+    EXPECT_STREQ(buf, c.value) << c.key;
+  }
 }
 
 // A writer killed during a replace leaves its temporary file; the next

@@ -29,6 +29,15 @@ LRESULT CALLBACK PeerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     PostMessage(h, WM_NULL, 0, 0);  // a sent message alone does not end GetMessage
     return 1000 + (LRESULT)w;
   }
+  if (msg == peer::kBusy) {
+    // Busy as a dialog box is: its own loop, taking messages as they come.
+    const DWORD start = GetTickCount();
+    SetTimer(h, 1, 20, nullptr);
+    MSG m;
+    while (GetTickCount() - start < (DWORD)w && GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
+    KillTimer(h, 1);
+    return 42;
+  }
   return DefWindowProc(h, msg, w, l);
 }
 
@@ -166,6 +175,25 @@ int Doomed() {
   fflush(stdout);
   MSG m;
   while (GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
+  return 0;
+}
+
+// Offers window B and answers what comes.
+int Serve() {
+  MakeWindow(peer::kTitleB);
+  printf("ready\n");
+  fflush(stdout);
+  MSG m;
+  while (GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
+  return 0;
+}
+
+// Asks A something, then kills the program victim.
+int SendKill(int victim) {
+  HWND a = FindA();
+  printf("length=%ld\n", (long)SendMessage(a, WM_GETTEXTLENGTH, 0, 0));
+  fflush(stdout);
+  kill(victim, SIGKILL);
   return 0;
 }
 
@@ -347,7 +375,7 @@ int Hold() {
   std::vector<int> held;
   for (int i = 0; i < 60; ++i)
     if (int fd = Connect(pid); fd >= 0) held.push_back(fd);
-  usleep(200000);  // let the receiver meet them
+  usleep(500000);  // held while the receiver meets them
   printf("after=%ld\n", (long)SendMessage(a, WM_GETTEXTLENGTH, 0, 0));
   for (int fd : held) close(fd);
   return 0;
@@ -371,6 +399,8 @@ int main(int argc, char** argv) {
   else if (mode == "raw") rc = Raw();
   else if (mode == "flood") rc = Flood();
   else if (mode == "hold") rc = Hold();
+  else if (mode == "serve") rc = Serve();
+  else if (mode == "sendkill" && argc > 2) rc = SendKill(atoi(argv[2]));
   fflush(stdout);
   return rc;
 }

@@ -20,13 +20,14 @@ constexpr UINT kCallBack = WM_USER + 31;
 constexpr UINT kCross = WM_USER + 33;   // both send at once
 constexpr UINT kReply = WM_USER + 40;   // answered early with ReplyMessage
 constexpr UINT kToQueue = WM_USER + 41; // posted to the program, no window
+constexpr UINT kBusy = WM_USER + 42;    // B runs a loop of its own for wParam ms, then answers 42
 
 inline void Describe() {
   PelquinDescribeMessage(kText, PELQUIN_LPARAM_TEXT, 0);
   PelquinDescribeMessage(kGlobal, PELQUIN_LPARAM_GLOBAL, 0);
   PelquinDescribeMessage(kBlock, PELQUIN_LPARAM_BLOCK, kBlockSize);
   PelquinDescribeMessageParam(kMixed, kMixedText, PELQUIN_LPARAM_TEXT, 0);
-  for (UINT msg : {kMixed, kSeq, kSeqEnd, kNested, kCallBack, kCross, kReply, kToQueue})
+  for (UINT msg : {kMixed, kSeq, kSeqEnd, kNested, kCallBack, kCross, kReply, kToQueue, kBusy})
     PelquinDescribeMessage(msg, PELQUIN_LPARAM_VALUE, 0);
 }
 

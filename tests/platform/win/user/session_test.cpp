@@ -4,7 +4,9 @@
 #include "peer_protocol.h"
 #include "user_test_util.h"
 
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +87,28 @@ class Peer {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
     done_ = true;
+  }
+  pid_t Pid() const { return pid_; }
+  int Fd() const { return fd_; }
+  // Stops the peer (it takes nothing until Continue) and waits until it is.
+  void Stop() {
+    kill(pid_, SIGSTOP);
+    int status = 0;
+    waitpid(pid_, &status, WUNTRACED);
+  }
+  void Continue() { kill(pid_, SIGCONT); }
+  // The status once the peer ended, if it ends within a generous bound
+  // (without pumping); -1 when it is still running.
+  int EndedStatus() {
+    for (int i = 0; i < 2000; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        done_ = true;
+        return status;
+      }
+      usleep(5000);
+    }
+    return -1;
   }
   std::map<std::string, std::string> Values() {
     std::map<std::string, std::string> v;
@@ -455,8 +479,45 @@ TEST_F(SessionTest, AFloodingProgramCannotStallOrSwampAnother) {
   EXPECT_EQ(c.Values()["length"], "14");
 }
 
+// A program waiting on another that takes nothing goes on answering the
+// rest: here the third program's answer is what ends the wait (it kills
+// the stalled one once answered).
+TEST_F(SessionTest, WaitingOnAStalledProgramOthersAreStillAnswered) {
+  Peer b({"serve"});
+  ASSERT_EQ(b.ReadLine(), "ready");
+  HWND bw = FindWindow("PelquinPeer", peer::kTitleB);
+  ASSERT_TRUE(bw);
+  b.Stop();
+  PelquinSetHungProgramWait(120000);  // longer than the test may take: only C ends the wait
+  Peer c({"sendkill", std::to_string(b.Pid())});
+  EXPECT_EQ(SendMessage(bw, peer::kCallBack, 0, 0), 0);
+  PelquinSetHungProgramWait(0);
+  int status = b.EndedStatus();
+  EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  ASSERT_EQ(c.Wait(), 0);
+  EXPECT_EQ(c.Values()["length"], "14");
+}
+
+// A program that answers nothing, not even whether it is alive, is given up
+// after the hung wait; one busy in a loop of its own (a dialog box) answers
+// that it is alive and is waited for as long as it takes.
+TEST_F(SessionTest, AProgramThatAnswersNothingIsGivenUpAndABusyOneIsWaitedFor) {
+  Peer b({"serve"});
+  ASSERT_EQ(b.ReadLine(), "ready");
+  HWND bw = FindWindow("PelquinPeer", peer::kTitleB);
+  ASSERT_TRUE(bw);
+  PelquinSetHungProgramWait(2000);
+  EXPECT_EQ(SendMessage(bw, peer::kBusy, 4000, 0), 42);  // twice the hung wait
+  b.Stop();
+  EXPECT_EQ(SendMessage(bw, peer::kCallBack, 0, 0), 0);
+  b.Continue();
+  EXPECT_EQ(SendMessage(bw, peer::kCallBack, 0, 0), 7);  // going again, it is spoken to afresh
+  PelquinSetHungProgramWait(0);
+}
+
 // With no descriptor left for new connections, the program refuses them
-// (without spinning on them) and goes on serving the connection it has.
+// without spinning on them (the CPU time it uses while they wait stays a
+// small part of the time they wait) and goes on serving the connection it has.
 TEST_F(SessionTest, OutOfDescriptorsTheConnectionsInHandAreStillServed) {
   Peer b({"hold"});
   EXPECT_EQ(b.ReadLine(), "before=14");
@@ -466,11 +527,27 @@ TEST_F(SessionTest, OutOfDescriptorsTheConnectionsInHandAreStillServed) {
   for (auto& e : std::filesystem::directory_iterator("/proc/self/fd")) (void)e, ++open;
   rlimit low = saved;
   low.rlim_cur = open + 2;
+  auto cpu = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  };
+  auto wall = [] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  const double cpu0 = cpu(), wall0 = wall();
+  // Idle in GetMessage, as a program is, until the peer speaks again.
+  constexpr UINT kPeerWrote = WM_USER + 50;
+  ASSERT_TRUE(PelquinWatchDescriptor(b.Fd(), a_, kPeerWrote, 0));
+  MSG m;
+  while (GetMessage(&m, nullptr, 0, 0) && m.message != kPeerWrote) DispatchMessage(&m);
+  PelquinUnwatchDescriptor(b.Fd());
+  const double cpuUsed = cpu() - cpu0, waited = wall() - wall0;
   std::string after = b.ReadLine();
   setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(after, "after=14");
   EXPECT_EQ(b.Wait(), 0);
+  EXPECT_GE(waited, 500.0);  // the peer held its connections that long
+  EXPECT_LT(cpuUsed, waited / 4) << cpuUsed << " ms of CPU in " << waited << " ms";
 }
 
 // A messages file whose last line lost its end (a writer cut short) still

@@ -201,7 +201,9 @@ TEST_F(TermSetupTest, DefaultAndTheConfigurationInUseKeepTheirNamesAndCannotBeDe
       {"A", "Q", "A", false},        // in use
       {"Default", "X", "Default", false},
       {"B", "a", "B", true},         // another configuration's name
-      {"B", "C", "C", true},
+      {"B", "[X]", "B", true},       // the file could not keep it
+      {"B", "   ", "B", true},
+      {"B", " C ", "C", true},       // kept without its outer blanks
   };
   const std::string before = testenv::ReadFile(file);
   WORD r = RunTerm("A", [&](HWND, HWND page) {
@@ -240,6 +242,28 @@ TEST_F(TermSetupTest, NewThenDeleteBeforeOkLeavesOnlyDefaultRewritten) {
       return true;
     });
     Click(page, kNew);
+    EXPECT_EQ(Items(page, kName).size(), 2u);
+    // A name the file could not keep, or none, leaves the dialog open.
+    for (const char* bad : {"[x]", "  "}) {
+      bool stayed = false;
+      int turns = 0;
+      HWND dlg = nullptr;
+      Retry typed([&] {
+        if (!(dlg = FindWindow(nullptr, KXSTDG_NEWTERMINAL_TITLE))) return false;
+        SetText(dlg, 1539, bad);
+        Press(dlg, IDOK);
+        return true;
+      });
+      // Some turns of the loop later the dialog is still there.
+      Retry later([&] {
+        if (!dlg || ++turns < 5) return false;
+        stayed = IsWindow(dlg) && FindWindow(nullptr, KXSTDG_NEWTERMINAL_TITLE) == dlg;
+        if (stayed) Press(dlg, IDCANCEL);
+        return true;
+      });
+      Click(page, kNew);
+      EXPECT_TRUE(stayed) << bad;
+    }
     EXPECT_EQ(Items(page, kName).size(), 2u);
     New(page, "Test");
     EXPECT_EQ(Text(page, kName), "Test");

@@ -205,8 +205,10 @@ TEST_F(TermSetupTest, DefaultAndTheConfigurationInUseKeepTheirNamesAndCannotBeDe
       {"B", "   ", "B", true},
       {"B", " C ", "C", true},       // kept without its outer blanks
   };
+  Make({{"Chat", 25}});
   const std::string before = testenv::ReadFile(file);
   WORD r = RunTerm("A", [&](HWND, HWND page) {
+    EXPECT_EQ(Items(page, kName), (std::vector<std::string>{"A", "B", "Default"})) << "the chat terminal's is not listed";
     EXPECT_EQ(Text(page, kName), "A") << "the configuration in use is selected";
     for (const Case& c : cases) {
       PickName(page, c.pick);

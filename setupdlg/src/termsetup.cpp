@@ -297,6 +297,8 @@ CEditedConfig* CTermSetupSheet::First() {
 }
 
 bool CTermSetupSheet::Listed(const std::string& name, const CEditedConfig* except) {
+  // The chat terminal's configuration is in the file though not shown here.
+  if (SameName(name, LoadLibString(IDS_CHAT))) return true;
   for (auto& e : list)
     if (!e->deleted && e.get() != except && SameName(e->Name(), name)) return true;
   return false;
@@ -344,7 +346,11 @@ bool CTermSetupSheet::StoreAll() {
   }
   for (size_t i = 0; i < renames.size(); ++i) {
     if (temporary[i].empty()) continue;
-    ok = RenameConfig(temporary[i].c_str(), renames[i].second.c_str(), &renames[i].first->rec) && ok;
+    CEditedConfig* e = renames[i].first;
+    if (RenameConfig(temporary[i].c_str(), renames[i].second.c_str(), &e->rec)) continue;
+    // Refused: it goes back to the name it had rather than keep a made-up one.
+    ok = false;
+    RenameConfig(temporary[i].c_str(), e->stored.c_str(), &e->rec);
   }
   for (auto& e : list) {
     if (e->deleted || !e->changed) continue;

@@ -201,6 +201,7 @@ TEST_F(TermSetupTest, DefaultAndTheConfigurationInUseKeepTheirNamesAndCannotBeDe
       {"A", "Q", "A", false},        // in use
       {"Default", "X", "Default", false},
       {"B", "a", "B", true},         // another configuration's name
+      {"B", "chat", "B", true},      // the chat terminal's, though not listed
       {"B", "[X]", "B", true},       // the file could not keep it
       {"B", "   ", "B", true},
       {"B", " C ", "C", true},       // kept without its outer blanks

@@ -44,7 +44,7 @@ packages=(
   # testing and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # tools the tests use to make and check sample files
-  libtiff-tools netpbm imagemagick poppler-utils tesseract-ocr tesseract-ocr-eng crudini python3 unzip
+  libtiff-tools netpbm imagemagick icoutils poppler-utils tesseract-ocr tesseract-ocr-eng crudini python3 unzip
   # an X server and a window manager for the desktop tests
   xvfb openbox xdotool x11-utils
   # a private print scheduler for the printing tests (started by the tests)

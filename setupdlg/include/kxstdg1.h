@@ -18,9 +18,13 @@
 #define KXSTDG_OCR_TITLE "OCR Setup"
 #define KXSTDG_RECEIVE_TITLE "Receive Fax Setup"
 #define KXSTDG_COMMANDKEY_TITLE "Command Key Setup"
+#define KXSTDG_SENDFAX_TITLE "Send Fax Setup"
 #define KXSTDG_TERMINAL_TITLE "Terminal Setup"
 #define KXSTDG_NEWTERMINAL_TITLE "New Terminal"
-#define KXSTDG_SENDFAX_TITLE "Send Fax Setup"
+// Connection Setup shows its connection: this and the description.
+#define KXSTDG_CONNECT_TITLE "Connect - "
+#define KXSTDG_NEWCONNECTION_TITLE "New Connection"
+#define KXSTDG_SELECTICON_TITLE "Select Icon"
 
 // The "&Default" button every setup sheet shows in Apply Now's place.
 #define IDC_SHEET_DEFAULT 1525
@@ -53,3 +57,8 @@ WORD DOTERMSETUPDLGMODAL(HWND unused, const char* configInUse);
 // The font-enumeration callbacks of the Font/Color page.
 int ENUMALLFACES(const LOGFONT* lf, const TEXTMETRIC* tm, int fontType, LPARAM block);
 int ENUMALLFONTS(const LOGFONT* lf, const TEXTMETRIC* tm, int fontType, LPARAM block);
+WORD DOCONNECTSETUPDLGMODAL(HWND parent);
+WORD DODATACONNECTSETUPDLGMODAL(HWND parent, const char* connectionFile);
+WORD DONEWCONNECTSETUPDLGMODAL(HWND unused);
+WORD DOCONNECTPORTSETUPDLGMODAL(HWND unused, const char* connectionFile);
+

@@ -33,6 +33,11 @@ class CCommandKeyDialog : public CSetupDialog {
       : CSetupDialog(600, parent, 20519), m_conn(file), m_bWrite(write) {
     m_conn.LOAD(1);
   }
+  // On a connection being edited (Connection Setup's): its keys as they
+  // stand, unsaved changes included.
+  CCommandKeyDialog(CWnd* parent, const CQTERMSETTINGS& conn, BOOL write)
+      : CSetupDialog(600, parent, 20519), m_conn(conn), m_bWrite(write) {}
+  const CQCOMMANDKEY& Key(int bank, int i) const { return m_banks[bank][i]; }
   BOOL OnInitDialog() override {
     CSetupDialog::OnInitDialog();
     std::string shift = "Alt-&Shift (" + m_conn.Name().substr(0, 24) + ")";
@@ -231,4 +236,21 @@ class CCommandKeyDialog : public CSetupDialog {
 WORD RunCommandKeySetup(CWnd* owner, const char* file, BOOL write) {
   CCommandKeyDialog dlg(owner, file, write);
   return dlg.DoModal() == IDOK ? 1 : 2;
+}
+
+WORD RunCommandKeySetup(CWnd* owner, CQTERMSETTINGS* conn, BOOL write, CQCOMMANDKEY* altKeys) {
+  if (!conn) return 2;
+  CCommandKeyDialog dlg(owner, *conn, write);
+  if (dlg.DoModal() != IDOK) return 2;
+  for (int i = 0; i < kKeys; ++i) {
+    if (altKeys) altKeys[i] = dlg.Key(0, i);
+    const CQCOMMANDKEY& k = dlg.Key(1, i);
+    conn->keys[i] = k;
+    // The record's own short copy of the key.
+    const size_t at = termset::KeysAt + termset::KeySize * (size_t)i;
+    conn->SetText(at, 16, k.label.c_str());
+    conn->RECORD()[at + 16] = (unsigned char)k.kind;
+    conn->Set16(at + 17, k.command);
+  }
+  return 1;
 }

@@ -26,8 +26,11 @@ long ReadDecimal(const char* text) {
   return errno == ERANGE ? 0 : v;
 }
 
-CSetupSheet::CSetupSheet(UINT nIDCaption, CWnd* pParentWnd, UINT iSelectPage, OkStyle style, BOOL bDefaultEnabled)
-    : CLookFeelPropertySheet(nIDCaption, pParentWnd, iSelectPage), m_nOkStyle(style), m_bDefaultEnabled(bDefaultEnabled) {
+CSetupSheet::CSetupSheet(UINT nIDCaption, CWnd* pParentWnd, UINT iSelectPage, OkStyle style, BOOL bDefaultEnabled,
+                         WORD placement)
+    : CLookFeelPropertySheet(nIDCaption, pParentWnd, iSelectPage, placement),
+      m_nOkStyle(style),
+      m_bDefaultEnabled(bDefaultEnabled) {
   // Another program (pqwin) turns the pages and asks for the current one:
   // both carry numbers only.
   PelquinDescribeMessage(PSM_SETCURSEL, PELQUIN_LPARAM_VALUE, 0);

@@ -20,7 +20,8 @@ class CSetupSheet : public CLookFeelPropertySheet {
     CheckAllThenSave = 0,  // every initialised page's check, then every save
     CheckEachThenSave = 1,  // page by page: its check, then its save
   };
-  CSetupSheet(UINT nIDCaption, CWnd* pParentWnd, UINT iSelectPage, OkStyle style, BOOL bDefaultEnabled);
+  CSetupSheet(UINT nIDCaption, CWnd* pParentWnd, UINT iSelectPage, OkStyle style, BOOL bDefaultEnabled,
+              WORD placement = 0);
   ~CSetupSheet() override;
 
   // The sheet owns its pages; a null page (not allocated) is left out.

@@ -239,4 +239,61 @@ TEST_F(LineSettingsSuiteTest, KxmainOpensItsPortAtTheSpeedStoredForTheDefaultCon
   }, 20000)) << out;
 }
 
+// A plain reader of one key of an INI file, the test's own.
+std::string IniValue(const std::string& path, const std::string& section, const std::string& key) {
+  const std::string text = testenv::ReadFile(path);
+  std::string current;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? text.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > 1 && line.front() == '[' && line.back() == ']') current = line.substr(1, line.size() - 2);
+    else if (current == section && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return "";
+}
+
+TEST_F(SetupScreensTest, FileNewConnectionOpensConnectionSetupAndOkStoresAField) {
+  constexpr WPARAM kFileNew = 32818;
+  ASSERT_EQ(Pqwin({"command", "Pelquin", std::to_string(kFileNew)}), 0);
+  ASSERT_EQ(Pqwin({"wait", "New", "30"}), 0);
+  EXPECT_EQ(Pqwin({"click", "New", "1"}), 0);  // "Connection File", the first entry
+  const char* title = "Connect - Default";
+  ASSERT_EQ(Pqwin({"wait", title, "30"}), 0) << "a fresh suite folder gets its DEFAULT.PQC";
+  EXPECT_EQ(Pqwin({"text", title, "1150", "5551234"}), 0);
+  EXPECT_EQ(Pqwin({"text", title, "1141", "guest"}), 0);
+  EXPECT_EQ(Pqwin({"click", title, "1"}), 0);
+  EXPECT_TRUE(progtest::WaitFor([&] { return FindWindow(nullptr, title) == nullptr; }, 20000)) << "still open";
+  const std::string file = PelquinSuiteDir() + std::string("/DEFAULT.PQC");
+  EXPECT_EQ(IniValue(file, "Connection", "Number"), "5551234");
+  EXPECT_EQ(IniValue(file, "Login", "Name"), "guest");
+  EXPECT_EQ(IniValue(file, "Connection", "Description"), "Default");
+}
+
+TEST_F(SetupScreensTest, TheTerminalsConnectionEntriesOpenTheSheetOnTheirPages) {
+  constexpr WPARAM kConnectionSetup = 32811, kLineSetup = 32815;
+  progtest::Child term;
+  ASSERT_TRUE(term.Start("pqterm"));
+  HWND termFrame = nullptr;
+  ASSERT_TRUE(progtest::WaitFor([&] { return (termFrame = FindWindow(nullptr, "Pelquin Terminal")) != nullptr; }, 30000));
+  const char* title = "Connect - Default";
+  struct Case {
+    WPARAM command;
+    int control;  // a control of the opening page
+  } cases[] = {{kConnectionSetup, 1128}, {kLineSetup, 1021}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    PostMessage(termFrame, WM_COMMAND, c.command, 0);
+    ASSERT_EQ(Pqwin({"wait", title, "30"}), 0);
+    HWND sheet = FindWindow(nullptr, title);
+    HWND page = HandleFromValue<HWND>((UINT)SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    EXPECT_TRUE(page && GetDlgItem(page, c.control)) << "the opening page";
+    EXPECT_EQ(Pqwin({"click", title, "2"}), 0);
+    EXPECT_TRUE(progtest::WaitFor([&] { return FindWindow(nullptr, title) == nullptr; }, 20000));
+  }
+  term.Kill();
+}
+
 }  // namespace

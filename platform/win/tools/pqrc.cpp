@@ -1574,23 +1574,62 @@ void Emit(std::ostream& o, const std::string& script, const Parser& p) {
     }
     all.push_back(std::move(r));
   }
+  // One table holds every resource: a header ("PQRCTAB1", total size,
+  // count, two reserved words), 20-byte entries {type id, name id, type
+  // text, name text, data offset, data size} and then the texts and data,
+  // each at a multiple of 4.  It lies in a section of its own, ".pqrc", so
+  // that a reader finds a module's resources in its file without loading it.
+  std::vector<uint8_t> table(24 + 20 * all.size(), 0);
+  auto align4 = [&] {
+    while (table.size() % 4) table.push_back(0);
+  };
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) table[at + size_t(k)] = uint8_t(v >> (8 * k));
+  };
+  auto put16 = [&](size_t at, uint32_t v) {
+    table[at] = uint8_t(v);
+    table[at + 1] = uint8_t(v >> 8);
+  };
+  auto text = [&](const std::string& t) {
+    align4();
+    size_t at = table.size();
+    table.insert(table.end(), t.begin(), t.end());
+    table.push_back(0);
+    return at;
+  };
+  std::vector<size_t> dataAt(all.size());
+  for (size_t i = 0; i < all.size(); ++i) {
+    const Resource& r = all[i];
+    const size_t e = 24 + 20 * i;
+    put16(e, r.type.id);
+    put16(e + 2, r.name.id);
+    put32(e + 4, r.type.id ? 0 : uint32_t(text(r.type.text)));
+    put32(e + 8, r.name.id ? 0 : uint32_t(text(r.name.text)));
+    align4();
+    dataAt[i] = table.size();
+    table.insert(table.end(), r.data.begin(), r.data.end());
+    put32(e + 12, uint32_t(dataAt[i]));
+    put32(e + 16, uint32_t(r.data.size()));
+  }
+  align4();
+  const char magic[] = "PQRCTAB1";
+  for (int k = 0; k < 8; ++k) table[size_t(k)] = uint8_t(magic[k]);
+  put32(8, uint32_t(table.size()));
+  put32(12, uint32_t(all.size()));
   o << "// Made by pqrc from " << fs::path(script).filename().string() << "; do not edit.\n";
   o << "#include \"windows.h\"\n\nnamespace {\n";
-  for (size_t i = 0; i < all.size(); ++i) {
-    o << "const unsigned char pqrc_data_" << i << "[] = {";
-    const auto& d = all[i].data;
-    for (size_t k = 0; k < d.size(); ++k) {
-      if (k % 24 == 0) o << "\n ";
-      o << ' ' << unsigned(d[k]) << ',';
-    }
-    if (d.empty()) o << "0";
-    o << "\n};\n";
+  o << "alignas(8) __attribute__((section(\".pqrc\"), used)) const unsigned char pqrc_table[] = {";
+  for (size_t k = 0; k < table.size(); ++k) {
+    if (k % 24 == 0) o << "\n ";
+    o << ' ' << unsigned(table[k]) << ',';
   }
+  o << "\n};\n";
   o << "const PelquinResourceItem pqrc_items[] = {\n";
   for (size_t i = 0; i < all.size(); ++i) {
     const Resource& r = all[i];
     o << "  {" << r.type.id << ", " << (r.type.id ? "nullptr" : CString(r.type.text)) << ", " << r.name.id << ", "
-      << (r.name.id ? "nullptr" : CString(r.name.text)) << ", pqrc_data_" << i << ", " << r.data.size() << "},\n";
+      << (r.name.id ? "nullptr" : CString(r.name.text)) << ", pqrc_table + " << dataAt[i] << ", " << r.data.size()
+      << "},\n";
   }
   if (all.empty()) o << "  {0, nullptr, 0, nullptr, nullptr, 0},\n";
   o << "};\n";

@@ -9,6 +9,11 @@
 #include <cstring>
 
 #include "gdi/gdi_internal.h"
+#include "gdi/iconfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -242,19 +247,65 @@ HICON CopyIcon(HICON icon) {
   return NewIcon(ic->image, ic->cursor, ic->hotspot, ic->shape, false);
 }
 
+namespace {
+
+// A regular file read by range; anything else (a FIFO, a device, a
+// folder) is not opened, so nothing waits on it.
+class FileIconSource : public pelquin::gdi::IconSource {
+ public:
+  explicit FileIconSource(const char* path) {
+    fd_ = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+    size_ = fd_ >= 0 ? uint64_t(st.st_size) : 0;
+  }
+  ~FileIconSource() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileIconSource(const FileIconSource&) = delete;
+  FileIconSource& operator=(const FileIconSource&) = delete;
+  bool ok() const { return fd_ >= 0; }
+  uint64_t Size() const override { return size_; }
+  bool Read(uint64_t at, size_t n, void* out) const override {
+    if (at > size_ || n > size_ - at) return false;
+    auto* p = static_cast<char*>(out);
+    while (n > 0) {
+      const ssize_t got = ::pread(fd_, p, n, off_t(at));
+      if (got <= 0) return false;
+      p += got, at += uint64_t(got), n -= size_t(got);
+    }
+    return true;
+  }
+  using IconSource::Read;
+
+ private:
+  int fd_ = -1;
+  uint64_t size_ = 0;
+};
+
+}  // namespace
+
+// Icon `index` of an .ico file, one of the suite's programs or libraries, an
+// old-style Windows executable or a PNG/XPM picture; with index -1 how many
+// there are.  0 for a file that cannot be read or is damaged or cut short;
+// 1 (as the shell answers) for a file of none of these kinds.
 HICON ExtractIcon(HINSTANCE, LPCSTR file, UINT index) {
-  if (!file) return nullptr;
-  QFile f(QString::fromLocal8Bit(file));
-  if (!f.open(QIODevice::ReadOnly)) return nullptr;
-  QByteArray data = f.read(4 * 1024 * 1024);
-  bool isCursor = false;
-  std::vector<IcoEntry> entries;
-  if (!IcoEntries(data, &isCursor, &entries)) return (HICON)(uintptr_t)1;
-  if (index == (UINT)-1) return (HICON)(uintptr_t)entries.size();
+  using pelquin::gdi::IconFileKind;
+  if (!file || !*file) return nullptr;
+  FileIconSource src(file);
+  if (!src.ok()) return nullptr;
+  IconFileKind kind = IconFileKind::Unknown;
+  if (index == (UINT)-1) {
+    const int n = pelquin::gdi::CountIcons(src, &kind);
+    return (HICON)(uintptr_t)(kind == IconFileKind::Unknown ? 0 : n);
+  }
   QImage img;
-  QPoint hot;
-  if (!ReadIco(data, int(index), &img, &hot, &isCursor)) return nullptr;
-  return NewIcon(img, false, hot, -1, false);
+  if (!pelquin::gdi::ReadIconImage(src, int(index), &img, &kind))
+    return kind == IconFileKind::Unknown ? (HICON)(uintptr_t)1 : nullptr;
+  return NewIcon(img, false, QPoint(img.width() / 2, img.height() / 2), -1, false);
 }
 
 bool PelquinIconImage(HICON icon, QImage* out) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -95,7 +96,67 @@ bool Matches(const Table& t, HINSTANCE inst) {
   return ModuleOf(t) == inst;
 }
 
+std::vector<std::string>& Clashes() {
+  static auto* c = new std::vector<std::string>;
+  return *c;
+}
+
+// Which of a string block's sixteen entries hold text.
+unsigned FilledStrings(const PelquinResourceItem& it) {
+  unsigned filled = 0;
+  DWORD at = 0;
+  for (unsigned k = 0; k < 16 && at + 2 <= it.size; ++k) {
+    const DWORD len = DWORD(it.data[at] | it.data[at + 1] << 8);
+    at += 2 + len;
+    if (len && at <= it.size) filled |= 1u << k;
+  }
+  return filled;
+}
+
+std::string ItemName(const PelquinResourceItem& it) {
+  return it.nameId ? std::to_string(it.nameId) : std::string(it.name ? it.name : "");
+}
+
+// Two scripts of one module giving the same resource make one of them
+// unreachable (the first table found wins): said once, kept for tests.
+void NoteClashes(const Table& added) {
+  for (const Table& t : Tables()) {
+    if (t.file != added.file || t.items == added.items) continue;
+    for (int i = 0; i < added.count; ++i) {
+      const PelquinResourceItem& a = added.items[i];
+      for (int j = 0; j < t.count; ++j) {
+        const PelquinResourceItem& b = t.items[j];
+        if (a.typeId != b.typeId || (!a.typeId && lstrcmpi(a.typeName ? a.typeName : "", b.typeName ? b.typeName : "")) ||
+            ItemName(a) != ItemName(b) || !a.data || !b.data)
+          continue;
+        std::string what;
+        if (a.typeId == WORD((uintptr_t)RT_STRING)) {
+          const unsigned both = FilledStrings(a) & FilledStrings(b);
+          for (unsigned k = 0; k < 16; ++k)
+            if (both & (1u << k)) what += " string " + std::to_string((a.nameId - 1) * 16 + k);
+        } else {
+          what = " resource " + ItemName(a) + " of type " +
+                 (a.typeId ? std::to_string(a.typeId) : std::string(a.typeName ? a.typeName : ""));
+        }
+        if (what.empty()) continue;
+        Clashes().push_back(added.file + ":" + what);
+        std::fprintf(stderr, "resources given twice in %s:%s\n", added.file.c_str(), what.c_str());
+      }
+    }
+  }
+}
+
 }  // namespace
+
+int PelquinResourceClashes(char* text, int size) {
+  std::lock_guard lock(M());
+  if (text && size > 0) {
+    std::string all;
+    for (const std::string& c : Clashes()) all += c + "\n";
+    std::snprintf(text, size_t(size), "%s", all.c_str());
+  }
+  return int(Clashes().size());
+}
 
 void PelquinRegisterResources(const PelquinResourceItem* items, int count) {
   if (!items || count < 0) return;
@@ -104,6 +165,7 @@ void PelquinRegisterResources(const PelquinResourceItem* items, int count) {
   if (dladdr(items, &info) && info.dli_fname && *info.dli_fname) t.file = RealPath(info.dli_fname);
   t.inProgram = t.file.empty() || t.file == ProgramPath();
   std::lock_guard lock(M());
+  NoteClashes(t);
   Tables().push_back(t);
 }
 
@@ -173,27 +235,41 @@ int LoadString(HINSTANCE inst, UINT id, LPSTR buf, int size) {
   if (!buf || size <= 0) return 0;
   buf[0] = 0;
   if (id > 0xFFFF) return 0;
-  HRSRC r = FindResource(inst, MAKEINTRESOURCE((id >> 4) + 1), RT_STRING);
-  if (!r) return 0;
-  const BYTE* p = static_cast<const BYTE*>(LockResource(LoadResource(inst, r)));
-  DWORD n = SizeofResource(inst, r);
-  if (!p) return 0;
-  // Sixteen entries of a length word and the text; every step is checked
-  // against the block's size.
-  DWORD at = 0;
-  for (UINT k = 0; k < 16; ++k) {
-    if (at + 2 > n) return 0;
-    DWORD len = DWORD(p[at] | p[at + 1] << 8);
-    at += 2;
-    if (at + len > n) return 0;
-    if (k == (id & 15)) {
-      if (len == 0) return 0;
-      int copy = std::min<int>(int(len), size - 1);
-      std::memcpy(buf, p + at, size_t(copy));
-      buf[copy] = 0;
-      return copy;
+  const WORD block = WORD((id >> 4) + 1);
+  std::vector<Table> copy;
+  {
+    std::lock_guard lock(M());
+    copy = Tables();
+  }
+  // A module may have several tables (one per resource script), each with
+  // a block of the same number: the string comes from the first that has it.
+  for (const Table& t : copy) {
+    if (!Matches(t, inst)) continue;
+    for (int i = 0; i < t.count; ++i) {
+      const PelquinResourceItem& it = t.items[i];
+      if (!it.data || !SameName(it.typeId, it.typeName, RT_STRING) ||
+          !SameName(it.nameId, it.name, MAKEINTRESOURCE(block)))
+        continue;
+      const BYTE* p = it.data;
+      const DWORD n = it.size;
+      // Sixteen entries of a length word and the text; every step is
+      // checked against the block's size.
+      DWORD at = 0;
+      for (UINT k = 0; k < 16; ++k) {
+        if (at + 2 > n) break;
+        DWORD len = DWORD(p[at] | p[at + 1] << 8);
+        at += 2;
+        if (at + len > n) break;
+        if (k == (id & 15)) {
+          if (len == 0) break;
+          int copyLen = std::min<int>(int(len), size - 1);
+          std::memcpy(buf, p + at, size_t(copyLen));
+          buf[copyLen] = 0;
+          return copyLen;
+        }
+        at += len;
+      }
     }
-    at += len;
   }
   return 0;
 }

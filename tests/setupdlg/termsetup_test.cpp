@@ -138,7 +138,7 @@ class TermSetupTest : public SetupLibTest {
       ASSERT_EQ(WriteConfig(FALSE, &r), 1);
     }
   }
-  WORD RunTerm(const char* inUse, std::function<void(HWND sheet, HWND page)> step) {
+  WORD RunTerm(const char* inUse, std::function<void(HWND sheet, HWND page)> step, HWND owner = nullptr) {
     auto run = Entry<WORD (*)(HWND, const char*)>("DoTermSetupDlgModal");
     EXPECT_TRUE(run);
     if (!run) return 0;
@@ -150,7 +150,7 @@ class TermSetupTest : public SetupLibTest {
       step(sheet, Page(sheet));
       if (IsWindow(sheet) && IsWindowVisible(sheet)) PostMessage(sheet, WM_COMMAND, IDCANCEL, 0);
     });
-    WORD r = run(nullptr, inUse);
+    WORD r = run(owner, inUse);
     EXPECT_TRUE(found) << "no Terminal Setup";
     return r;
   }
@@ -396,6 +396,22 @@ TEST_F(TermSetupTest, OkTellsARunningTerminalAndCancelDoesNot) {
   EXPECT_EQ(g_told[0].first, 16033u);
   EXPECT_EQ(g_told[0].second, 12u);
   DestroyWindow(terminal);
+}
+
+TEST_F(TermSetupTest, TheCallersWindowIsTheOwnerAndWaitsUnderIt) {
+  Make({{"Default", 25}});
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "TermSetupCaller";
+  RegisterClass(&wc);
+  HWND caller = CreateWindow("TermSetupCaller", "Caller", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                             nullptr, nullptr, nullptr);
+  ASSERT_TRUE(caller);
+  bool enabledUnder = true;
+  EXPECT_EQ(RunTerm("Default", [&](HWND, HWND) { enabledUnder = IsWindowEnabled(caller) != 0; }, caller), 2);
+  EXPECT_FALSE(enabledUnder) << "the caller (Connection Setup's sheet) is not usable while Terminal Setup runs";
+  EXPECT_TRUE(IsWindowEnabled(caller));
+  DestroyWindow(caller);
 }
 
 TEST_F(TermSetupTest, AFileThatCannotBeWrittenIsReported) {

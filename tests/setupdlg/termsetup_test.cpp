@@ -363,6 +363,15 @@ TEST_F(TermSetupTest, AFileWithoutConfigurationsGetsItsDefault) {
   EXPECT_EQ(ini["Default"].size(), 18u) << "every key";
 }
 
+// A top-level window of a class of its own.
+HWND TopWindow(const char* cls, WNDPROC proc, const char* title, DWORD style) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = cls;
+  RegisterClass(&wc);
+  return CreateWindow(cls, title, style, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+}
+
 // A window standing in for the running terminal, keeping what it is told.
 std::vector<std::pair<UINT, WPARAM>> g_told;
 LRESULT CALLBACK StandInProc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -372,12 +381,7 @@ LRESULT CALLBACK StandInProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 TEST_F(TermSetupTest, OkTellsARunningTerminalAndCancelDoesNot) {
   Make({{"Default", 25}});
-  WNDCLASS wc{};
-  wc.lpfnWndProc = StandInProc;
-  wc.lpszClassName = "TermSetupStandIn";
-  RegisterClass(&wc);
-  HWND terminal = CreateWindow("TermSetupStandIn", PQ_TERMINAL_TITLE, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                               nullptr, nullptr);
+  HWND terminal = TopWindow("TermSetupStandIn", StandInProc, PQ_TERMINAL_TITLE, WS_POPUP);
   ASSERT_TRUE(terminal);
   g_told.clear();
   const auto before = Snapshot();
@@ -400,12 +404,7 @@ TEST_F(TermSetupTest, OkTellsARunningTerminalAndCancelDoesNot) {
 
 TEST_F(TermSetupTest, TheCallersWindowIsTheOwnerAndWaitsUnderIt) {
   Make({{"Default", 25}});
-  WNDCLASS wc{};
-  wc.lpfnWndProc = DefWindowProc;
-  wc.lpszClassName = "TermSetupCaller";
-  RegisterClass(&wc);
-  HWND caller = CreateWindow("TermSetupCaller", "Caller", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
-                             nullptr, nullptr, nullptr);
+  HWND caller = TopWindow("TermSetupCaller", DefWindowProc, "Caller", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   ASSERT_TRUE(caller);
   bool enabledUnder = true;
   EXPECT_EQ(RunTerm("Default", [&](HWND, HWND) { enabledUnder = IsWindowEnabled(caller) != 0; }, caller), 2);

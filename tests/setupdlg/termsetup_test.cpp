@@ -328,6 +328,49 @@ TEST_F(TermSetupTest, FieldsOfBothPagesReachTheFileWithOk) {
   EXPECT_EQ(ConfigList(ini), (std::vector<std::string>{"Default", "BBS"}));
 }
 
+TEST_F(TermSetupTest, DefaultTakesEachPagesFieldsFromTheFirstConfiguration) {
+  Make({{"Default", 25}, {"BBS", 40}});
+  CQTERMCONFIG bbs;
+  InitConfigRecord(&bbs);
+  bbs.SetName("BBS");
+  ReadConfig(&bbs);
+  le::SetText(bbs.RECORD(), termcfg::FontNameAt, termcfg::FontNameSize, "Courier");
+  bbs.Set(termcfg::TextColorOutAt, 14);
+  bbs.Set(termcfg::LocalEchoAt, 1);
+  ASSERT_EQ(WriteConfig(FALSE, &bbs), 1);
+  std::string rows;
+  bool enabledOnDefault = true;
+  WORD r = RunTerm("Default", [&](HWND sheet, HWND page) {
+    enabledOnDefault = IsWindowEnabled(GetDlgItem(sheet, 1525)) != 0;
+    PickName(page, "BBS");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(sheet, 1525)));
+    Press(sheet, 1525);  // the General page's fields only
+    rows = Text(page, kRows);
+    TurnTo(sheet, 1);
+    EXPECT_EQ(Text(Page(sheet), kFace), "Courier") << "the font is the other page's";
+    Press(sheet, IDOK);
+  });
+  EXPECT_EQ(r, 1);
+  EXPECT_FALSE(enabledOnDefault) << "\"Default\" itself has nothing to go back to";
+  EXPECT_EQ(rows, "25");
+  Ini ini = ReadIni(file);
+  EXPECT_EQ(ini["BBS"]["Rows"], "25");
+  EXPECT_EQ(ini["BBS"]["LocalEcho"], "0");
+  EXPECT_EQ(ini["BBS"]["FontName"], "Courier");
+  EXPECT_EQ(ini["BBS"]["TextColorOut"], "14");
+  // The Font/Color page's Default takes the face and colours.
+  RunTerm("Default", [&](HWND sheet, HWND page) {
+    PickName(page, "BBS");
+    TurnTo(sheet, 1);
+    Press(sheet, 1525);
+    Press(sheet, IDOK);
+  });
+  ini = ReadIni(file);
+  EXPECT_EQ(ini["BBS"]["FontName"], "FixedSys");
+  EXPECT_EQ(ini["BBS"]["TextColorOut"], "7");
+  EXPECT_EQ(ini["BBS"]["Rows"], "25");
+}
+
 TEST_F(TermSetupTest, TheSizeChosenIsTheLastNotAboveTheStoredOne) {
   struct Case {
     int stored;

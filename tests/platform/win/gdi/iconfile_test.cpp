@@ -50,7 +50,8 @@ Bytes Dib(int size, int bits, uint32_t rgb) {
         row[bit / 8] |= uint8_t(1u << (8 - bits - bit % 8));  // index 1
       } else {
         const size_t at = size_t(x) * size_t(bits / 8);
-        row[at] = uint8_t(rgb), row[at + 1] = uint8_t(rgb >> 8), row[at + 2] = uint8_t(rgb >> 16);
+        row[at] = uint8_t(rgb), row[at + 1] = uint8_t(rgb >> 8);
+        if (bits >= 24) row[at + 2] = uint8_t(rgb >> 16);
         if (bits == 32) row[at + 3] = 0xFF;
       }
     }

@@ -21,7 +21,7 @@ namespace {
 
 constexpr UINT IDS_TERMSETUP = 607, IDS_NOMEMORY = 1093, IDS_COLOR0 = 1400, IDS_SAMPLE = 1502,
                IDS_DEFAULTNAME = 1503, IDS_INUSE = 1505, IDS_DELETEQ = 1506, IDS_CHAT = 1507,
-               IDS_NOTWRITTEN = 1508;
+               IDS_NOTWRITTEN = 1591;
 
 // General page controls.
 constexpr int kName = 1437, kType = 1438, kRows = 1427, kCols = 1428, kBackspace = 1425, kWrap = 1422,

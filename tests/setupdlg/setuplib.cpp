@@ -12,6 +12,9 @@ namespace setuptest {
 
 void SetupLibTest::SetUp() {
   ASSERT_EQ(KXLOADLIBRARY(&lib_, ESHORT_SETUPDLL, 1), 0u) << "the library of short-string item 19";
+  // The library's resource scripts must not give one string or dialog twice.
+  char clashes[4096] = "";
+  EXPECT_EQ(PelquinResourceClashes(clashes, sizeof clashes), 0) << clashes;
   auto init = Entry<WORD (*)()>("InitSetupDlg");
   ASSERT_TRUE(init);
   ASSERT_EQ(init(), 1);

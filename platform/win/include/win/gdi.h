@@ -713,6 +713,9 @@ struct PelquinResourceItem {
 };
 void PelquinRegisterResources(const PelquinResourceItem* items, int count);
 void PelquinUnregisterResources(const PelquinResourceItem* items);
+// How many resources two scripts of one module both gave (only the first
+// is reachable), with a line for each in text.
+int PelquinResourceClashes(char* text, int size);
 // The module whose resources these are (dladdr of the table, then the
 // module table of the kernel); null when the module is unknown.
 HINSTANCE PelquinResourceModule(const PelquinResourceItem* items);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -95,7 +96,67 @@ bool Matches(const Table& t, HINSTANCE inst) {
   return ModuleOf(t) == inst;
 }
 
+std::vector<std::string>& Clashes() {
+  static auto* c = new std::vector<std::string>;
+  return *c;
+}
+
+// Which of a string block's sixteen entries hold text.
+unsigned FilledStrings(const PelquinResourceItem& it) {
+  unsigned filled = 0;
+  DWORD at = 0;
+  for (unsigned k = 0; k < 16 && at + 2 <= it.size; ++k) {
+    const DWORD len = DWORD(it.data[at] | it.data[at + 1] << 8);
+    at += 2 + len;
+    if (len && at <= it.size) filled |= 1u << k;
+  }
+  return filled;
+}
+
+std::string ItemName(const PelquinResourceItem& it) {
+  return it.nameId ? std::to_string(it.nameId) : std::string(it.name ? it.name : "");
+}
+
+// Two scripts of one module giving the same resource make one of them
+// unreachable (the first table found wins): said once, kept for tests.
+void NoteClashes(const Table& added) {
+  for (const Table& t : Tables()) {
+    if (t.file != added.file || t.items == added.items) continue;
+    for (int i = 0; i < added.count; ++i) {
+      const PelquinResourceItem& a = added.items[i];
+      for (int j = 0; j < t.count; ++j) {
+        const PelquinResourceItem& b = t.items[j];
+        if (a.typeId != b.typeId || (!a.typeId && lstrcmpi(a.typeName ? a.typeName : "", b.typeName ? b.typeName : "")) ||
+            ItemName(a) != ItemName(b) || !a.data || !b.data)
+          continue;
+        std::string what;
+        if (a.typeId == WORD((uintptr_t)RT_STRING)) {
+          const unsigned both = FilledStrings(a) & FilledStrings(b);
+          for (unsigned k = 0; k < 16; ++k)
+            if (both & (1u << k)) what += " string " + std::to_string((a.nameId - 1) * 16 + k);
+        } else {
+          what = " resource " + ItemName(a) + " of type " +
+                 (a.typeId ? std::to_string(a.typeId) : std::string(a.typeName ? a.typeName : ""));
+        }
+        if (what.empty()) continue;
+        Clashes().push_back(added.file + ":" + what);
+        std::fprintf(stderr, "resources given twice in %s:%s\n", added.file.c_str(), what.c_str());
+      }
+    }
+  }
+}
+
 }  // namespace
+
+int PelquinResourceClashes(char* text, int size) {
+  std::lock_guard lock(M());
+  if (text && size > 0) {
+    std::string all;
+    for (const std::string& c : Clashes()) all += c + "\n";
+    std::snprintf(text, size_t(size), "%s", all.c_str());
+  }
+  return int(Clashes().size());
+}
 
 void PelquinRegisterResources(const PelquinResourceItem* items, int count) {
   if (!items || count < 0) return;
@@ -104,6 +165,7 @@ void PelquinRegisterResources(const PelquinResourceItem* items, int count) {
   if (dladdr(items, &info) && info.dli_fname && *info.dli_fname) t.file = RealPath(info.dli_fname);
   t.inProgram = t.file.empty() || t.file == ProgramPath();
   std::lock_guard lock(M());
+  NoteClashes(t);
   Tables().push_back(t);
 }
 

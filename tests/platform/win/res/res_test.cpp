@@ -1,6 +1,7 @@
 // The resource compiler and the resources it compiles into a module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -335,4 +336,46 @@ TEST(Resources, LibraryResourcesBelongToTheLibrary) {
   EXPECT_EQ(LockResource(LoadResource(lib, r)), nullptr);
   EXPECT_EQ(SizeofResource(lib, r), 0u);
   EXPECT_EQ(LoadString(lib, 1, buf, sizeof buf), 0);
+}
+
+namespace {
+
+// A string block (sixteen length-prefixed entries) with text at the given
+// entries only.
+std::vector<unsigned char> StringBlock(std::initializer_list<int> filled) {
+  std::vector<unsigned char> b;
+  for (int k = 0; k < 16; ++k) {
+    const bool on = std::find(filled.begin(), filled.end(), k) != filled.end();
+    b.push_back(on ? 1 : 0);
+    b.push_back(0);
+    if (on) b.push_back('x');
+  }
+  return b;
+}
+
+}  // namespace
+
+TEST(Resources, TwoScriptsGivingOneResourceAreReported) {
+  // Block 101 holds strings 1600..1615.
+  static const auto a = StringBlock({3, 4});
+  static const auto b = StringBlock({5});
+  static const auto c = StringBlock({4});
+  static const unsigned char dialog[] = {1, 2, 3};
+  static const PelquinResourceItem first[] = {{6, nullptr, 101, nullptr, a.data(), DWORD(a.size())},
+                                              {5, nullptr, 900, nullptr, dialog, sizeof dialog}};
+  static const PelquinResourceItem apart[] = {{6, nullptr, 101, nullptr, b.data(), DWORD(b.size())}};
+  static const PelquinResourceItem clashing[] = {{6, nullptr, 101, nullptr, c.data(), DWORD(c.size())},
+                                                 {5, nullptr, 900, nullptr, dialog, sizeof dialog}};
+  const int before = PelquinResourceClashes(nullptr, 0);
+  PelquinRegisterResources(first, 2);
+  PelquinRegisterResources(apart, 1);  // the same block, other strings: fine
+  EXPECT_EQ(PelquinResourceClashes(nullptr, 0), before);
+  PelquinRegisterResources(clashing, 2);
+  char text[2048] = "";
+  EXPECT_EQ(PelquinResourceClashes(text, sizeof text), before + 2);
+  EXPECT_NE(std::strstr(text, "string 1604"), nullptr) << text;
+  EXPECT_NE(std::strstr(text, "resource 900 of type 5"), nullptr) << text;
+  PelquinUnregisterResources(clashing);
+  PelquinUnregisterResources(apart);
+  PelquinUnregisterResources(first);
 }

@@ -287,7 +287,8 @@ TEST_F(SetupScreensTest, TheTerminalsConnectionEntriesOpenTheSheetOnTheirPages) 
     SCOPED_TRACE(c.command);
     PostMessage(termFrame, WM_COMMAND, c.command, 0);
     ASSERT_EQ(Pqwin({"wait", title, "30"}), 0);
-    HWND sheet = FindWindow(nullptr, title);
+    HWND sheet = nullptr;
+    ASSERT_TRUE(progtest::WaitFor([&] { return (sheet = FindWindow(nullptr, title)) != nullptr; }, 10000));
     HWND page = HandleFromValue<HWND>((UINT)SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
     EXPECT_TRUE(page && GetDlgItem(page, c.control)) << "the opening page";
     EXPECT_EQ(Pqwin({"click", title, "2"}), 0);

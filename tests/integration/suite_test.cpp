@@ -223,8 +223,7 @@ class SuiteTest : public ::testing::Test {
   // `before` faxes there), reading the table every so often, and the
   // General pane counts it.
   void FaxArrives(size_t before) {
-    int step = 0;
-    ASSERT_TRUE(progtest::WaitFor([&] { return ++step % 20 == 0 && Folder("InBox").size() > before; }, 60000));
+    ASSERT_TRUE(WaitReading([&] { return Folder("InBox").size() > before; }, 60000));
     const std::string count = before == 0 ? "1 New fax" : std::to_string(before + 1) + " New faxes";
     ASSERT_TRUE(progtest::WaitFor([&] { return Field(Pane(PANE_GENERAL), 1033) == count; }));
   }
@@ -235,8 +234,16 @@ class SuiteTest : public ::testing::Test {
   }
   // Waits, reading the table every so often, until the record satisfies pred.
   bool WaitRecord(int32_t number, const std::function<bool(const LOGRECORDFRAME&)>& pred, int timeoutMs = 60000) {
+    return WaitReading([&] { return pred(ReadRecord(number)); }, timeoutMs);
+  }
+  // Pumps until read() holds, calling it only every twentieth round (it
+  // reads a table), and once more at the end: the main program runs in this
+  // test, so a job's end (its actions on a received fax, a conversion of its
+  // pages among them) runs inside the pumping and may take the whole bound on
+  // a loaded machine, leaving no round after it.
+  static bool WaitReading(const std::function<bool()>& read, int timeoutMs) {
     int step = 0;
-    return progtest::WaitFor([&] { return ++step % 20 == 0 && pred(ReadRecord(number)); }, timeoutMs);
+    return progtest::WaitFor([&] { return ++step % 20 == 0 && read(); }, timeoutMs) || read();
   }
 
   // The waits keep this program's messages running: the main program is

@@ -399,6 +399,23 @@ TEST_F(SelectIconTest, AFileOfThreeIconsIsCountedAndTheChosenOneStored) {
   EXPECT_EQ(index, "1");
 }
 
+TEST_F(SelectIconTest, ADoubleClickOnAnIconChoosesIt) {
+  if (!testenv::HaveTool("convert")) GTEST_SKIP() << "imagemagick";
+  const std::string ico = ThreeIcons();
+  // Anything but the dialog's OK would leave the connection without an icon.
+  auto [file, index] = PickIcon([&](HWND dlg) {
+    SetText(dlg, 814, ico.c_str());
+    Press(dlg, IDOK);
+    Settle();
+    HWND strip = Item(dlg, 404);
+    const int cell = GetSystemMetrics(SM_CXICON) * 3 / 2;
+    SendMessage(strip, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2 * cell + 4, 10));
+    SendMessage(strip, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(2 * cell + 4, 10));
+  });
+  EXPECT_EQ(file, ico);
+  EXPECT_EQ(index, "2");
+}
+
 TEST_F(SelectIconTest, KxmainsOwnFileShowsItsIcons) {
   const std::string kxmain = testenv::BinDir() + "/kxmain";
   const int n = (int)(uintptr_t)ExtractIcon(nullptr, kxmain.c_str(), (UINT)-1);

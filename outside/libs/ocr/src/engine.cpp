@@ -10,6 +10,10 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,8 +138,21 @@ int PageCount(int fd) {
   return 1;
 }
 
+// Tesseract spreads a page over OpenMP threads that spin while they wait:
+// beside other busy programs a page then takes minutes instead of seconds,
+// all of them inside the caller's message loop.  One thread reads a fax page
+// nearly as fast on an idle machine.  The setting is the calling thread's,
+// and bounds even the thread counts Tesseract names itself.
+void OneRecognitionThread() {
+#ifdef _OPENMP
+  omp_set_dynamic(1);
+  omp_set_num_threads(1);
+#endif
+}
+
 int Convert(Engine& e, const char* path) {
   if (!path || !*path) return OCR_ERR_OPEN;
+  OneRecognitionThread();
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return OCR_ERR_OPEN;
   struct Closer {

@@ -718,8 +718,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       } else {
         return 0;
       }
-      Notify(hwnd, CBN_EDITUPDATE);
-      Notify(hwnd, CBN_EDITCHANGE);
+      // The edit's own signal (textEdited) tells the owner, once.
       Refresh(hwnd);
       return 0;
     }

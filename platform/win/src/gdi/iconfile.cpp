@@ -104,7 +104,7 @@ bool DecodeDib(const uint8_t* p, size_t size, QImage* out) {
 
 bool IsPng(const uint8_t* p, size_t n) { return n >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0; }
 
-// A picture in memory, at most 4096 pixels a side, made no larger than an
+// A picture in memory, at most 1024 pixels a side, made no larger than an
 // icon (32x32) when it is bigger.
 bool DecodePicture(const uint8_t* p, size_t n, const char* format, int maxSide, QImage* out) {
   QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(p), qsizetype(n));
@@ -112,7 +112,7 @@ bool DecodePicture(const uint8_t* p, size_t n, const char* format, int maxSide, 
   buf.open(QIODevice::ReadOnly);
   QImageReader reader(&buf, format);
   const QSize size = reader.size();
-  if (!size.isValid() || size.width() < 1 || size.height() < 1 || size.width() > 4096 || size.height() > 4096)
+  if (!size.isValid() || size.width() < 1 || size.height() < 1 || size.width() > 1024 || size.height() > 1024)
     return false;
   QImage img = reader.read();
   if (img.isNull() || img.width() > maxSide || img.height() > maxSide) {

@@ -50,7 +50,8 @@ Bytes Dib(int size, int bits, uint32_t rgb) {
         row[bit / 8] |= uint8_t(1u << (8 - bits - bit % 8));  // index 1
       } else {
         const size_t at = size_t(x) * size_t(bits / 8);
-        row[at] = uint8_t(rgb), row[at + 1] = uint8_t(rgb >> 8), row[at + 2] = uint8_t(rgb >> 16);
+        row[at] = uint8_t(rgb), row[at + 1] = uint8_t(rgb >> 8);
+        if (bits >= 24) row[at + 2] = uint8_t(rgb >> 16);
         if (bits == 32) row[at + 3] = 0xFF;
       }
     }
@@ -326,6 +327,10 @@ TEST_F(IconFiles, PicturesAreOneIconAndOtherFilesNone) {
   img = Image(dir + "/small.xpm", 0);
   ASSERT_FALSE(img.isNull());
   EXPECT_EQ(img.pixel(3, 3), 0xFF00FF00u);
+  QImage wide(2000, 8, QImage::Format_ARGB32);
+  wide.fill(QColor(0, 0, 255));
+  ASSERT_TRUE(wide.save(QString::fromStdString(dir + "/wide.png"), "PNG"));
+  EXPECT_EQ(Count(dir + "/wide.png"), 0u) << "past 1024 pixels a side: no icon";
   const std::string png = testenv::ReadFile(dir + "/big.png");
   const std::string cut = testenv::WriteFile(dir + "/cut.png", png.substr(0, 40));
   EXPECT_EQ(Count(cut), 0u);

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 
+#include "internal/unload.h"
 #include "kernel/kernel_internal.h"
 
 using namespace pelquin::kernel;
@@ -146,16 +147,25 @@ FARPROC GetProcAddress(HINSTANCE module, LPCSTR name) {
   return reinterpret_cast<FARPROC>(dlsym(m->dl, name));
 }
 
+namespace {
+pelquin::ModuleUnloadHook g_unloadHook = nullptr;
+}  // namespace
+
+void pelquin::SetModuleUnloadHook(ModuleUnloadHook hook) { g_unloadHook = hook; }
+
 void FreeLibrary(HINSTANCE module) {
   void* dl = nullptr;
+  std::string path;
   UINT h = HandleValue(module);
   {
     std::lock_guard<std::mutex> g(g_m);
     Module* m = Find(module);
     if (!m || --m->refs > 0) return;
     dl = m->dl;
+    path = m->path;
     Modules().erase(h);
   }
+  if (g_unloadHook) g_unloadHook(path.c_str());
   dlclose(dl);
   PelquinFreeHandle(h);
 }

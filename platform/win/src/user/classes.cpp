@@ -1,7 +1,15 @@
 // Window classes: registered per program, found by name ignoring case.
 #include "user_internal.h"
 
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+
 #include <cctype>
+#include <cstring>
+#include <iterator>
+
+#include "internal/unload.h"
 
 namespace pelquin::user {
 
@@ -39,6 +47,21 @@ std::string ClassKey(LPCSTR name) {
   }
   return name;
 }
+// A class whose window procedure lies in a library being unloaded goes
+// with the library: its procedure would be left pointing at nothing, and
+// the library, loaded again, could not register the class afresh.
+void ForgetClassesOf(const char* path) {
+  if (!path || !*path) return;
+  for (auto it = Classes().begin(); it != Classes().end();) {
+    Dl_info info{};
+    char real[PATH_MAX];
+    const bool inLibrary = dladdr(reinterpret_cast<void*>(it->second->wc.lpfnWndProc), &info) && info.dli_fname &&
+                           realpath(info.dli_fname, real) && std::strcmp(real, path) == 0;
+    it = inLibrary ? Classes().erase(it) : std::next(it);
+  }
+}
+
+const bool g_forgetsClasses = (pelquin::SetModuleUnloadHook(&ForgetClassesOf), true);
 }  // namespace
 
 // The standard controls' classes exist in every program, as in Windows: the

@@ -79,6 +79,24 @@ TEST_F(TreeTest, DestroyedFromInsideItsOwnMessages) {
   }
 }
 
+TEST_F(TreeTest, ALibrarysClassesGoWithTheLibrary) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    HINSTANCE lib = LoadLibrary("WINCLASSMOD.DLL");
+    ASSERT_GE(uintptr_t(lib), 32u);
+    auto reg = reinterpret_cast<ATOM (*)()>(GetProcAddress(lib, "CLASSMOD_REGISTER"));
+    ASSERT_TRUE(reg);
+    EXPECT_NE(reg(), 0) << "registered afresh after the library was unloaded";
+    HWND h = CreateWindow("ClassModProbe", "", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(SendMessage(h, WM_USER + 7, 0, 0), 77);
+    DestroyWindow(h);
+    FreeLibrary(lib);
+    WNDCLASS wc{};
+    EXPECT_FALSE(GetClassInfo(nullptr, "ClassModProbe", &wc)) << "the class went with its library";
+  }
+}
+
 TEST_F(TreeTest, UnknownClassAndOrphanChildAreRefused) {
   EXPECT_EQ(CreateWindow("NoSuchClass", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
   EXPECT_EQ(CreateWindow(kClass, "", WS_CHILD, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 enum : int {
   FOLDER_OK = 0,
@@ -50,6 +53,9 @@ class CFolderBase {
   // Every key but type and the children.  0.
   int Write();
   int AddChild(const char* parent);
+  // AddChild and Write in one rewrite of the file: the new folder is there
+  // whole, with its link, or not at all.
+  int AddChildAndWrite(const char* parent);
   int HasChild(const char* parent) const;
   int RemoveChild(const char* parent);
   // The n-th non-empty child of this folder (buffer of at least 41 bytes).
@@ -87,6 +93,10 @@ class CFolderBase {
 
  protected:
   void SetColumns(const char* const* names, int count, int width = 100);
+
+ private:
+  // While set, WriteKey collects section, key and value here instead of writing.
+  std::vector<std::string>* m_pending = nullptr;
 };
 
 // The seven folders every folder file has.
@@ -98,6 +108,8 @@ class CHostFolder : public CFolderBase { public: CHostFolder(); };
 class CDataFolder : public CFolderBase { public: CDataFolder(); };
 class CFindFolder : public CFolderBase { public: CFindFolder(); };
 
+// The seven, in the order they are added.
+std::vector<std::unique_ptr<CFolderBase>> MakeDefaultFolders();
 // Adds the default folders the file lacks under "Folders"; those present
 // keep their settings.
 void EnsureDefaultFolders();

@@ -76,15 +76,24 @@ CFindFolder::CFindFolder() {
   SetColumns(kData, COUNT(kData));
 }
 
+std::vector<std::unique_ptr<CFolderBase>> MakeDefaultFolders() {
+  std::vector<std::unique_ptr<CFolderBase>> folders;
+  folders.push_back(std::make_unique<CInBoxFolder>());
+  folders.push_back(std::make_unique<COutBoxFolder>());
+  folders.push_back(std::make_unique<CSentFolder>());
+  folders.push_back(std::make_unique<CHostFolder>());
+  folders.push_back(std::make_unique<CDataFolder>());
+  folders.push_back(std::make_unique<CArchiveFolder>());
+  folders.push_back(std::make_unique<CFindFolder>());
+  return folders;
+}
+
 void EnsureDefaultFolders() {
-  std::unique_ptr<CFolderBase> defaults[] = {
-      std::make_unique<CInBoxFolder>(), std::make_unique<COutBoxFolder>(),  std::make_unique<CSentFolder>(),
-      std::make_unique<CHostFolder>(),  std::make_unique<CDataFolder>(),    std::make_unique<CArchiveFolder>(),
-      std::make_unique<CFindFolder>()};
   CFolderBase probe;
-  for (auto& d : defaults) {
+  for (auto& d : MakeDefaultFolders()) {
     probe.SetName(d->GetName());
     if (probe.HasChild(FOLDER_ROOTSECTION)) continue;
-    if (d->AddChild(FOLDER_ROOTSECTION) == FOLDER_OK) d->Write();
+    // One rewrite per folder: a start cut short leaves whole folders only.
+    d->AddChildAndWrite(FOLDER_ROOTSECTION);
   }
 }

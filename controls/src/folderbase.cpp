@@ -65,6 +65,10 @@ int CFolderBase::ReadKey(const char* sec, const char* key, const char* def, char
 
 int CFolderBase::WriteKey(const char* sec, const char* key, const char* value) const {
   if (!path[0]) return 0;
+  if (m_pending) {
+    m_pending->insert(m_pending->end(), {sec ? sec : "", key ? key : "", value ? value : ""});
+    return 1;
+  }
   return WritePrivateProfileString(sec, key, value, path);
 }
 
@@ -247,6 +251,19 @@ int CFolderBase::AddChild(const char* parent) {
   std::snprintf(v, sizeof v, "%d", type);
   WriteKey(section, "type", v);
   return FOLDER_OK;
+}
+
+int CFolderBase::AddChildAndWrite(const char* parent) {
+  std::vector<std::string> pending;
+  m_pending = &pending;
+  int rc = AddChild(parent);
+  if (rc == FOLDER_OK) rc = Write();
+  m_pending = nullptr;
+  if (rc != FOLDER_OK || !path[0]) return rc;
+  std::vector<PelquinProfileWrite> writes;
+  for (size_t i = 0; i + 2 < pending.size(); i += 3)
+    writes.push_back({pending[i].c_str(), pending[i + 1].c_str(), pending[i + 2].c_str()});
+  return PelquinWritePrivateProfileStrings(writes.data(), writes.size(), path) ? FOLDER_OK : FOLDER_INVALID;
 }
 
 int CFolderBase::HasChild(const char* parent) const {

@@ -18,6 +18,17 @@ namespace {
 
 class CReceiveFaxSetupSheet;
 
+struct Printer {
+  std::string driver, device, port;
+  unsigned long orientation = 0, paper = 0, source = 0;  // device-mode values
+};
+// The device-mode block's layout: name, size, field mask and the three
+// paper settings, little-endian.
+constexpr DWORD kDevModeSize = 68;
+constexpr size_t kDevModeNameSize = 32, kDmSize = 36, kDmFields = 40;
+constexpr size_t kDmOrientation = 44, kDmPaperSize = 46, kDmDefaultSource = 56;
+constexpr uint32_t kDmFieldsSet = 0x203;  // orientation, paper size, default source
+
 class CReceiveGeneralPage : public CSetupPage {
  public:
   CReceiveGeneralPage() : CSetupPage(521, 20482) {}
@@ -32,7 +43,7 @@ class CReceiveGeneralPage : public CSetupPage {
     Check(1040, Num(9) != 0);
     SetText(1558, Long(5).c_str());
     for (auto [id, item] : kChecks) Check(id, Num(item) != 0);
-    m_printer = {Long(35), Long(36), Short(78)};
+    m_printer = {Long(35), Long(36), Short(78), Num(32), Num(33), Num(34)};
     UpdateStates();
     return TRUE;
   }
@@ -61,6 +72,9 @@ class CReceiveGeneralPage : public CSetupPage {
       SetLong(35, m_printer.driver);
       SetLong(36, m_printer.device);
       SetShort(78, m_printer.port);
+      SetNum(32, m_printer.orientation);
+      SetNum(33, m_printer.paper);
+      SetNum(34, m_printer.source);
     }
   }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
@@ -82,12 +96,63 @@ class CReceiveGeneralPage : public CSetupPage {
     }
     return CSetupPage::OnCommand(wParam, lParam);
   }
+  // The printer blocks the dialog starts from: the stored printer and its
+  // paper settings, when one is stored.
+  static HGLOBAL MakeDevNames(const Printer& p) {
+    const size_t size = 8 + p.driver.size() + 1 + p.device.size() + 1 + p.port.size() + 1;
+    if (size > 0xFFFF) return nullptr;
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (DWORD)size);
+    char* b = g ? static_cast<char*>(GlobalLock(g)) : nullptr;
+    if (!b) return g;
+    size_t at = 8;
+    int field = 0;
+    for (const std::string* text : {&p.driver, &p.device, &p.port}) {
+      le::Put16(b, size_t(2 * field++), uint16_t(at));
+      std::memcpy(b + at, text->c_str(), text->size() + 1);
+      at += text->size() + 1;
+    }
+    GlobalUnlock(g);
+    return g;
+  }
+  static HGLOBAL MakeDevMode(const Printer& p) {
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kDevModeSize);
+    uint8_t* b = g ? static_cast<uint8_t*>(GlobalLock(g)) : nullptr;
+    if (!b) return g;
+    le::SetText(b, 0, kDevModeNameSize, p.device.c_str());
+    le::Put16(b, kDmSize, uint16_t(kDevModeSize));
+    le::Put32(b, kDmFields, kDmFieldsSet);
+    le::Put16(b, kDmOrientation, uint16_t(p.orientation));
+    le::Put16(b, kDmPaperSize, uint16_t(p.paper));
+    le::Put16(b, kDmDefaultSource, uint16_t(p.source));
+    GlobalUnlock(g);
+    return g;
+  }
+  // What the returned device-mode block says, checked against its size.
+  static void ReadDevMode(HGLOBAL g, Printer& p) {
+    const DWORD size = g ? (DWORD)GlobalSize(g) : 0;
+    const uint8_t* b = size >= kDevModeSize ? static_cast<const uint8_t*>(GlobalLock(g)) : nullptr;
+    if (!b) return;
+    p.orientation = le::Get16(b, kDmOrientation);
+    p.paper = le::Get16(b, kDmPaperSize);
+    p.source = le::Get16(b, kDmDefaultSource);
+    GlobalUnlock(g);
+  }
   void ChoosePrinter() {
     CHelpPrintDialog dlg(TRUE, 0x2840, GetParent());
     dlg.m_nHelpID = (WORD)50773;
-    if (dlg.DoModal() != IDOK) return;
-    std::string device = (const char*)dlg.GetDeviceName();
-    std::string driver = "WINSPOOL", port;
+    // Blocks set here are freed with the dialog, as are the ones it returns.
+    if (!m_printer.driver.empty()) {
+      dlg.m_pd.hDevNames = MakeDevNames(m_printer);
+      dlg.m_pd.hDevMode = MakeDevMode(m_printer);
+    }
+    if (dlg.DoModal() != IDOK) {
+      if (CommDlgExtendedError() != 0) std::fputs("\nPrint CommDlg Error", stderr);
+      return;
+    }
+    Printer chosen = m_printer;
+    chosen.device = (const char*)dlg.GetDeviceName();
+    chosen.driver = "WINSPOOL";
+    chosen.port.clear();
     if (HGLOBAL names = dlg.m_pd.hDevNames) {
       DWORD size = (DWORD)GlobalSize(names);
       if (auto* p = static_cast<const char*>(GlobalLock(names))) {
@@ -96,13 +161,15 @@ class CReceiveGeneralPage : public CSetupPage {
           size_t off = size >= at + 2 ? le::Get16(p, at) : size;
           return off < size ? std::string(p + off, strnlen(p + off, size - off)) : std::string();
         };
-        driver = text(0);
-        port = text(4);
+        chosen.driver = text(0);
+        chosen.port = text(4);
         GlobalUnlock(names);
       }
     }
     // The device name is kept as a device-mode block holds it: 31 characters.
-    m_printer = {driver, device.substr(0, 31), port};
+    chosen.device = chosen.device.substr(0, kDevModeNameSize - 1);
+    ReadDevMode(dlg.m_pd.hDevMode, chosen);
+    m_printer = chosen;
     m_printerChosen = TRUE;
     UpdateStates();
   }
@@ -110,9 +177,7 @@ class CReceiveGeneralPage : public CSetupPage {
  private:
   static constexpr std::pair<int, int> kChecks[] = {{1580, 21}, {1581, 24}, {1582, 25}, {1042, 26},
                                                     {1043, 27}, {1579, 31}, {1044, 28}};
-  struct Printer {
-    std::string driver, device, port;
-  } m_printer;
+  Printer m_printer;
   BOOL m_printerChosen = FALSE;
   std::unique_ptr<CSoundSetupDialog> m_sound;
 };

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -220,6 +224,77 @@ TEST_F(Folders, PresentDefaultsKeepTheirSettings) {
   EnsureDefaultFolders();
   EXPECT_EQ(Key("Archive", "canCompress"), "no");
   EXPECT_EQ(Key("Archive", "compressed"), "yes");
+}
+
+// Counts the rewrites of one file of a folder: each atomic rewrite moves a
+// new file onto its name.  The temporary's move away is watched too, so two
+// rewrites never show as one merged event.
+class RewriteCounter {
+ public:
+  explicit RewriteCounter(const std::string& file) : name_(std::filesystem::path(file).filename().string()) {
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ >= 0) inotify_add_watch(fd_, std::filesystem::path(file).parent_path().c_str(), IN_MOVED_FROM | IN_MOVED_TO);
+  }
+  ~RewriteCounter() {
+    if (fd_ >= 0) close(fd_);
+  }
+  RewriteCounter(const RewriteCounter&) = delete;
+  RewriteCounter& operator=(const RewriteCounter&) = delete;
+  bool ok() const { return fd_ >= 0; }
+  int Count() {
+    alignas(inotify_event) char buf[8192];
+    for (ssize_t n; (n = read(fd_, buf, sizeof buf)) > 0;)
+      for (char* p = buf; p < buf + n;) {
+        auto* e = reinterpret_cast<inotify_event*>(p);
+        if ((e->mask & IN_MOVED_TO) && e->len && name_ == e->name) ++count_;
+        p += sizeof(inotify_event) + e->len;
+      }
+    return count_;
+  }
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+  int count_ = 0;
+};
+
+// What the default folders gave when each key was written on its own.
+void DefaultFoldersKeyByKey() {
+  CFolderBase probe;
+  for (auto& d : MakeDefaultFolders()) {
+    probe.SetName(d->GetName());
+    if (!probe.HasChild(FOLDER_ROOTSECTION) && d->AddChild(FOLDER_ROOTSECTION) == FOLDER_OK) d->Write();
+  }
+}
+
+TEST_F(Folders, DefaultFoldersAreWrittenOneRewriteEachWithTheSameFile) {
+  const struct {
+    const char* what;
+    const char* before;  // nullptr: no file
+    int added;
+  } cases[] = {
+      {"no file", nullptr, 7},
+      {"an empty file", "", 7},
+      {"InBox present", "[Folders]\nChild0=inbox\n[inbox]\ntype=1\ntitle=InBox\nsortOn=4\n", 6},
+      {"others' sections and a gap", "; mine\n[Folders]\nChild1=Customer\n\n[Customer]\ntype=3\ntitle=Customers\n", 7},
+      {"CR/LF lines", "[Folders]\r\nChild0=Archive\r\n[Archive]\r\ntype=3\r\n", 6},
+      {"all present", "[Folders]\nChild0=InBox\nChild1=OutBox\nChild2=Sent\nChild3=Host\nChild4=Data\n"
+                      "Child5=Archive\nChild6=Find\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(file);
+    if (c.before) testenv::WriteFile(file, c.before);
+    DefaultFoldersKeyByKey();
+    const std::string keyByKey = testenv::ReadFile(file);
+    std::filesystem::remove(file);
+    if (c.before) testenv::WriteFile(file, c.before);
+    RewriteCounter counter(file);
+    ASSERT_TRUE(counter.ok());
+    EnsureDefaultFolders();
+    EXPECT_EQ(testenv::ReadFile(file), keyByKey);
+    EXPECT_EQ(counter.Count(), c.added) << "one rewrite per folder added";
+  }
 }
 
 }  // namespace

@@ -45,6 +45,13 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
 int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf, int size);  // WIN.INI
 UINT GetProfileInt(LPCSTR section, LPCSTR key, int def);
 BOOL WriteProfileString(LPCSTR section, LPCSTR key, LPCSTR value);
+// Several writes to one file in one atomic rewrite, applied in their order as
+// WritePrivateProfileString applies each: the file has all of them or none.
+// FALSE when any write is refused (then nothing is written).
+struct PelquinProfileWrite {
+  LPCSTR section, key, value;
+};
+BOOL PelquinWritePrivateProfileStrings(const PelquinProfileWrite* writes, size_t count, LPCSTR file);
 UINT GetWindowsDirectory(LPSTR buf, UINT size);  // the config folder
 UINT GetSystemDirectory(LPSTR buf, UINT size);   // the programs folder
 

@@ -383,7 +383,18 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int def, LPCSTR file) {
 
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
   if (!section) return !key && !value ? TRUE : FALSE;  // all null: Windows flushes its cache
-  if (!WritableSection(section) || (key && !WritableKey(key)) || (value && HasLineBreak(value))) return FALSE;
+  const PelquinProfileWrite write{section, key, value};
+  return PelquinWritePrivateProfileStrings(&write, 1, file);
+}
+
+BOOL PelquinWritePrivateProfileStrings(const PelquinProfileWrite* writes, size_t count, LPCSTR file) {
+  if (count && !writes) return FALSE;
+  for (size_t i = 0; i < count; ++i) {
+    const PelquinProfileWrite& w = writes[i];
+    if (!w.section || !WritableSection(w.section) || (w.key && !WritableKey(w.key)) ||
+        (w.value && HasLineBreak(w.value)))
+      return FALSE;
+  }
   if (!file || !*file) return FALSE;
   if (!strchr(file, '/')) PelquinEnsureFolders();
   std::string path = ProfilePath(file);
@@ -393,8 +404,11 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
   path = ProfilePath(file);
   IniText ini;
   bool existed = LoadIni(path, &ini);
+  bool changed = false;
   // Names are trimmed as the file keeps them, for writing and reading alike.
-  if (!ApplyWrite(ini, Trim(section), key, value)) return TRUE;
+  for (size_t i = 0; i < count; ++i)
+    changed = ApplyWrite(ini, Trim(writes[i].section), writes[i].key, writes[i].value) || changed;
+  if (!changed) return TRUE;
   if (!existed && ini.lines.empty()) return TRUE;
   ForgetParsed(path);
   return ReplaceFileAtomically(path, FormatIni(ini)) ? TRUE : FALSE;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -191,6 +192,37 @@ TEST_F(Profile, KeepsCrLfAndNewFilesUseLf) {
   std::string fresh = dir_ + "/new.ini";
   ASSERT_TRUE(WritePrivateProfileString("A", "x", "1", fresh.c_str()));
   EXPECT_EQ(testenv::ReadFile(fresh), "[A]\nx=1\n");
+}
+
+TEST_F(Profile, SeveralWritesInOneRewriteGiveWhatTheyGiveOneByOne) {
+  const PelquinProfileWrite writes[] = {
+      {"general", "NAME", "New"},   {"Other", "Added", "a b"}, {"Fresh", "K", "v"},
+      {"Fresh", "K", "w"},          {"GENERAL", "name", nullptr}, {"Other", nullptr, nullptr},
+      {"Fresher", "Only", ""},      {"General", "Extra", "y"},
+  };
+  std::string single = testenv::WriteFile(dir_ + "/single.ini", kFixture);
+  for (const auto& w : writes) ASSERT_TRUE(WritePrivateProfileString(w.section, w.key, w.value, single.c_str()));
+  const auto inode = [](const std::string& f) {
+    struct stat st {};
+    return stat(f.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  ASSERT_TRUE(PelquinWritePrivateProfileStrings(writes, std::size(writes), file_.c_str()));
+  EXPECT_EQ(testenv::ReadFile(file_), testenv::ReadFile(single));
+  // Writes that change nothing leave the file as it is.
+  const auto before = inode(file_);
+  const PelquinProfileWrite again[] = {{"fresh", "k", "w"}, {"General", "Extra", "y"}};
+  ASSERT_TRUE(PelquinWritePrivateProfileStrings(again, std::size(again), file_.c_str()));
+  EXPECT_EQ(inode(file_), before);
+}
+
+TEST_F(Profile, SeveralWritesWithOneRefusedWriteNothing) {
+  const PelquinProfileWrite writes[] = {{"General", "Name", "New"}, {"General", "K=J", "v"}};
+  EXPECT_FALSE(PelquinWritePrivateProfileStrings(writes, std::size(writes), file_.c_str()));
+  const PelquinProfileWrite noSection[] = {{"General", "Name", "New"}, {nullptr, "K", "v"}};
+  EXPECT_FALSE(PelquinWritePrivateProfileStrings(noSection, std::size(noSection), file_.c_str()));
+  EXPECT_EQ(testenv::ReadFile(file_), kFixture);
+  EXPECT_TRUE(PelquinWritePrivateProfileStrings(nullptr, 0, file_.c_str()));
+  EXPECT_EQ(testenv::ReadFile(file_), kFixture);
 }
 
 TEST_F(Profile, BareNamesLiveInTheConfigFolderIgnoringCase) {

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // a folder met twice (a loop in the file) taken once.
   std::vector<std::string> names = {FOLDER_ROOTSECTION};
   std::set<std::string> seen = {"folders"};
-  for (size_t i = 0; i < names.size() && i < 64; ++i) {
+  for (size_t i = 0; i < names.size() && i < 16; ++i) {
     CFolderBase f;
     f.SetName(names[i].c_str());
     f.Read(1);

@@ -27,11 +27,17 @@ namespace {
 const char kClassName[] = "CQSpin";
 int g_registrations = 0;
 
-char IntlChar(const char* key) {
+// The first character of a WIN.INI [Intl] separator, else `missing`.
+char IntlChar(const char* key, char missing = '+') {
+  char fallback[2] = {missing, 0};
   char text[8] = "";
-  ::GetProfileString("Intl", key, "+", text, sizeof text);
-  return text[0] ? text[0] : '+';
+  ::GetProfileString("Intl", key, fallback, text, sizeof text);
+  return text[0] ? text[0] : missing;
 }
+
+// A fresh suite has no [Intl] section: its dates read as the factory's
+// month/day/year with "/", not "01+01+1980".
+constexpr char kFactoryDateSeparator = '/';
 
 }  // namespace
 
@@ -239,7 +245,7 @@ void CQSpin::UpdateText() {
       break;
     }
     case SPIN_DATE: {
-      char sep = IntlChar("sDate");
+      char sep = IntlChar("sDate", kFactoryDateSeparator);
       std::snprintf(text, sizeof text, "%02d%c%02d%c%04d", (int)m_date.month, sep, (int)m_date.day, sep,
                     (int)m_date.year);
       break;
@@ -250,7 +256,7 @@ void CQSpin::UpdateText() {
 
 BOOL CQSpin::ReadText() {
   std::string text = EditText();
-  char date = IntlChar("sDate"), time = IntlChar("sTime");
+  char date = IntlChar("sDate", kFactoryDateSeparator), time = IntlChar("sTime");
   for (char c : text) {
     if (!(std::isdigit((unsigned char)c) || c == '.' || c == '-' || c == date || c == time)) return FALSE;
   }

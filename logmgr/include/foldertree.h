@@ -120,6 +120,12 @@ class CFoldView : public CView {
   afx_msg void OnTreeDblClk();
   afx_msg void OnTreeSelChange();
   afx_msg void OnOpen();
+  afx_msg void OnRButtonDown(UINT flags, CPoint point);
+  afx_msg void OnPaneCommand(UINT id);
+  // A choice of the pane's menu held back during a zip call (wParam: the command).
+  static constexpr UINT WM_FOLDERPANECOMMAND = WM_USER + 526;
+  afx_msg LRESULT OnHeldPaneCommand(WPARAM id, LPARAM);
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   // The commands the folder pane keeps; FALSE for those it passes on.
   BOOL RunCommand(UINT id);
   void OnNewFolder();

@@ -3,33 +3,12 @@
 #pragma once
 
 #include "afxwin.h"
+#include "attachlist.h"
 #include "kxdbf1.h"
 #include "lookfeeldlg.h"
 
 #include <string>
 #include <vector>
-
-// One document of an item: where it is, and the archive that keeps it.
-struct AttachItem {
-  std::string path;
-  int kind = 0;
-  bool inZip = false;
-  std::string zip;
-};
-
-// An item's documents: its fax file (for the record types that show one, or
-// always) and the entries of its attachment list.
-std::vector<AttachItem> ItemAttachments(const LOGRECORDFRAME& record, bool everyFaxFile);
-std::vector<std::string> ItemDocuments(const LOGRECORDFRAME& record, bool everyFaxFile);
-// Opens a document with the program its kind is associated with; a failure is said.
-void OpenItemDocument(HWND owner, const std::string& path);
-// The same for a document that may be kept in its archive: it is taken out
-// first and put back once the program that showed it has ended (a watch
-// ticking every second, kept by the program, not by a list).  While the
-// program of the last opening runs, nothing else opens.
-void OpenAttachment(HWND owner, const AttachItem& item);
-// Whether the program of the last opening still runs.
-bool AttachmentProgramRunning();
 
 class CInfoView : public CFormView {
   DECLARE_DYNCREATE(CInfoView)
@@ -44,7 +23,8 @@ class CInfoView : public CFormView {
   void ShowDetails(BOOL texts);
   const LOGRECORDFRAME* GetRecord() const { return hasRecord ? &record : nullptr; }
   // The documents listed, in order.
-  const std::vector<std::string>& Documents() const { return documents; }
+  std::vector<std::string> Documents() const;
+  CAttachList& Attachments() { return attachments; }
   void DrawStatusBitmap(int area, const char* name, int x, int y, BOOL clear);
   // The icons last drawn in the status area, with their x positions.
   const std::vector<std::pair<std::string, int>>& StatusIcons() const { return statusIcons; }
@@ -54,12 +34,11 @@ class CInfoView : public CFormView {
   afx_msg void OnPaint();
 
  protected:
-  void FillDocuments(bool allFaxKinds);
+  void FillDocuments(bool everyFaxFile);
   LOGRECORDFRAME record{};
   bool hasRecord = false;
   HFONT font = nullptr;
-  std::vector<std::string> documents;
-  std::vector<AttachItem> items;
+  CAttachList attachments;
   std::vector<std::pair<std::string, int>> statusIcons;
   DECLARE_MESSAGE_MAP()
 };
@@ -71,12 +50,12 @@ class CSelectDocDlg : public CLookFeelDialog {
   BOOL OnInitDialog() override;
   afx_msg void OnOpen();
   afx_msg void OnPreview();
-  const std::vector<std::string>& Documents() const { return documents; }
+  std::vector<std::string> Documents() const;
+  CAttachList& Attachments() { return attachments; }
 
  protected:
   void Fill(bool everyFaxFile);
   LOGRECORDFRAME record;
-  std::vector<std::string> documents;
-  std::vector<AttachItem> items;
+  CAttachList attachments;
   DECLARE_MESSAGE_MAP()
 };

@@ -240,6 +240,11 @@ class CItemView : public CHGridView {
   // Mails the item: its documents and fax file, its data as the text.
   void MailRecord(LOGRECORDFRAME* record);
   afx_msg void OnPrinterSetup();
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // Through the remote-host library; without it they do nothing.
+  afx_msg void OnRemoteSync();
+  afx_msg void OnRemoteRetrieve();
+  afx_msg void OnRemoteHangup();
   // The rows the item commands act on: the selection, else every row.
   void SelectedRows(long* first, long* last) const;
   PRTLOGDBF* GetPrinter() const { return printer.get(); }
@@ -263,6 +268,11 @@ class CItemView : public CHGridView {
   std::string locationPath;
   std::unique_ptr<PRTLOGDBF> printer;
   char dialNames[15][81] = {};
+  using HostRetrieveProc = int (*)(const char*);
+  using HostCallProc = int (*)();
+  HINSTANCE remoteLib = nullptr;
+  HostRetrieveProc hostRetrieve = nullptr;
+  HostCallProc hostSyncLog = nullptr, hostHangup = nullptr;
   DECLARE_MESSAGE_MAP()
 };
 

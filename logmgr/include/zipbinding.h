@@ -42,6 +42,24 @@ class ZipBinding {
 // Posts the library's progress to the progress window and keeps the
 // program's messages running; answers the cancel flag.
 uint16_t ZipProgressCallback(uint32_t, uint32_t percent, uint32_t);
+// Whether a zip or unzip call runs: its progress keeps the program's
+// messages running, and what comes in meanwhile must not touch the records
+// or archives under it.
+bool ZipCallActive();
+// Held for the time zip work runs (a command's whole loop, one library
+// call): the messages held back meanwhile are posted when the last ends.
+class ZipWork {
+ public:
+  ZipWork();
+  ~ZipWork();
+  ZipWork(const ZipWork&) = delete;
+  ZipWork& operator=(const ZipWork&) = delete;
+};
+// A message that arrived during a zip call, posted once the call has ended.
+void DeferUntilZipped(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// A menu command (no control) to `window` during a zip call is held back
+// until the call has ended; TRUE when it was.
+BOOL HeldForZipCall(HWND window, WPARAM wParam, LPARAM lParam);
 // The program's one cancel flag and progress window.
 extern WORD g_zipCancel;
 extern HWND g_zipProgressWindow;

@@ -42,6 +42,7 @@
 #define IDS_NOMEMORY 61194
 
 // Popup menus of the item pane, by folder type.
+#define IDM_POPUP_FOLDER 526
 #define IDM_POPUP_OUTBOX 527
 #define IDM_POPUP_INBOX 528
 #define IDM_POPUP_SENT 529

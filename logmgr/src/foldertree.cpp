@@ -8,6 +8,7 @@
 #include "logmgr.h"
 #include "gridwrap.h"
 #include "resource.h"
+#include "zipbinding.h"
 
 #include <cstdio>
 
@@ -326,7 +327,8 @@ CFolderTreeList::~CFolderTreeList() = default;
 
 FolderTreeNode* CFolderTreeList::NodeOfSlot(int slot) {
   if (slot == 0) return &root;
-  return slot > 0 && slot < count ? nodes[slot].get() : nullptr;
+  // A node is listed (and measured) before the count takes it in.
+  return slot > 0 && slot < TREE_MAXFOLDERS ? nodes[slot].get() : nullptr;
 }
 
 void CFolderTreeList::Clear() {
@@ -536,7 +538,11 @@ void CFolderTreeList::OnPaint() {
 }
 
 void CFolderTreeList::OnRButtonDown(UINT flags, CPoint point) {
-  if (CWnd* parent = GetParent()) parent->SendMessage(WM_RBUTTONDOWN, flags, MAKELPARAM(point.x, point.y));
+  if (CWnd* parent = GetParent()) {
+    // The pane takes the click in its own coordinates.
+    ::MapWindowPoints(m_hWnd, parent->m_hWnd, &point, 1);
+    parent->SendMessage(WM_RBUTTONDOWN, flags, MAKELPARAM(point.x, point.y));
+  }
 }
 
 void CFolderTreeList::OnKeyDown(UINT key, UINT, UINT) {
@@ -566,7 +572,46 @@ BEGIN_MESSAGE_MAP(CFoldView, CView)
   ON_WM_SIZE()
   ON_LBN_DBLCLK(300, OnTreeDblClk)
   ON_LBN_SELCHANGE(300, OnTreeSelChange)
+  ON_WM_RBUTTONDOWN()
+  ON_MESSAGE(WM_FOLDERPANECOMMAND, OnHeldPaneCommand)
 END_MESSAGE_MAP()
+
+LRESULT CFoldView::OnHeldPaneCommand(WPARAM id, LPARAM) {
+  OnPaneCommand((UINT)id);
+  return 0;
+}
+
+void CFoldView::OnRButtonDown(UINT, CPoint point) {
+  CMenu menu;
+  if (!menu.LoadMenu(IDM_POPUP_FOLDER)) return;
+  ClientToScreen(&point);
+  CMenu* sub = menu.GetSubMenu(0);
+  if (!sub) return;
+  // The choice is taken here: the same commands from the frame's menu go
+  // by the frame's rules (Open and Delete to the items unless the tree has
+  // the focus).
+  UINT id = (UINT)sub->TrackPopupMenu(TPM_RIGHTBUTTON | TPM_CENTERALIGN | TPM_RETURNCMD, point.x, point.y, this);
+  if (id) OnPaneCommand(id);
+}
+
+void CFoldView::OnPaneCommand(UINT id) {
+  // From the pane's own menu: Open and Delete are the folder's.
+  if (ZipCallActive()) {
+    DeferUntilZipped(m_hWnd, WM_FOLDERPANECOMMAND, id, 0);
+    return;
+  }
+  if (id == ID_LOG_DELETE) {
+    OnDeleteFolder();
+    return;
+  }
+  if (RunCommand(id)) return;
+  if (CItemView* items = LogFrame() ? LogFrame()->GetItemPane() : nullptr) items->SendMessage(WM_COMMAND, id, 0);
+}
+
+BOOL CFoldView::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (HeldForZipCall(m_hWnd, wParam, lParam)) return TRUE;
+  return CView::OnCommand(wParam, lParam);
+}
 
 void CFoldView::OnInitialUpdate() {
   CView::OnInitialUpdate();

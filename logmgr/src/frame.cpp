@@ -9,6 +9,7 @@
 #include "kxcmmn1.h"
 #include "kxstp1.h"
 #include "resource.h"
+#include "zipbinding.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -282,6 +283,9 @@ void CMainFrame::OnHelp() {
 }
 
 void CMainFrame::OnItemCommand(UINT id) {
+  // A command given while a zip call runs (its progress keeps messages
+  // running) waits until it has ended: it may touch the same records.
+  if (HeldForZipCall(m_hWnd, id, 0)) return;
   // The folder pane keeps the folder commands and passes the item commands
   // on; until it exists the item pane takes what it handles.
   auto* folders = dynamic_cast<CFoldView*>(GetFolderPane());

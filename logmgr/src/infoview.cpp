@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <unistd.h>
 
 IMPLEMENT_DYNCREATE(CInfoView, CFormView)
@@ -22,7 +23,93 @@ BEGIN_MESSAGE_MAP(CInfoView, CFormView)
   ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CInfoView::CInfoView() : CFormView(IDD_DETAILS) { record.Clear(); }
+// ---- The icon areas ------------------------------------------------------------------------
+// The type and status icons live in windows of their own that keep what was
+// drawn into them and draw it again with every paint (drawing once through a
+// device context was lost at the next repaint).
+namespace {
+
+constexpr const char* kIconAreaClass = "PqIconArea";
+
+struct IconAreaState {
+  bool cleared = false;
+  std::vector<std::pair<std::string, std::pair<int, int>>> icons;  // bitmap, x and y
+  bool operator==(const IconAreaState&) const = default;
+};
+struct IconArea {
+  IconAreaState state, painted;
+};
+std::map<HWND, IconArea> g_areas;
+
+void PaintIconArea(HWND w, HDC dc) {
+  RECT r;
+  ::GetClientRect(w, &r);
+  // A sunken frame, as the statics showed it.
+  HBRUSH face = ::CreateSolidBrush(::GetSysColor(COLOR_BTNFACE));
+  ::FillRect(dc, &r, face);
+  ::DeleteObject(face);
+  HPEN dark = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_BTNSHADOW));
+  HPEN light = ::CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+  HGDIOBJ old = ::SelectObject(dc, dark);
+  ::MoveToEx(dc, r.left, r.bottom - 1, nullptr);
+  ::LineTo(dc, r.left, r.top);
+  ::LineTo(dc, r.right, r.top);
+  ::SelectObject(dc, light);
+  ::MoveToEx(dc, r.right - 1, r.top + 1, nullptr);
+  ::LineTo(dc, r.right - 1, r.bottom - 1);
+  ::LineTo(dc, r.left, r.bottom - 1);
+  ::SelectObject(dc, old);
+  ::DeleteObject(dark);
+  ::DeleteObject(light);
+  auto it = g_areas.find(w);
+  if (it == g_areas.end()) return;
+  it->second.painted = it->second.state;
+  if (it->second.state.cleared) {
+    RECT inner = r;
+    InflateRect(&inner, -2, -2);
+    HBRUSH grey = ::CreateSolidBrush(RGB(192, 192, 192));
+    ::FillRect(dc, &inner, grey);
+    ::DeleteObject(grey);
+  }
+  for (const auto& [name, at] : it->second.state.icons)
+    if (HBITMAP bm = ::LoadBitmap(AfxGetResourceHandle(), name.c_str())) {
+      DrawTransparentBitmap(dc, bm, at.first, at.second, RGB(255, 0, 255));
+      ::DeleteObject(bm);
+    }
+}
+
+LRESULT CALLBACK IconAreaProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = ::BeginPaint(w, &ps);
+      PaintIconArea(w, dc);
+      ::EndPaint(w, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    case WM_NCDESTROY: g_areas.erase(w); break;
+    default: break;
+  }
+  return ::DefWindowProc(w, message, wParam, lParam);
+}
+
+void RegisterIconArea() {
+  WNDCLASS wc{};
+  if (::GetClassInfo(AfxGetInstanceHandle(), kIconAreaClass, &wc)) return;
+  wc.lpfnWndProc = IconAreaProc;
+  wc.hInstance = AfxGetInstanceHandle();
+  wc.lpszClassName = kIconAreaClass;
+  wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
+  ::RegisterClass(&wc);
+}
+
+}  // namespace
+
+CInfoView::CInfoView() : CFormView(IDD_DETAILS) {
+  record.Clear();
+  RegisterIconArea();
+}
 
 CInfoView::~CInfoView() {
   if (font) DeleteObject(font);
@@ -36,6 +123,7 @@ LRESULT CInfoView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void CInfoView::OnInitialUpdate() {
   SETUPPROPSANDOBJECTS(m_hWnd, 1);
+  attachments.Bind(IDC_INFO_DOCUMENTS, this);
   CQSETUPPROFILE profile;
   CheckDlgButton(IDC_INFO_PREVIEW, profile.GETPROFILE((ESETUPNUMITEMS)55) ? 1 : 0);
   // A normal-weight copy of the form's font.
@@ -51,130 +139,30 @@ void CInfoView::OnInitialUpdate() {
   CFormView::OnInitialUpdate();
 }
 
-std::vector<AttachItem> ItemAttachments(const LOGRECORDFRAME& record, bool everyFaxFile) {
-  std::vector<AttachItem> out;
-  std::string fax = record.FaxFile();
-  uint16_t type = record.Type();
-  bool listed = type == 2 || type == 3 || type == 5 || type == 6 || type == 11 || type == 12 || type == 7 || type == 8;
-  if (!fax.empty() && (everyFaxFile || listed)) out.push_back(AttachItem{fax, 4, false, {}});
-  if (!record.AttachmentList().empty()) {
-    CQPQA pqa(record.AttachmentList().c_str());
-    ATTACHMENTFRAME entry;
-    for (int i = 0; i < 1000 && pqa.GETATTACHMENT(i, &entry, 0); ++i) {
-      AttachItem item{entry.Name(), entry.Type(), entry.InZip() != 0, {}};
-      if (item.inZip) item.zip = pqa.GETZIP();
-      out.push_back(item);
-    }
-  }
-  return out;
-}
-
-std::vector<std::string> ItemDocuments(const LOGRECORDFRAME& record, bool everyFaxFile) {
+// The list's paths, in order.
+static std::vector<std::string> ListedPaths(const CAttachList& list) {
   std::vector<std::string> out;
-  for (const AttachItem& a : ItemAttachments(record, everyFaxFile)) out.push_back(a.path);
+  for (int i = 0; i < list.ItemCount(); ++i)
+    if (const AttachItem* item = list.ItemAt(i)) out.push_back(item->path);
   return out;
 }
 
-namespace {
-
-// The watch over the program of the last opening.
-struct AttachWatchState {
-  HINSTANCE instance = nullptr;
-  AttachItem item;
-  bool extracted = false;  // the opening took the file out of its archive
-  UINT timer = 0;
-} g_watch;
-
-void ZipWatchMessage(uintptr_t, const char* text) {
-  CWnd* main = AfxGetMainWnd();
-  ::MessageBox(main ? main->m_hWnd : nullptr, text, nullptr, MB_OK | MB_ICONEXCLAMATION);
+// Emptied and filled again: the fax file with the kind its record type gives
+// (every fax file as an image when `everyFaxFile`), then the list's entries.
+static void FillList(CAttachList& list, const LOGRECORDFRAME& record, bool everyFaxFile) {
+  list.SendMessage(WM_SETREDRAW, FALSE, 0);
+  list.Clear();
+  list.AddRecord(record, everyFaxFile ? 4 : FaxFileKind(record.Type()));
+  list.SendMessage(WM_SETREDRAW, TRUE, 0);
+  list.Invalidate(TRUE);
 }
 
-// One file into or out of its archive under the progress dialog.
-BOOL ZipOne(const AttachItem& item, bool in) {
-  ZipBinding zip;
-  zip.Bind();
-  std::snprintf(zip.archive, sizeof zip.archive, "%s", item.zip.c_str());
-  zip.message = ZipWatchMessage;
-  CWnd* main = AfxGetMainWnd();
-  CZipProgressDlg dlg(main, zip.archive, in ? IDS_COMPRESSING : IDS_EXTRACTING, item.path.c_str(), nullptr);
-  g_zipProgressWindow = dlg.m_hWnd;
-  BOOL ok = in ? zip.ZipFile(item.path.c_str(), TRUE) : zip.UnzipFile(item.path.c_str(), nullptr);
-  g_zipProgressWindow = nullptr;
-  if (dlg.m_hWnd) dlg.DestroyWindow();
-  return ok;
-}
+std::vector<std::string> CInfoView::Documents() const { return ListedPaths(attachments); }
 
-void StopWatch() {
-  if (g_watch.timer) ::KillTimer(nullptr, g_watch.timer);
-  g_watch.timer = 0;
-}
-
-void WatchTick(HWND, UINT, UINT, DWORD) {
-  if ((uintptr_t)g_watch.instance <= 32) {
-    StopWatch();
-    return;
-  }
-  if (!GetProgramStatus(g_watch.instance)) return;
-  g_watch.instance = nullptr;
-  // Only a file this opening took out goes back (and leaves the disk).
-  if (g_watch.extracted && g_watch.item.inZip && !g_watch.item.zip.empty()) ZipOne(g_watch.item, true);
-  g_watch.extracted = false;
-  StopWatch();
-}
-
-}  // namespace
-
-bool AttachmentProgramRunning() {
-  return g_watch.instance && (uintptr_t)g_watch.instance > 32 && !GetProgramStatus(g_watch.instance);
-}
-
-void OpenAttachment(HWND owner, const AttachItem& item) {
-  if (AttachmentProgramRunning()) return;
-  bool extracted = false;
-  if (item.inZip && !item.zip.empty() && ::access(item.path.c_str(), F_OK) != 0) {
-    if (!ZipOne(item, false) || ::access(item.path.c_str(), F_OK) != 0) {
-      ::MessageBox(owner, "The document could not be extracted.", nullptr, MB_OK | MB_ICONEXCLAMATION);
-      return;
-    }
-    extracted = true;
-  }
-  if (item.kind == 7) return;
-  HINSTANCE started = ShellExecute(owner, "open", item.path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-  g_watch.item = item;
-  g_watch.extracted = extracted;
-  g_watch.instance = started;
-  if ((uintptr_t)started <= 32) {
-    ::MessageBox(owner, "ShellExecute Failed", nullptr, MB_OK | MB_ICONEXCLAMATION);
-    // A document taken out for a program that never started goes back at once.
-    if (extracted) ZipOne(item, true);
-    g_watch.extracted = false;
-    return;
-  }
-  if (!g_watch.timer) g_watch.timer = ::SetTimer(nullptr, 100, 1000, WatchTick);
-}
-
-static void ListDocuments(HWND list, const std::vector<std::string>& documents) {
-  ::SendMessage(list, WM_SETREDRAW, FALSE, 0);
-  ::SendMessage(list, LB_RESETCONTENT, 0, 0);
-  for (const std::string& d : documents) ::SendMessage(list, LB_ADDSTRING, 0, (LPARAM)STRIPFILEPATH(d.c_str()));
-  ::SendMessage(list, WM_SETREDRAW, TRUE, 0);
-}
-
-void OpenItemDocument(HWND owner, const std::string& path) {
-  if ((uintptr_t)ShellExecute(owner, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL) <= 32)
-    ::MessageBox(owner, "ShellExecute Failed", nullptr, MB_OK | MB_ICONEXCLAMATION);
-}
-
-void CInfoView::FillDocuments(bool allFaxKinds) {
-  items = ItemAttachments(record, allFaxKinds);
-  documents.clear();
-  for (const AttachItem& a : items) documents.push_back(a.path);
-  ListDocuments(::GetDlgItem(m_hWnd, IDC_INFO_DOCUMENTS), documents);
-}
+void CInfoView::FillDocuments(bool everyFaxFile) { FillList(attachments, record, everyFaxFile); }
 
 BOOL CInfoView::ShowRecord(const LOGRECORDFRAME* rec) {
-  if (!rec || !::GetDlgItem(m_hWnd, IDC_INFO_DOCUMENTS)) return FALSE;
+  if (!rec || !attachments.m_hWnd) return FALSE;
   record = *rec;
   hasRecord = true;
   FillDocuments(false);
@@ -185,7 +173,7 @@ BOOL CInfoView::ShowRecord(const LOGRECORDFRAME* rec) {
 void CInfoView::ShowDetails(BOOL texts) {
   if (!hasRecord) return;
   if (texts) {
-    BOOL any = !documents.empty();
+    BOOL any = attachments.ItemCount() > 0;
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_INFO_OPEN), any);
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_INFO_PREVIEW), any);
     SetDlgItemText(IDC_INFO_NAME, record.Name().c_str());
@@ -236,23 +224,18 @@ void CInfoView::ShowDetails(BOOL texts) {
 void CInfoView::DrawStatusBitmap(int area, const char* name, int x, int y, BOOL clear) {
   HWND w = ::GetDlgItem(m_hWnd, area);
   if (!w) return;
-  HDC dc = ::GetDC(w);
+  IconArea& kept = g_areas[w];
   if (clear) {
-    RECT r;
-    ::GetClientRect(w, &r);
-    InflateRect(&r, -2, -2);
-    HBRUSH grey = CreateSolidBrush(RGB(192, 192, 192));
-    FillRect(dc, &r, grey);
-    DeleteObject(grey);
+    kept.state.cleared = true;
+    kept.state.icons.clear();
   }
   if (name) {
-    if (HBITMAP bm = LoadBitmap(AfxGetResourceHandle(), name)) {
-      DrawTransparentBitmap(dc, bm, x, y, RGB(255, 0, 255));
-      DeleteObject(bm);
-    }
+    kept.state.icons.push_back({name, {x, y}});
     if (area == IDC_INFO_STATUSICONS) statusIcons.emplace_back(name, x);
   }
-  ::ReleaseDC(w, dc);
+  // The form's paint shows the details again: an area repaints only when
+  // what it shows differs from its last painting.
+  if (!(kept.state == kept.painted)) ::InvalidateRect(w, nullptr, FALSE);
 }
 
 void CInfoView::OnPaint() {
@@ -260,20 +243,29 @@ void CInfoView::OnPaint() {
   if (hasRecord) ShowDetails(TRUE);
 }
 
+// A click that comes in while a zip call runs is taken once it has ended.
+static bool HeldDuringZip(HWND window, int id) {
+  if (!ZipCallActive()) return false;
+  DeferUntilZipped(window, WM_COMMAND, (WPARAM)MAKELONG(id, BN_CLICKED), (LPARAM)HandleValue(::GetDlgItem(window, id)));
+  return true;
+}
+
 void CInfoView::OnOpenDocument() {
-  int sel = (int)SendDlgItemMessage(IDC_INFO_DOCUMENTS, LB_GETCURSEL);
-  if (sel < 0 || sel >= (int)items.size()) return;
-  CWnd* frame = AfxGetMainWnd();
-  OpenAttachment(frame ? frame->m_hWnd : nullptr, items[(size_t)sel]);
+  if (HeldDuringZip(m_hWnd, IDC_INFO_OPEN)) return;
+  attachments.OpenSelected(AfxGetMainWnd());
+}
+
+// Numeric item 55 between 0 and 1, whatever it held; the new value.
+static UINT TogglePreviews() {
+  CQSETUPPROFILE profile;
+  unsigned long now = profile.GETPROFILE((ESETUPNUMITEMS)55) ? 0 : 1;
+  profile.SETPROFILE((ESETUPNUMITEMS)55, now, 1);
+  return (UINT)now;
 }
 
 void CInfoView::OnPreviewToggle() {
-  CQSETUPPROFILE profile;
-  // Between 0 and 1, whatever the item held.
-  unsigned long now = profile.GETPROFILE((ESETUPNUMITEMS)55) ? 0 : 1;
-  profile.SETPROFILE((ESETUPNUMITEMS)55, now, 1);
-  CheckDlgButton(IDC_INFO_PREVIEW, (UINT)now);
-  if (hasRecord && ::GetDlgItem(m_hWnd, IDC_INFO_DOCUMENTS)) FillDocuments(true);
+  CheckDlgButton(IDC_INFO_PREVIEW, TogglePreviews());
+  if (hasRecord && attachments.m_hWnd) FillDocuments(true);
 }
 
 // ---- Select Document -----------------------------------------------------------------------
@@ -286,35 +278,29 @@ END_MESSAGE_MAP()
 CSelectDocDlg::CSelectDocDlg(CWnd* parent, const LOGRECORDFRAME& r)
     : CLookFeelDialog(IDD_SELECTDOC, parent, 0x3005), record(r) {}
 
-void CSelectDocDlg::Fill(bool everyFaxFile) {
-  items = ItemAttachments(record, everyFaxFile);
-  documents.clear();
-  for (const AttachItem& a : items) documents.push_back(a.path);
-  ListDocuments(::GetDlgItem(m_hWnd, IDC_INFO_DOCUMENTS), documents);
-}
+std::vector<std::string> CSelectDocDlg::Documents() const { return ListedPaths(attachments); }
+
+void CSelectDocDlg::Fill(bool everyFaxFile) { FillList(attachments, record, everyFaxFile); }
 
 BOOL CSelectDocDlg::OnInitDialog() {
   CLookFeelDialog::OnInitDialog();
+  attachments.Bind(IDC_INFO_DOCUMENTS, this);
   Fill(false);
   CQSETUPPROFILE profile;
   CheckDlgButton(IDC_INFO_PREVIEW, profile.GETPROFILE((ESETUPNUMITEMS)55) ? 1 : 0);
-  if (items.size() == 1) {
-    CWnd* parent = GetParent();
-    OpenAttachment(parent ? parent->m_hWnd : nullptr, items[0]);
+  if (attachments.ItemCount() == 1) {
+    attachments.OpenSelected(GetParent());
     EndDialog(1);
   }
   return TRUE;
 }
 
 void CSelectDocDlg::OnOpen() {
-  int sel = (int)SendDlgItemMessage(IDC_INFO_DOCUMENTS, LB_GETCURSEL);
-  if (sel < 0 || sel >= (int)items.size()) return;
-  CWnd* parent = GetParent();
-  OpenAttachment(parent ? parent->m_hWnd : nullptr, items[(size_t)sel]);
+  if (HeldDuringZip(m_hWnd, IDC_INFO_OPEN)) return;
+  attachments.OpenSelected(GetParent());
 }
 
 void CSelectDocDlg::OnPreview() {
-  CQSETUPPROFILE profile;
-  CheckDlgButton(IDC_INFO_PREVIEW, profile.GETPROFILE((ESETUPNUMITEMS)55) ? 1 : 0);
+  CheckDlgButton(IDC_INFO_PREVIEW, TogglePreviews());
   Fill(true);
 }

@@ -46,6 +46,9 @@ BEGIN_MESSAGE_MAP(CItemView, CHGridView)
   ON_COMMAND(ID_LOG_SENDNOW, OnSendNow)
   ON_COMMAND(ID_LOG_DELETE, OnDeleteItems)
   ON_COMMAND(ID_LOG_PRINTERSETUP, OnPrinterSetup)
+  ON_COMMAND(ID_LOG_SYNC, OnRemoteSync)
+  ON_COMMAND(ID_LOG_RETRIEVE, OnRemoteRetrieve)
+  ON_COMMAND(ID_LOG_HANGUP, OnRemoteHangup)
 END_MESSAGE_MAP()
 
 namespace {
@@ -137,11 +140,68 @@ CItemView::CItemView() {
   record.Clear();
 }
 
-CItemView::~CItemView() { buffer.Detach(); }
+CItemView::~CItemView() {
+  buffer.Detach();
+  if ((uintptr_t)remoteLib >= 32) FreeLibrary(remoteLib);
+}
 
 void CItemView::OnInitialUpdate() {
   CHGridView::OnInitialUpdate();
   printer = std::make_unique<PRTLOGDBF>(m_hWnd, AfxGetInstanceHandle(), dialNames);
+  // The remote-host library of short item 34, kept for the pane's life.
+  if (KXLOADLIBRARY(&remoteLib, 34, 1) == 0 && remoteLib) {
+    hostRetrieve = (HostRetrieveProc)GetProcAddress(remoteLib, "HostRetrieve");
+    hostSyncLog = (HostCallProc)GetProcAddress(remoteLib, "HostSyncLog");
+    hostHangup = (HostCallProc)GetProcAddress(remoteLib, "HostHangup");
+  }
+}
+
+BOOL CItemView::OnCommand(WPARAM wParam, LPARAM lParam) {
+  // A command from the pane's own menu during a zip call waits for it.
+  if (HeldForZipCall(m_hWnd, wParam, lParam)) return TRUE;
+  return CHGridView::OnCommand(wParam, lParam);
+}
+
+void CItemView::OnRemoteSync() {
+  if (!hostSyncLog) return;
+  CMainFrame* frame = LogFrame();
+  if (frame) frame->EnableToolButton(ID_LOG_HANGUP, TRUE);
+  int connected = hostSyncLog();
+  if (!frame) return;
+  if (connected == 0) frame->EnableToolButton(ID_LOG_HANGUP, FALSE);
+  frame->remoteConnected = connected ? 1 : 0;
+}
+
+void CItemView::OnRemoteRetrieve() {
+  if (!hostRetrieve || !table) return;
+  std::vector<int32_t> numbers = SelectedNumbers(false);
+  if (table->OPEN() != 1) return;
+  for (int32_t n : numbers) {
+    LOGRECORDFRAME r;
+    r.Clear();
+    r.SetRecordNumber(n);
+    if (table->GETRECORD(&r) != 1 || r.Remote() == 0) continue;
+    if (!r.AttachmentList().empty()) {
+      CQPQA list(r.AttachmentList().c_str());
+      ATTACHMENTFRAME entry;
+      for (int i = 0; i < 1000 && list.GETATTACHMENT(i, &entry, 0); ++i) {
+        // The entry starts with its (terminated) path.
+        hostRetrieve(reinterpret_cast<const char*>(entry.bytes));
+        list.ADDATTACHMENT(i, &entry);
+      }
+    } else if (!r.FaxFile().empty()) {
+      std::string fax = r.FaxFile();
+      hostRetrieve(fax.c_str());
+      table->UPDATERECORD(&r);
+    }
+  }
+  table->CLOSE();
+}
+
+void CItemView::OnRemoteHangup() {
+  if (!hostHangup) return;
+  hostHangup();
+  if (CMainFrame* frame = LogFrame()) frame->remoteConnected = 0;
 }
 
 void CItemView::SelectedRows(long* first, long* last) const {
@@ -500,6 +560,7 @@ BOOL CItemView::UncompressRecord(LOGRECORDFRAME* rec) {
 static void ZipCommand(CItemView* view, LOGDBF* table, bool in) {
   std::vector<int32_t> numbers = view->SelectedNumbers(false);
   if (table->OPEN() != 1) return;
+  ZipWork work;
   for (int32_t n : numbers) {
     LOGRECORDFRAME r;
     r.Clear();
@@ -869,22 +930,28 @@ int CItemView::OnRefreshFolder(int code) {
 
 void CItemView::SaveLayout() {
   CHGrid* grid = GetGrid();
-  if (!openFolder || !grid) return;
+  // Opening sets the columns itself: that is no change of the user's.
+  if (!openFolder || !grid || opening) return;
   char map[HG_COLUMNMAPSIZE] = {};
   grid->GetColumnMap(map);
+  bool changed = false;
+  auto put = [&changed](int16_t& field, int value) {
+    if (field != int16_t(value)) field = int16_t(value), changed = true;
+  };
   std::istringstream in(map);
-  for (int i = 0, n; i < FOLDER_FIELDMAP && in >> n; ++i) openFolder->fieldMap[i] = int16_t(n);
+  for (int i = 0, n; i < FOLDER_FIELDMAP && in >> n; ++i) put(openFolder->fieldMap[i], n);
   for (FolderColumn& c : openFolder->columns) {
     std::string name = le::GetText(reinterpret_cast<const uint8_t*>(c.name), 0, sizeof c.name);
     if (name.empty()) continue;
     int field = grid->FindColumn(name.c_str());
     if (field < 0) continue;
-    c.width = int16_t(grid->GetColumnWidth(grid->MapColumn(field)));
+    put(c.width, grid->GetColumnWidth(grid->MapColumn(field)));
   }
-  openFolder->height = int16_t(grid->GetRowHeight());
-  openFolder->rowButtonWidth = int16_t(grid->GetRowButtonWidth());
-  openFolder->rowButtonHeight = int16_t(grid->GetRowButtonHeight());
-  openFolder->Write();
+  put(openFolder->height, grid->GetRowHeight());
+  put(openFolder->rowButtonWidth, grid->GetRowButtonWidth());
+  put(openFolder->rowButtonHeight, grid->GetRowButtonHeight());
+  // Each write rewrites the whole folder file: only a real change is stored.
+  if (changed) openFolder->Write();
 }
 
 void CItemView::OnSortRequest() {

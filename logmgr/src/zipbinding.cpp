@@ -7,9 +7,43 @@
 
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 WORD g_zipCancel = 0;
 HWND g_zipProgressWindow = nullptr;
+
+namespace {
+int g_zipCalls = 0;
+struct Deferred {
+  HWND window;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+std::vector<Deferred> g_deferred;
+}  // namespace
+
+ZipWork::ZipWork() { ++g_zipCalls; }
+
+ZipWork::~ZipWork() {
+  if (--g_zipCalls > 0) return;
+  std::vector<Deferred> held;
+  held.swap(g_deferred);
+  for (const Deferred& d : held)
+    if (::IsWindow(d.window)) ::PostMessage(d.window, d.message, d.wParam, d.lParam);
+}
+
+bool ZipCallActive() { return g_zipCalls > 0; }
+
+void DeferUntilZipped(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  g_deferred.push_back(Deferred{window, message, wParam, lParam});
+}
+
+BOOL HeldForZipCall(HWND window, WPARAM wParam, LPARAM lParam) {
+  if (!ZipCallActive() || lParam != 0) return FALSE;
+  DeferUntilZipped(window, WM_COMMAND, wParam, lParam);
+  return TRUE;
+}
 
 void ZipBinding::Bind() {
   g_zipProgressWindow = nullptr;
@@ -72,6 +106,7 @@ BOOL ZipBinding::ZipFile(const char* path, BOOL remove) {
   zipBlock.function = access(archive, F_OK) == 0 ? KXZIP_ADD : KXZIP_CREATE;
   zipBlock.file = file.c_str();
   zipBlock.removeFile = remove ? 1 : 0;
+  ZipWork call;
   return dzip(&zipBlock) == 0;
 }
 
@@ -93,6 +128,7 @@ BOOL ZipBinding::UnzipFile(const char* path, const char* dir) {
   }
   unzipBlock.file = file.c_str();
   unzipBlock.directory = directory.c_str();
+  ZipWork call;
   return dunzip(&unzipBlock) == 0;
 }
 

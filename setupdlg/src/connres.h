@@ -12,7 +12,8 @@
 #define IDS_DELETE 420
 #define IDS_CONNECTSETUP 606
 #define IDS_TERMSETUPCAPTION 607
-#define IDS_DEFAULTPQC 1508
+// The default connection file, named here rather than in the string table.
+#define DEFAULT_CONNECTION_FILE "DEFAULT.PQC"
 #define IDS_SCRIPTFILTER 150
 // Messages of this library's own.
 #define IDS_DELETEFAILED 1710

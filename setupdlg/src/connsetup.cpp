@@ -71,7 +71,7 @@ void EnsureDefaultConnection() {
 }  // namespace
 
 BOOL IsDefaultConnectionFile(const std::string& path) {
-  return strcasecmp(STRIPFILEPATH(path.c_str()), LoadLibString(IDS_DEFAULTPQC).c_str()) == 0;
+  return strcasecmp(STRIPFILEPATH(path.c_str()), DEFAULT_CONNECTION_FILE) == 0;
 }
 
 // ---- Pages' access to the sheet --------------------------------------------------------------
@@ -139,7 +139,7 @@ int CConnectSetupSheet::StartPosition(const std::string& named) const {
   CQSETUPPROFILE profile;
   profile.GETPROFILE(ESHORT_DEFCONNECTION, last, sizeof last);
   int at = FindFile(named.empty() ? last : named);
-  if (at < 0) at = FindFile(LoadLibString(IDS_DEFAULTPQC));
+  if (at < 0) at = FindFile(DEFAULT_CONNECTION_FILE);
   if (at < 0 && !m_connections.empty()) at = 0;
   return at;
 }
@@ -288,6 +288,10 @@ void CConnectGeneralPage::ShowCurrent() {
     if (ConnectSheet()) ConnectSheet()->SetConnectCaption();
     return;
   }
+  // The edit shows the description as it now stands (the list entries keep
+  // the text they were read with).
+  m_strDescription = c->Name();
+  ::SetDlgItemText(m_hWnd, kConnections, m_strDescription.c_str());
   SetText(kUser, c->Text(termset::UserAt, termset::UserSize).c_str());
   SetText(kPassword, c->Text(termset::PasswordAt, termset::PasswordSize).c_str());
   SetText(kNumber, c->Text(termset::NumberAt, termset::NumberSize).c_str());
@@ -306,12 +310,15 @@ void CConnectGeneralPage::ShowCurrent() {
   if (ConnectSheet()) ConnectSheet()->SetConnectCaption();
 }
 
-void CConnectGeneralPage::SavePage() {
+void CConnectGeneralPage::SavePage(BOOL leaving) {
   CConnectSetupSheet* sheet = ConnectSheet();
   CQTERMSETTINGS* c = Current();
   if (!sheet || !c || !m_hWnd) return;
   sheet->m_strSelectedFile = STRIPFILEPATH(c->Path().c_str());
-  c->SetText(termset::NameAt, termset::NameSize, Text(kConnections, termset::NameSize - 1).c_str());
+  // Once another entry is chosen the combo shows that one's text: what was
+  // typed for the connection being left is the text kept from before.
+  if (!leaving) m_strDescription = Text(kConnections, termset::NameSize - 1);
+  c->SetText(termset::NameAt, termset::NameSize, m_strDescription.c_str());
   c->SetText(termset::UserAt, termset::UserSize, Text(kUser, termset::UserSize - 1).c_str());
   c->SetText(termset::PasswordAt, termset::PasswordSize, Text(kPassword, 80).c_str());
   c->SetText(termset::NumberAt, termset::NumberSize, Text(kNumber, termset::NumberSize - 1).c_str());
@@ -345,13 +352,14 @@ BOOL CConnectGeneralPage::OnCommand(WPARAM wParam, LPARAM lParam) {
   if (id == kConnections && code == CBN_SELCHANGE) {
     const int chosen = Selected(kConnections);
     if (sheet && chosen >= 0 && chosen != m_nPosition) {
-      SavePage();
+      SavePage(TRUE);
       m_nPosition = sheet->m_nCurrent = chosen;
       ShowCurrent();
       sheet->EnableDefaultFor(TRUE);
     }
     return TRUE;
   }
+  if (id == kConnections && code == CBN_EDITCHANGE) m_strDescription = Text(kConnections, termset::NameSize - 1);
   if (id == kAutoDial && click) {
     Enable(kNumber, Checked(kAutoDial));
     Enable(kMethod, Checked(kAutoDial));

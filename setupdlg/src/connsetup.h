@@ -121,7 +121,9 @@ class CConnectGeneralPage : public CConnectPage {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   afx_msg void OnDestroy();
   void ShowCurrent();
-  void SavePage();
+  // Into the current connection; `leaving` when another entry was just
+  // chosen in the combo.
+  void SavePage(BOOL leaving = FALSE);
   void SelectConnection();
   void FillTerminals();
   void OnNew();
@@ -135,6 +137,7 @@ class CConnectGeneralPage : public CConnectPage {
  protected:
   CIconPreview* m_pPreview = nullptr;
   HICON m_hIcon = nullptr;  // the preview's icon, owned by the page
+  std::string m_strDescription;  // the current connection's, as typed
   void SetPreview(HICON icon);
   DECLARE_MESSAGE_MAP()
 };

@@ -116,8 +116,10 @@ WORD DOPORTSETUPDLGMODAL(HWND) {
 
 WORD DOTERMSETUPDLGMODAL(HWND hwnd, const char* configInUse) {
   LibraryResources resources;
-  CWnd* owner = CallerMainWindow();
-  return RunTerminalSetup(owner ? owner : WindowOf(hwnd), configInUse);
+  // The caller's window when it gives one (the terminal's frame, Connection
+  // Setup's sheet, which so stays disabled under it); else the main window.
+  CWnd* owner = WindowOf(hwnd);
+  return RunTerminalSetup(owner ? owner : CallerMainWindow(), configInUse);
 }
 
 WORD DOCOMDEVSETUPDLGMODAL(HWND, void*) { return RunLocal<CModemSetupSheet>(CallerMainWindow()); }

@@ -40,6 +40,14 @@ constexpr COLORREF kLightGrey = RGB(192, 192, 192);
 
 bool SameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
+// A name as the file can keep it: the file reads names without their outer
+// blanks, and a bracket would end the section's name.
+std::string Trimmed(const std::string& name) {
+  const size_t a = name.find_first_not_of(" \t"), b = name.find_last_not_of(" \t");
+  return a == std::string::npos ? std::string() : name.substr(a, b - a + 1);
+}
+bool Storable(const std::string& name) { return !name.empty() && name.find_first_of("[]") == std::string::npos; }
+
 // One listed configuration as this run of the sheet has it.
 struct CEditedConfig {
   CQTERMCONFIG rec;
@@ -151,8 +159,8 @@ class CNewTerminalDialog : public CSetupDialog {
     return FALSE;
   }
   void OnOK() override {
-    std::string name = Text(1539, termcfg::NameSize - 1);
-    if (name.empty()) {
+    std::string name = Trimmed(Text(1539, termcfg::NameSize - 1));
+    if (!Storable(name)) {
       ::MessageBeep(0);
       return;
     }
@@ -289,6 +297,8 @@ CEditedConfig* CTermSetupSheet::First() {
 }
 
 bool CTermSetupSheet::Listed(const std::string& name, const CEditedConfig* except) {
+  // The chat terminal's configuration is in the file though not shown here.
+  if (SameName(name, LoadLibString(IDS_CHAT))) return true;
   for (auto& e : list)
     if (!e->deleted && e.get() != except && SameName(e->Name(), name)) return true;
   return false;
@@ -336,7 +346,11 @@ bool CTermSetupSheet::StoreAll() {
   }
   for (size_t i = 0; i < renames.size(); ++i) {
     if (temporary[i].empty()) continue;
-    ok = RenameConfig(temporary[i].c_str(), renames[i].second.c_str(), &renames[i].first->rec) && ok;
+    CEditedConfig* e = renames[i].first;
+    if (RenameConfig(temporary[i].c_str(), renames[i].second.c_str(), &e->rec)) continue;
+    // Refused: it goes back to the name it had rather than keep a made-up one.
+    ok = false;
+    RenameConfig(temporary[i].c_str(), e->stored.c_str(), &e->rec);
   }
   for (auto& e : list) {
     if (e->deleted || !e->changed) continue;
@@ -492,14 +506,17 @@ void CTermGeneralPage::OnDefault() {
 
 void CTermGeneralPage::TakeTypedName() {
   CTermSetupSheet* sheet = TermSheet();
-  const std::string typed = m_typed;
+  const std::string raw = m_typed, typed = Trimmed(raw);
   m_typed.clear();
   CEditedConfig* s = sheet->Selected();
-  if (!s || typed.empty()) return;
-  if (typed == s->Name()) return;
+  if (!s || raw.empty()) return;
+  if (typed == s->Name()) {
+    ::SetDlgItemText(m_hWnd, kName, s->Name().c_str());
+    return;
+  }
   // "Default" and the configuration in use keep their names; a name another
   // configuration has is not taken.
-  if (sheet->Listed(typed, s) || SameName(typed, s->Name()) || sheet->IsProtected(s->Name())) {
+  if (!Storable(typed) || sheet->Listed(typed, s) || SameName(typed, s->Name()) || sheet->IsProtected(s->Name())) {
     ::MessageBeep(0);
     ::SetDlgItemText(m_hWnd, kName, s->Name().c_str());
     return;

@@ -4,6 +4,7 @@
 // call is up or the attempts are used.
 #pragma once
 
+#include "keypadblock.h"
 #include "lookfeeldlg.h"
 
 #include <string>

@@ -106,8 +106,8 @@ class CMainFrame : public CFrameWnd {
   void RunScript(const char* path);
   int RefreshConnectionBar();
   void SetOffHookLight(int on);
-  void OnScriptDone() {}
-  void ReattachScriptProgram() {}
+  void OnScriptDone() { hostRunning = 0; }
+  void ReattachScriptProgram();
   void ShowProtocol(int protocol);
   void ApplyViewFlags();
   void AttachModemMonitor();
@@ -137,6 +137,29 @@ class CMainFrame : public CFrameWnd {
   // or an entry was missing (nothing is shown then).
   int RunSetupEntry(const char* name, int form, const char* text);
   bool StopRunningScript(HWND script);
+
+  // Host, chat, keypad, location, port, phone book and the other commands.
+  afx_msg void OnPhoneBook();
+  afx_msg void OnKeypadDial();
+  afx_msg void OnChat();
+  afx_msg void OnHost();
+  afx_msg void OnLocation();
+  afx_msg void OnPort();
+  afx_msg void OnRunScript();
+  afx_msg void OnEditTextFile();
+  afx_msg void OnContents();
+  afx_msg void OnUpdateChat(CCmdUI* ui);
+  afx_msg void OnUpdateHost(CCmdUI* ui);
+  afx_msg void OnUpdateOffline(CCmdUI* ui);
+  afx_msg LRESULT OnChatClosed(WPARAM, LPARAM);
+  // The script program's window, started when there is none: null when it
+  // could not be started.  A new one gets 18, 13 (the view) and 7.
+  HWND FindOrStartScriptProgram(bool always);
+  bool Connected();
+  int hostRunning = 0;
+  HINSTANCE chatLibrary = nullptr;
+  // Where the Run Script file dialog's answer comes from when set (tests).
+  static std::string (*chooseScript)();
 
  private:
   bool creating_ = false;

@@ -2,7 +2,10 @@
 // profile, the status bar with its panes and the modem-monitor lights, the
 // relay window, and closing only once the port is released.
 #include "connlist.h"
+#include "dialprogress.h"
 #include "kxcmmn1.h"
+#include "lookfeelfiledlg.h"
+#include "modemcall.h"
 #include "kxmbx1.h"
 #include "kxstp1.h"
 #include "pqmessages.h"
@@ -12,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -55,6 +59,20 @@ ON_MESSAGE(1126, OnPaneClick)
 ON_MESSAGE(1127, OnPaneClick)
 ON_MESSAGE(1128, OnPaneClick)
 ON_MESSAGE(1130, OnPaneClick)
+ON_COMMAND(ID_TERM_PHONEBOOK, OnPhoneBook)
+ON_COMMAND(ID_TERM_KEYPADDIAL, OnKeypadDial)
+ON_COMMAND(ID_TERM_CHAT, OnChat)
+ON_UPDATE_COMMAND_UI(ID_TERM_CHAT, OnUpdateChat)
+ON_COMMAND(ID_TERM_HOST, OnHost)
+ON_UPDATE_COMMAND_UI(ID_TERM_HOST, OnUpdateHost)
+ON_COMMAND(ID_TERM_LOCATION, OnLocation)
+ON_COMMAND(ID_TERM_PORT, OnPort)
+ON_UPDATE_COMMAND_UI(ID_TERM_PORT, OnUpdateOffline)
+ON_UPDATE_COMMAND_UI(ID_TERM_CONNECTION, OnUpdateOffline)
+ON_COMMAND(ID_TERM_RUNSCRIPT, OnRunScript)
+ON_COMMAND(ID_TERM_EDITTEXT, OnEditTextFile)
+ON_COMMAND(ID_TERM_CONTENTS, OnContents)
+ON_MESSAGE(WM_PQ_CHATCLOSED, OnChatClosed)
 END_MESSAGE_MAP()
 
 namespace {
@@ -326,10 +344,12 @@ void CMainFrame::OnUpdatePane(CCmdUI* ui) {
   char text[16];
   std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", seconds / 3600, (seconds / 60) % 60, seconds % 60);
   ui->SetText(text);
-  // A Zmodem start: the mark is cleared first, and the transfer asked for once.
+  // A Zmodem start: the transfer is asked for once; the command clears the
+  // mark, and a later start sequence asks again.
   CQSETUPPROFILE profile;
-  if (le::Get16(status, termset::ZmodemSeenAt - termset::StatusAt) && profile.GETPROFILE(kAutoReceiveItem) &&
-      !zmodemPosted_) {
+  const bool seen = le::Get16(status, termset::ZmodemSeenAt - termset::StatusAt) != 0;
+  if (!seen) zmodemPosted_ = false;
+  if (seen && profile.GETPROFILE(kAutoReceiveItem) && !zmodemPosted_) {
     zmodemPosted_ = true;
     PostMessage(WM_COMMAND, ID_TERM_RECEIVEFILE, 0);
   }
@@ -375,7 +395,7 @@ int CMainFrame::RunSetupEntry(const char* name, int form, const char* text) {
 }
 
 // Receive File and Send File through the transfer library; a missing
-// library or entry ends the command with the frame as it was.
+// library or entry ends the command with the frame as it was, and is said.
 void CMainFrame::OnTransfer(UINT id) {
   CTermApp* app = PqTermApp();
   CTermView* view = dynamic_cast<CTermView*>(GetActiveView());
@@ -386,21 +406,36 @@ void CMainFrame::OnTransfer(UINT id) {
   const bool automatic = id == ID_TERM_RECEIVEFILE && settings->Get16(termset::ZmodemSeenAt) &&
                          profile.GETPROFILE(ENUM_ZMODEMAUTORECEIVE);
   if (automatic) settings->Set16(termset::ZmodemSeenAt, 0);
+  char libraryName[MAX_PATH] = "";
+  profile.GETPROFILE(ESHORT_XFERDLL, libraryName, sizeof libraryName);
+  auto unavailable = [&](const std::string& what) {
+    CString format = LoadText(IDS_NOTRANSFER);
+    char text[512];
+    std::snprintf(text, sizeof text, static_cast<const char*>(format), what.c_str());
+    _KXMESSAGEBOX(m_hWnd, text, LoadText(IDS_TERMTITLE), 0x30, 0, 1, 0);
+  };
   HINSTANCE library = nullptr;
-  if (KXLOADLIBRARY(&library, ESHORT_XFERDLL, 1) != 0 || !library) return;
+  if (KXLOADLIBRARY(&library, ESHORT_XFERDLL, 1) != 0 || !library) {
+    unavailable(std::string(libraryName[0] ? libraryName : "?") + " not found");
+    return;
+  }
   const std::string list = view->GetCallRecord()->AttachmentList();
   void* port = app ? app->GetPort() : nullptr;
   if (auto init = reinterpret_cast<int (*)()>(GetProcAddress(library, "InitXferDlgDLL"))) init();
+  const char* name = automatic ? "AutoReceiveFile" : id == ID_TERM_RECEIVEFILE ? "ReceiveFile" : "SendFile";
+  bool ran = false;
   if (automatic) {
-    if (auto f = reinterpret_cast<int (*)(HWND, void*, int, const char*)>(GetProcAddress(library, "AutoReceiveFile")))
+    if (auto f = reinterpret_cast<int (*)(HWND, void*, int, const char*)>(GetProcAddress(library, name))) {
       f(m_hWnd, port, 9, list.c_str());
-  } else {
-    const char* name = id == ID_TERM_RECEIVEFILE ? "ReceiveFile" : "SendFile";
-    if (auto f = reinterpret_cast<int (*)(HWND, void*, const char*)>(GetProcAddress(library, name)))
-      f(m_hWnd, port, list.c_str());
+      ran = true;
+    }
+  } else if (auto f = reinterpret_cast<int (*)(HWND, void*, const char*)>(GetProcAddress(library, name))) {
+    f(m_hWnd, port, list.c_str());
+    ran = true;
   }
   if (auto deinit = reinterpret_cast<int (*)()>(GetProcAddress(library, "DeInitXferDlgDLL"))) deinit();
   FreeLibrary(library);
+  if (!ran) unavailable(std::string(libraryName) + ": no " + name);
 }
 
 // Clicks on the status panes: 2 terminal setup, 3 the transfer page of the
@@ -490,11 +525,46 @@ void CMainFrame::OnClose() {
 }
 
 void CMainFrame::OnDestroy() {
+  if (chatLibrary) OnChatClosed(0, 0);
   DetachModemMonitor();
   FillConnectionList(&connectionList, 1);
   if (relay.m_hWnd) relay.DestroyWindow();
   CFrameWnd::OnDestroy();
 }
+
+HWND CMainFrame::FindOrStartScriptProgram(bool always) {
+  HWND script = ::FindWindow(nullptr, PQ_SCRIPT_TITLE);
+  const bool started = !script;
+  if (started) {
+    if (ExecSuiteProgram(ELONG_SCRIPTPROGRAM, nullptr, 8, 1) != 0) return nullptr;
+    for (int i = 0; i < 50 && !script; ++i) {
+      KXSLEEP(100);
+      script = ::FindWindow(nullptr, PQ_SCRIPT_TITLE);
+    }
+    if (!script) return nullptr;
+  }
+  if (started || always) {
+    CView* view = GetActiveView();
+    ::SendMessage(script, WM_PQ_SCRIPTCMD, 18, 0);
+    ::SendMessage(script, WM_PQ_SCRIPTCMD, 13, LPARAM(uintptr_t(view ? view->m_hWnd : nullptr) & 0xFFFF));
+    ::SendMessage(script, WM_PQ_SCRIPTCMD, 7, 0);
+  }
+  return script;
+}
+
+namespace {
+// Each request has a block of its own, freed once the program copied it.
+void SendScriptPath(HWND script, const char* path) {
+  HGLOBAL block = GlobalAlloc(GHND, 260);
+  if (!block) return;
+  if (char* p = static_cast<char*>(GlobalLock(block))) {
+    std::memcpy(p, path, std::strlen(path) + 1);
+    GlobalUnlock(block);
+    ::SendMessage(script, WM_PQ_SCRIPTCMD, 5, LPARAM(uintptr_t(block)));
+  }
+  GlobalFree(block);
+}
+}  // namespace
 
 void CMainFrame::RunScript(const char* path) {
   // A path the script block cannot hold whole is refused, never cut.
@@ -506,27 +576,196 @@ void CMainFrame::RunScript(const char* path) {
       StopRunningScript(script);
       return;
     }
+  } else if (!(script = FindOrStartScriptProgram(false))) {
+    return;
+  }
+  SendScriptPath(script, path);
+}
+
+void CMainFrame::ReattachScriptProgram() {
+  HWND script = ::FindWindow(nullptr, PQ_SCRIPT_TITLE);
+  if (!script) return;
+  hostRunning = 1;
+  CView* view = GetActiveView();
+  ::SendMessage(script, WM_PQ_SCRIPTCMD, 13, LPARAM(uintptr_t(view ? view->m_hWnd : nullptr) & 0xFFFF));
+}
+
+bool CMainFrame::Connected() {
+  CTermView* view = dynamic_cast<CTermView*>(GetActiveView());
+  const unsigned char* status = view ? view->GetCallStatus() : nullptr;
+  return status && le::Get16(status, 0) == 1;
+}
+
+void CMainFrame::OnPhoneBook() {
+  if (ExecSuiteProgram(16, nullptr, 1, 1) == 0) return;
+  CQSETUPPROFILE profile;
+  char program[MAX_PATH] = "";
+  profile.GETPROFILE(static_cast<ESETUPLONGSTRITEMS>(16), program, sizeof program);
+  char text[MAX_PATH + 64];
+  std::snprintf(text, sizeof text, static_cast<const char*>(LoadText(IDS_CANNOTSTART)), program);
+  _KXMESSAGEBOX(m_hWnd, text, LoadText(IDS_TERMTITLE), 0x30, 0, 1, 0);
+}
+
+void CMainFrame::OnEditTextFile() {
+  if (ExecTextEditor(nullptr) == 0) return;
+  char text[MAX_PATH + 64];
+  std::snprintf(text, sizeof text, static_cast<const char*>(LoadText(IDS_CANNOTSTART)), "a text editor");
+  _KXMESSAGEBOX(m_hWnd, text, LoadText(IDS_TERMTITLE), 0x30, 0, 1, 0);
+}
+
+void CMainFrame::OnContents() { KXWINHELP(m_hWnd, 0x4000, 0); }
+
+std::string (*CMainFrame::chooseScript)() = nullptr;
+
+void CMainFrame::OnRunScript() {
+  std::string path;
+  if (chooseScript) {
+    path = chooseScript();
   } else {
-    if (ExecSuiteProgram(ELONG_SCRIPTPROGRAM, nullptr, 8, 1) != 0) return;
-    for (int i = 0; i < 50 && !script; ++i) {
-      KXSLEEP(100);
-      script = ::FindWindow(nullptr, PQ_SCRIPT_TITLE);
+    CLookFeelFileDialog dlg(TRUE, "srp", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
+                            " Script Files (*.srp) |*.srp| All Files  (*.*)   |*.*||", this);
+    dlg.SetTitle("Run Script");
+    // Scripts are looked for in the suite folder, not the working folder.
+    CQSETUPPROFILE profile;
+    char folder[MAX_PATH] = "";
+    profile.GETPROFILE(ELONG_HOMEDIR, folder, sizeof folder);
+    dlg.m_ofn.lpstrInitialDir = folder;
+    if (dlg.DoModal() != IDOK) return;
+    path = static_cast<const char*>(dlg.GetPathName());
+  }
+  if (!path.empty()) RunScript(path.c_str());
+}
+
+// Host mode is the script program's: started with the host script, or
+// stopped when it runs from here.
+void CMainFrame::OnHost() {
+  if (hostRunning) {
+    hostRunning = 0;
+    if (HWND script = ::FindWindow(nullptr, PQ_SCRIPT_TITLE)) ::PostMessage(script, WM_PQ_SCRIPTCMD, 4, 0);
+    return;
+  }
+  HWND script = FindOrStartScriptProgram(true);
+  if (!script) return;
+  hostRunning = 1;
+  CQSETUPPROFILE profile;
+  char path[260] = "";
+  profile.GETPROFILE(ELONG_HOSTSCRIPT, path, sizeof path);
+  SendScriptPath(script, path);
+}
+
+void CMainFrame::OnUpdateHost(CCmdUI* ui) { ui->SetCheck(hostRunning != 0); }
+
+void CMainFrame::OnUpdateChat(CCmdUI* ui) { ui->Enable(Connected()); }
+
+void CMainFrame::OnUpdateOffline(CCmdUI* ui) { ui->Enable(!Connected()); }
+
+// The chat window is the chat library's; it stays loaded until the window
+// says it closed (1224).
+void CMainFrame::OnChat() {
+  if (HWND script = ::FindWindow(nullptr, PQ_SCRIPT_TITLE)) {
+    ::SendMessage(script, WM_PQ_SCRIPTCMD, 10, 0);
+    return;
+  }
+  if (chatLibrary) return;  // its window is open
+  HINSTANCE library = nullptr;
+  if (KXLOADLIBRARY(&library, 22, 1) != 0 || !library) return;
+  const auto init = reinterpret_cast<int (*)()>(GetProcAddress(library, "InitChatWnd"));
+  const auto show = reinterpret_cast<int (*)(HWND, void*, int, int)>(GetProcAddress(library, "DoChatWndShow"));
+  if (!init || !show) {
+    FreeLibrary(library);
+    return;
+  }
+  CTermApp* app = PqTermApp();
+  chatLibrary = library;
+  init();
+  show(m_hWnd, app ? app->GetPort() : nullptr, 1, 1);
+}
+
+LRESULT CMainFrame::OnChatClosed(WPARAM, LPARAM) {
+  if (!chatLibrary) return 0;
+  if (CView* view = GetActiveView()) view->EnableWindow(TRUE);
+  HINSTANCE library = chatLibrary;
+  chatLibrary = nullptr;
+  const auto deinit = reinterpret_cast<int (*)()>(GetProcAddress(library, "DeInitChatWnd"));
+  if (deinit) deinit();
+  FreeLibrary(library);
+  return deinit ? 0 : 1;
+}
+
+// A number typed on the keypad is dialled without the connection's logon.
+void CMainFrame::OnKeypadDial() {
+  CTermView* view = dynamic_cast<CTermView*>(GetActiveView());
+  if (busy || !view) return;
+  CQSETUPPROFILE profile;
+  KEYPADBLOCK block{};
+  block.timeout = 90;
+  block.attempts = int16_t(profile.GETPROFILE(static_cast<ESETUPNUMITEMS>(146)));
+  block.redialWait = int16_t(profile.GETPROFILE(static_cast<ESETUPNUMITEMS>(147)));
+  block.dialMethod = '0';
+  for (int i = 0; i < 10; ++i)
+    profile.GETPROFILE(static_cast<ESETUPSHORTSTRITEMS>(52 + i), block.lastNumbers[i], sizeof block.lastNumbers[i]);
+  HINSTANCE library = nullptr;
+  if (KXLOADLIBRARY(&library, 20, 1) != 0 || !library) return;
+  busy = 1;
+  EnableWindow(FALSE);
+  const auto init = reinterpret_cast<int (*)()>(GetProcAddress(library, "InitKeyPadDlg"));
+  const auto run = reinterpret_cast<int (*)(HWND, KEYPADBLOCK*)>(GetProcAddress(library, "DoKeyPadModal"));
+  const auto deinit = reinterpret_cast<int (*)()>(GetProcAddress(library, "DeInitKeyPadDlg"));
+  if (init && run) {
+    init();
+    run(m_hWnd, &block);
+  }
+  if (deinit) deinit();
+  FreeLibrary(library);
+  EnableWindow(TRUE);
+  busy = 0;
+  // What the library left is read within its fields only.
+  block.number[sizeof block.number - 1] = 0;
+  // Only what a modem dials reaches it, or the list of last numbers.
+  if (!init || !run || !block.number[0] || !CModemCallHandler::IsDialableNumber(block.number)) return;
+  for (int i = 0; i < 10; ++i) {
+    block.lastNumbers[i][sizeof block.lastNumbers[i] - 1] = 0;
+    profile.SETPROFILE(static_cast<ESETUPSHORTSTRITEMS>(52 + i), block.lastNumbers[i]);
+  }
+  SetOffHookLight(1);
+  DialBlock dial;
+  dial.number = block.number;
+  dial.timeout = block.timeout;
+  dial.attempts = block.attempts;
+  dial.redialWait = block.redialWait;
+  dial.dialMethod = block.dialMethod;
+  CDialProgressDialog dialog(this, view, dial, view->GetEmulator(), 0);
+  dialog.DoModal();
+  if (dialog.status != MCR_CONNECT) SetOffHookLight(0);
+}
+
+void CMainFrame::OnLocation() { PqRunLocationDialog(m_hWnd, AfxGetInstanceHandle()); }
+
+// The port dialog names the modem's device; a new one is taken at once
+// (the command is offered only while no call is up).
+void CMainFrame::OnPort() {
+  CTermApp* app = PqTermApp();
+  CTermView* view = dynamic_cast<CTermView*>(GetActiveView());
+  if (busy) return;
+  busy = 1;
+  EnableWindow(FALSE);
+  const int chosen = PqRunPortDialog(m_hWnd, app ? app->GetPort() : nullptr);
+  if (chosen == 1 && view && app) {
+    app->DoWaitCursor(1);
+    // The emulator lets go of the old port before it is closed.
+    GFSERIAL* port = app->GetPort();
+    if (!Connected() && (!port || port->SAFETODESTROY())) {
+      view->DeleteEmulator();
+      app->ReleasePort();
+      view->OpenConnection(nullptr, nullptr, 0);
+    } else {
+      view->OpenConnection(view->GetSettings()->Path().c_str(), port, 1);
     }
-    if (!script) return;
-    CView* view = GetActiveView();
-    ::SendMessage(script, WM_PQ_SCRIPTCMD, 18, 0);
-    ::SendMessage(script, WM_PQ_SCRIPTCMD, 13, LPARAM(uintptr_t(view ? view->m_hWnd : nullptr) & 0xFFFF));
-    ::SendMessage(script, WM_PQ_SCRIPTCMD, 7, 0);
+    RefreshConnectionBar();
+    app->DoWaitCursor(-1);
   }
-  // Each request has a block of its own, freed once the program copied it.
-  HGLOBAL block = GlobalAlloc(GHND, 260);
-  if (!block) return;
-  if (char* p = static_cast<char*>(GlobalLock(block))) {
-    std::memcpy(p, path, std::strlen(path) + 1);
-    GlobalUnlock(block);
-    ::SendMessage(script, WM_PQ_SCRIPTCMD, 5, LPARAM(uintptr_t(block)));
-  }
-  GlobalFree(block);
+  EnableWindow(TRUE);
+  busy = 0;
 }
 
 // Connect menu "Connection....": the chosen connection is opened; Connect

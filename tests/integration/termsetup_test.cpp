@@ -43,10 +43,22 @@ TEST(TerminalSetupFromTheTerminal, TheSetupMenuOpensItAndOkWritesTheConfiguratio
   EXPECT_NE(page.find("1437\tCOMBOBOX"), std::string::npos) << page;
   EXPECT_NE(page.find("1525\tBUTTON\tdisabled\t&Default"), std::string::npos) << "\"Default\" is shown\n" << page;
   EXPECT_EQ(Pqwin({"check", KXSTDG_TERMINAL_TITLE, "1424", "1"}), 0);  // local echo
+  // New..., a name, OK: the new configuration is listed and chosen.
+  EXPECT_EQ(Pqwin({"press", KXSTDG_TERMINAL_TITLE, "1442"}), 0);
+  ASSERT_EQ(Pqwin({"wait", KXSTDG_NEWTERMINAL_TITLE, "30"}), 0) << "no New Terminal";
+  EXPECT_EQ(Pqwin({"text", KXSTDG_NEWTERMINAL_TITLE, "1539", "BBS"}), 0);
+  EXPECT_EQ(Pqwin({"click", KXSTDG_NEWTERMINAL_TITLE, "1"}), 0);
+  EXPECT_TRUE(progtest::WaitFor([] { return FindWindow(nullptr, KXSTDG_NEWTERMINAL_TITLE) == nullptr; }, 20000));
+  EXPECT_TRUE(progtest::WaitFor([&] {
+    Pqwin({"dump", KXSTDG_TERMINAL_TITLE}, &page);
+    return page.find("1437\tCOMBOBOX\tselected=0 count=2\tBBS") != std::string::npos;
+  }, 20000)) << page;
   EXPECT_EQ(Pqwin({"click", KXSTDG_TERMINAL_TITLE, "1"}), 0);
   EXPECT_TRUE(progtest::WaitFor([] { return FindWindow(nullptr, KXSTDG_TERMINAL_TITLE) == nullptr; }, 20000));
   EXPECT_TRUE(progtest::WaitFor([] { return Key("Default", "LocalEcho") == "1"; }, 20000));
   EXPECT_EQ(Key("Config", "Config0"), "Default");
+  EXPECT_EQ(Key("Config", "Config1"), "BBS");
+  EXPECT_EQ(Key("BBS", "LocalEcho"), "1") << "New takes the settings of the first configuration";
   EXPECT_TRUE(term.Running()) << "the terminal took the new settings and goes on";
   term.Kill();
   suite::KillDescendants();

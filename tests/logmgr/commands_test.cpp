@@ -28,18 +28,6 @@ class Commands : public LogApp {
     Grid()->SetSelStart(0, first);
     Grid()->SetSelEnd(0, 0, last);
   }
-  // A folder "Zipped" whose items may be compressed.
-  static bool AddZippedFolder() {
-    EnsureDefaultFolders();
-    CFolderBase zipped;
-    zipped.SetTitle("Zipped");
-    if (zipped.AddChild(FOLDER_ROOTSECTION) != FOLDER_OK) return false;
-    zipped.canCompress = 1;
-    zipped.canDeleteFrom = 1;
-    std::strcpy(zipped.columns[0].name, "Name");
-    zipped.columns[0].width = 100;
-    return zipped.Write() == 0;
-  }
   std::string LastBox() {
     std::string text;
     PelquinLastMessageBox(&text, nullptr, nullptr);

@@ -306,6 +306,10 @@ TEST_F(ItemPane, OpeningAFolderStoresNothingOfItsLayout) {
   Items()->OpenFolder(Items()->GetOpenFolder());
   ASSERT_EQ(stat(probe.GetPath(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino) << "the pane's own column changes are no layout change";
+  // A layout notice that changes nothing stores nothing.
+  Items()->SaveLayout();
+  ASSERT_EQ(stat(probe.GetPath(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
   // A width the user drags is stored.
   View()->setColumnWidth(7, 133);
   testenv::PumpMessages();

@@ -1,5 +1,7 @@
 #include "logfixture.h"
 
+#include <cstring>
+
 #include "kxcmmn1.h"
 #include "kxstp1.h"
 #include "logtables.h"
@@ -45,6 +47,24 @@ bool WaitFor(const std::function<bool()>& done, int seconds) {
     usleep(10000);
   }
   return done();
+}
+
+void ShowDetailsWithoutPreviews() {
+  CQSETUPPROFILE profile;
+  profile.SETPROFILE((ESETUPSHORTSTRITEMS)64, "0 1 1 1");
+  profile.SETPROFILE((ESETUPNUMITEMS)55, 0);
+}
+
+bool AddZippedFolder() {
+  EnsureDefaultFolders();
+  CFolderBase zipped;
+  zipped.SetTitle("Zipped");
+  if (zipped.AddChild(FOLDER_ROOTSECTION) != FOLDER_OK) return false;
+  zipped.canCompress = 1;
+  zipped.canDeleteFrom = 1;
+  std::strcpy(zipped.columns[0].name, "Name");
+  zipped.columns[0].width = 100;
+  return zipped.Write() == 0;
 }
 
 void LogApp::SetUp() {

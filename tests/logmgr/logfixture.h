@@ -21,6 +21,10 @@ void ClearSuite();
 int32_t AddRecord(const char* folder, const std::function<void(LOGRECORDFRAME&)>& fill = {});
 LOGRECORDFRAME ReadRecord(int32_t number);
 bool WaitFor(const std::function<bool()>& done, int seconds = 30);
+// The details pane shown, previews off: the settings before a start.
+void ShowDetailsWithoutPreviews();
+// A folder "Zipped" whose items may be compressed and deleted.
+bool AddZippedFolder();
 
 class LogApp : public ::testing::Test {
  protected:

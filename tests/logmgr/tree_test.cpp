@@ -195,3 +195,35 @@ TEST_F(Tree, DefineFieldsEditsTheColumnsAndKeepsTheSortColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The folder pane's own menu: Open opens the selected folder, Delete is the
+// folder's (not the items'), an item command reaches the item pane.
+TEST_F(Tree, TheFolderPanesMenuActsOnTheFolders) {
+  int32_t item = AddRecord("Sent", [](LOGRECORDFRAME& r) { r.SetSchedule(0); });
+  ASSERT_TRUE(Start("/fInBox"));
+  auto* pane = dynamic_cast<CFoldView*>(Frame()->GetFolderPane());
+  ASSERT_NE(pane, nullptr);
+  CFolderTreeList* list = pane->GetTree();
+  for (int i = 0; i < list->GetCount(); ++i) EXPECT_EQ(list->SendMessage(LB_GETITEMHEIGHT, i, 0), 20) << i;
+  list->SelectByName("Sent");
+  auto rightClick = [&](UINT choice) {
+    PelquinSetMenuChoice(choice);
+    list->SendMessage(WM_RBUTTONDOWN, 0, MAKELPARAM(20, 20));
+    testenv::PumpMessages();
+  };
+  rightClick(ID_LOG_OPEN);
+  EXPECT_STREQ(Items()->GetOpenFolder()->GetName(), "Sent");
+  // The item itself is selected, yet the menu's Delete takes the folder.
+  Grid()->SetSelStart(0, 0);
+  PelquinSetMessageBoxAnswer(IDNO);
+  rightClick(ID_LOG_DELETE);
+  std::string text;
+  PelquinLastMessageBox(&text, nullptr, nullptr);
+  EXPECT_EQ(text, "Folder not empty. Delete folder.");
+  EXPECT_EQ(ReadRecord(item).RecordNumber(), item) << "the item stays";
+  EXPECT_EQ(Items()->GetRecordCount(), 1);
+}
+
+}  // namespace

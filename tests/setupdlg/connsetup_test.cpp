@@ -72,6 +72,9 @@ class ConnectSetupTest : public SetupLibTest {
       found = sheet != nullptr;
       if (sheet) step(sheet);
       if (sheet && IsWindow(sheet) && IsWindowVisible(sheet)) PostMessage(sheet, WM_COMMAND, IDCANCEL, 0);
+      // A sheet of another title is closed too, so the test goes on.
+      if (!sheet)
+        if (HWND other = GetActiveWindow()) PostMessage(other, WM_COMMAND, IDCANCEL, 0);
     });
     WORD r = run(nullptr, file);
     EXPECT_TRUE(found) << "no window \"" << title << "\"";
@@ -93,10 +96,17 @@ TEST_F(ConnectSetupTest, GeneralFieldsReachTheFileWithOkAndTheTypedPasswordOnlyS
     SetText(page, 1142, "s3cret-typed");
     SetText(page, 1150, "5551234");
     Choose(page, 1154, 9);
+    // A description typed, then another connection chosen and back.
+    SetText(page, 1128, "Office Two");
+    SendMessage(page, WM_COMMAND, 1128, MAKELPARAM(HandleValue(Item(page, 1128)), CBN_EDITCHANGE));
+    Choose(page, 1128, 0);
+    Choose(page, 1128, 2);
     Press(sheet, IDOK);
   });
   EXPECT_EQ(r, 1);
   EXPECT_TRUE(deleteOn && defaultOn && numberOn);
+  EXPECT_EQ(ReadIni(Suite() + "/OFFICE.PQC")["Connection"]["Description"], "Office Two");
+  EXPECT_EQ(ReadIni(Suite() + "/BOFFICE.PQC")["Connection"]["Description"], "Boffice") << "not the text it replaced";
   EXPECT_EQ(number, "5550000") << "equal file name, not the first that contains it (BOFFICE.PQC)";
   Ini ini = ReadIni(Suite() + "/OFFICE.PQC");
   EXPECT_EQ(ini["Login"]["Name"], "joe");
@@ -111,7 +121,7 @@ TEST_F(ConnectSetupTest, GeneralFieldsReachTheFileWithOkAndTheTypedPasswordOnlyS
 
   // Cancel after changes writes nothing.
   const auto before = Snapshot();
-  r = RunFile("DoDataConnectSetupDlgModal", "OFFICE.PQC", "Office", [&](HWND sheet) {
+  r = RunFile("DoDataConnectSetupDlgModal", "OFFICE.PQC", "Office Two", [&](HWND sheet) {
     SetText(Page(sheet), 1150, "999");
     TurnTo(sheet, 2);
     Choose(Page(sheet), 1021, 3);
@@ -292,8 +302,9 @@ TEST_F(ConnectSetupTest, ModemOptionsFollowTheProtocolType) {
   EXPECT_TRUE(onlyInit);
 }
 
-TEST_F(ConnectSetupTest, BarWritesTheAltKeysOnlyWithTheSheetsOkAndTerminalIsOptional) {
+TEST_F(ConnectSetupTest, BarWritesTheAltKeysOnlyWithTheSheetsOkAndTerminalOpensTerminalSetup) {
   std::string shiftLabel;
+  bool terminalShown = false;
   WORD r = RunFile("DoDataConnectSetupDlgModal", "OFFICE.PQC", "Office", [&](HWND sheet) {
     HWND page = Page(sheet);
     testenv::ModalStep keys([&] {
@@ -307,11 +318,19 @@ TEST_F(ConnectSetupTest, BarWritesTheAltKeysOnlyWithTheSheetsOkAndTerminalIsOpti
     });
     Press(page, 1146);
     EXPECT_EQ(ProfileGet("long", 23), "") << "not before the sheet's OK";
-    // Terminal Setup is taken from the library by name, when it has it.
-    if (!Entry<FARPROC>("DoTermSetupDlgModal")) Press(page, 1144);
+    // Terminal Setup is taken from the library by name, when it has it,
+    // on the connection's configuration.
+    testenv::ModalStep terminal([&] {
+      HWND dlg = FindWindow(nullptr, KXSTDG_TERMINAL_TITLE);
+      terminalShown = dlg != nullptr;
+      if (dlg) Press(dlg, IDCANCEL);
+    });
+    Press(page, 1144);
+    EXPECT_TRUE(IsWindowVisible(sheet));
     Press(sheet, IDOK);
   });
   EXPECT_EQ(r, 1);
+  EXPECT_EQ(terminalShown, Entry<FARPROC>("DoTermSetupDlgModal") != nullptr);
   EXPECT_EQ(shiftLabel, "Alt-&Shift (Office)") << "the current connection";
   EXPECT_EQ(ProfileGet("long", 23), "Hi,2,0,hello");
   // Without "&Bar..." the keys are not written.

@@ -138,7 +138,7 @@ class TermSetupTest : public SetupLibTest {
       ASSERT_EQ(WriteConfig(FALSE, &r), 1);
     }
   }
-  WORD RunTerm(const char* inUse, std::function<void(HWND sheet, HWND page)> step) {
+  WORD RunTerm(const char* inUse, std::function<void(HWND sheet, HWND page)> step, HWND owner = nullptr) {
     auto run = Entry<WORD (*)(HWND, const char*)>("DoTermSetupDlgModal");
     EXPECT_TRUE(run);
     if (!run) return 0;
@@ -150,7 +150,7 @@ class TermSetupTest : public SetupLibTest {
       step(sheet, Page(sheet));
       if (IsWindow(sheet) && IsWindowVisible(sheet)) PostMessage(sheet, WM_COMMAND, IDCANCEL, 0);
     });
-    WORD r = run(nullptr, inUse);
+    WORD r = run(owner, inUse);
     EXPECT_TRUE(found) << "no Terminal Setup";
     return r;
   }
@@ -201,10 +201,15 @@ TEST_F(TermSetupTest, DefaultAndTheConfigurationInUseKeepTheirNamesAndCannotBeDe
       {"A", "Q", "A", false},        // in use
       {"Default", "X", "Default", false},
       {"B", "a", "B", true},         // another configuration's name
-      {"B", "C", "C", true},
+      {"B", "chat", "B", true},      // the chat terminal's, though not listed
+      {"B", "[X]", "B", true},       // the file could not keep it
+      {"B", "   ", "B", true},
+      {"B", " C ", "C", true},       // kept without its outer blanks
   };
+  Make({{"Chat", 25}});
   const std::string before = testenv::ReadFile(file);
   WORD r = RunTerm("A", [&](HWND, HWND page) {
+    EXPECT_EQ(Items(page, kName), (std::vector<std::string>{"A", "B", "Default"})) << "the chat terminal's is not listed";
     EXPECT_EQ(Text(page, kName), "A") << "the configuration in use is selected";
     for (const Case& c : cases) {
       PickName(page, c.pick);
@@ -240,6 +245,28 @@ TEST_F(TermSetupTest, NewThenDeleteBeforeOkLeavesOnlyDefaultRewritten) {
       return true;
     });
     Click(page, kNew);
+    EXPECT_EQ(Items(page, kName).size(), 2u);
+    // A name the file could not keep, or none, leaves the dialog open.
+    for (const char* bad : {"[x]", "  "}) {
+      bool stayed = false;
+      int turns = 0;
+      HWND dlg = nullptr;
+      Retry typed([&] {
+        if (!(dlg = FindWindow(nullptr, KXSTDG_NEWTERMINAL_TITLE))) return false;
+        SetText(dlg, 1539, bad);
+        Press(dlg, IDOK);
+        return true;
+      });
+      // Some turns of the loop later the dialog is still there.
+      Retry later([&] {
+        if (!dlg || ++turns < 5) return false;
+        stayed = IsWindow(dlg) && FindWindow(nullptr, KXSTDG_NEWTERMINAL_TITLE) == dlg;
+        if (stayed) Press(dlg, IDCANCEL);
+        return true;
+      });
+      Click(page, kNew);
+      EXPECT_TRUE(stayed) << bad;
+    }
     EXPECT_EQ(Items(page, kName).size(), 2u);
     New(page, "Test");
     EXPECT_EQ(Text(page, kName), "Test");
@@ -301,6 +328,49 @@ TEST_F(TermSetupTest, FieldsOfBothPagesReachTheFileWithOk) {
   EXPECT_EQ(ConfigList(ini), (std::vector<std::string>{"Default", "BBS"}));
 }
 
+TEST_F(TermSetupTest, DefaultTakesEachPagesFieldsFromTheFirstConfiguration) {
+  Make({{"Default", 25}, {"BBS", 40}});
+  CQTERMCONFIG bbs;
+  InitConfigRecord(&bbs);
+  bbs.SetName("BBS");
+  ReadConfig(&bbs);
+  le::SetText(bbs.RECORD(), termcfg::FontNameAt, termcfg::FontNameSize, "Courier");
+  bbs.Set(termcfg::TextColorOutAt, 14);
+  bbs.Set(termcfg::LocalEchoAt, 1);
+  ASSERT_EQ(WriteConfig(FALSE, &bbs), 1);
+  std::string rows;
+  bool enabledOnDefault = true;
+  WORD r = RunTerm("Default", [&](HWND sheet, HWND page) {
+    enabledOnDefault = IsWindowEnabled(GetDlgItem(sheet, 1525)) != 0;
+    PickName(page, "BBS");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(sheet, 1525)));
+    Press(sheet, 1525);  // the General page's fields only
+    rows = Text(page, kRows);
+    TurnTo(sheet, 1);
+    EXPECT_EQ(Text(Page(sheet), kFace), "Courier") << "the font is the other page's";
+    Press(sheet, IDOK);
+  });
+  EXPECT_EQ(r, 1);
+  EXPECT_FALSE(enabledOnDefault) << "\"Default\" itself has nothing to go back to";
+  EXPECT_EQ(rows, "25");
+  Ini ini = ReadIni(file);
+  EXPECT_EQ(ini["BBS"]["Rows"], "25");
+  EXPECT_EQ(ini["BBS"]["LocalEcho"], "0");
+  EXPECT_EQ(ini["BBS"]["FontName"], "Courier");
+  EXPECT_EQ(ini["BBS"]["TextColorOut"], "14");
+  // The Font/Color page's Default takes the face and colours.
+  RunTerm("Default", [&](HWND sheet, HWND page) {
+    PickName(page, "BBS");
+    TurnTo(sheet, 1);
+    Press(sheet, 1525);
+    Press(sheet, IDOK);
+  });
+  ini = ReadIni(file);
+  EXPECT_EQ(ini["BBS"]["FontName"], "FixedSys");
+  EXPECT_EQ(ini["BBS"]["TextColorOut"], "7");
+  EXPECT_EQ(ini["BBS"]["Rows"], "25");
+}
+
 TEST_F(TermSetupTest, TheSizeChosenIsTheLastNotAboveTheStoredOne) {
   struct Case {
     int stored;
@@ -336,6 +406,15 @@ TEST_F(TermSetupTest, AFileWithoutConfigurationsGetsItsDefault) {
   EXPECT_EQ(ini["Default"].size(), 18u) << "every key";
 }
 
+// A top-level window of a class of its own.
+HWND TopWindow(const char* cls, WNDPROC proc, const char* title, DWORD style) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = cls;
+  RegisterClass(&wc);
+  return CreateWindow(cls, title, style, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+}
+
 // A window standing in for the running terminal, keeping what it is told.
 std::vector<std::pair<UINT, WPARAM>> g_told;
 LRESULT CALLBACK StandInProc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -345,12 +424,7 @@ LRESULT CALLBACK StandInProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 TEST_F(TermSetupTest, OkTellsARunningTerminalAndCancelDoesNot) {
   Make({{"Default", 25}});
-  WNDCLASS wc{};
-  wc.lpfnWndProc = StandInProc;
-  wc.lpszClassName = "TermSetupStandIn";
-  RegisterClass(&wc);
-  HWND terminal = CreateWindow("TermSetupStandIn", PQ_TERMINAL_TITLE, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                               nullptr, nullptr);
+  HWND terminal = TopWindow("TermSetupStandIn", StandInProc, PQ_TERMINAL_TITLE, WS_POPUP);
   ASSERT_TRUE(terminal);
   g_told.clear();
   const auto before = Snapshot();
@@ -369,6 +443,17 @@ TEST_F(TermSetupTest, OkTellsARunningTerminalAndCancelDoesNot) {
   EXPECT_EQ(g_told[0].first, 16033u);
   EXPECT_EQ(g_told[0].second, 12u);
   DestroyWindow(terminal);
+}
+
+TEST_F(TermSetupTest, TheCallersWindowIsTheOwnerAndWaitsUnderIt) {
+  Make({{"Default", 25}});
+  HWND caller = TopWindow("TermSetupCaller", DefWindowProc, "Caller", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  ASSERT_TRUE(caller);
+  bool enabledUnder = true;
+  EXPECT_EQ(RunTerm("Default", [&](HWND, HWND) { enabledUnder = IsWindowEnabled(caller) != 0; }, caller), 2);
+  EXPECT_FALSE(enabledUnder) << "the caller (Connection Setup's sheet) is not usable while Terminal Setup runs";
+  EXPECT_TRUE(IsWindowEnabled(caller));
+  DestroyWindow(caller);
 }
 
 TEST_F(TermSetupTest, AFileThatCannotBeWrittenIsReported) {

@@ -198,3 +198,20 @@ TEST_F(XferSoundTest, TheSoundChosenReachesTheProfileOnlyWithTheSheetsOk) {
   }
 }
 }  // namespace
+
+namespace {
+
+// On factory settings the send and receive folders are the suite folder,
+// so OK is taken without typing any.
+using XferFactoryTest = setuptest::SetupLibTest;
+
+TEST_F(XferFactoryTest, FactoryFoldersAreTakenAsTheyStand) {
+  WORD r = Run("DoXferSetupDlgModal", KXSTDG_XFER_TITLE, [&](HWND sheet) { setuptest::Press(sheet, IDOK); });
+  EXPECT_EQ(r, 1);
+  char home[260] = "";
+  profile_.GETPROFILE(ELONG_HOMEDIR, home, sizeof home);
+  EXPECT_EQ(setuptest::ProfileGet("long", 47), home);
+  EXPECT_EQ(setuptest::ProfileGet("long", 49), home);
+}
+
+}  // namespace

@@ -178,20 +178,52 @@ TEST_F(TermProgram, StatusPanesShowTheConnection) {
   // (here a library without the transfer entries), not at every update.
   if (testenv::HaveTool("sz")) {
     const std::string log = std::string(std::getenv("PELQUIN_HOME")) + "/probe.log";
-    std::remove(log.c_str());
-    setupitems::SetShort(10, "KXTERMSETUPPROBE.DLL");
     setupitems::SetNum(100, 1);
     std::string start;
     testenv::Run({"timeout", "2", "sz", testenv::WriteFile(testenv::MakeTempDir("zm") + "/f.txt", "x")}, &start);
     ASSERT_NE(start.find("**\x18" "B00"), std::string::npos);
-    sim->Send(start.substr(0, 40));
-    ASSERT_TRUE(WaitFor([&] { return le::Get16(View()->GetSettings()->RECORD(), termset::ZmodemSeenAt) == 1; }));
-    for (int i = 0; i < 5; ++i) {
-      pane(5);
-      testenv::PumpMessages();
+    // Each detection tries once and says once what is missing: here the
+    // entry, then the whole library.
+    // A box answered at once: the sentinel takes one answer, the next box
+    // (if any) the other.
+    auto sentinel = [] {
+      PelquinSetMessageBoxAnswer(IDOK);
+      MessageBox(nullptr, "sentinel", "test", MB_OK);
+      PelquinSetMessageBoxAnswer(IDOK);
+    };
+    struct Case {
+      const char* library;
+      const char* log;
+      const char* said;
+    } cases[] = {
+        {"KXTERMSETUPPROBE.DLL", "InitXferDlgDLL\n", "(KXTERMSETUPPROBE.DLL: no AutoReceiveFile)"},
+        {"NOSUCHXFER.DLL", "", "(NOSUCHXFER.DLL not found)"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.library);
+      std::remove(log.c_str());
+      setupitems::SetShort(10, c.library);
+      sentinel();
+      sim->Send(start.substr(0, 40));
+      ASSERT_TRUE(WaitFor([&] { return le::Get16(View()->GetSettings()->RECORD(), termset::ZmodemSeenAt) == 1; }));
+      std::string said;
+      ASSERT_TRUE(WaitFor([&] {
+        pane(5);
+        PelquinLastMessageBox(&said, nullptr, nullptr);
+        return said != "sentinel";
+      }));
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+      sentinel();
+      for (int i = 0; i < 5; ++i) {
+        pane(5);
+        testenv::PumpMessages();
+      }
+      PelquinLastMessageBox(&said, nullptr, nullptr);
+      EXPECT_EQ(said, "sentinel") << "said again";
+      EXPECT_EQ(testenv::ReadFile(log), c.log);
+      EXPECT_EQ(le::Get16(View()->GetSettings()->RECORD(), termset::ZmodemSeenAt), 0);
     }
-    EXPECT_EQ(testenv::ReadFile(log), "InitXferDlgDLL\n");
-    EXPECT_EQ(le::Get16(View()->GetSettings()->RECORD(), termset::ZmodemSeenAt), 0);
+    PelquinSetMessageBoxAnswer(0);
     setupitems::SetNum(100, 0);
     setupitems::SetShort(10, "KXXFER1.DLL");
   }
@@ -253,6 +285,83 @@ TEST_F(TermProgram, CancelWhileDiallingEndsTheCallAsFailed) {
   PelquinUseRealClock();
 }
 
+// Each result of a dial, with three attempts and a redial wait of 30 s on
+// the dialog's clock: which attempts ran, when, and how the dialog ended.
+struct DialWatch {
+  std::vector<std::string> attempts;
+  std::vector<long> at;  // clock when each attempt showed
+  int ticks = 0;
+  bool gaveUp = false;
+};
+DialWatch g_dial;
+void CALLBACK WatchRedials(HWND, UINT, UINT, DWORD) {
+  HWND dlg = FindWindow(nullptr, "Connecting");
+  if (!dlg) return;
+  char text[64] = "";
+  GetDlgItemText(dlg, 1101, text, sizeof text);
+  if (text[0] && (g_dial.attempts.empty() || g_dial.attempts.back() != text)) {
+    g_dial.attempts.push_back(text);
+    g_dial.at.push_back(long(PelquinTime()));
+  }
+  // A dialog that would not end is ended, and the test says so.
+  if (++g_dial.ticks > 6000) {
+    g_dial.gaveUp = true;
+    PostMessage(dlg, WM_COMMAND, IDCANCEL, 0);
+  }
+  PelquinSetTime(PelquinTime() + 1);
+}
+
+TEST_F(TermProgram, EachDialResultRedialsOrEndsTheDialog) {
+  setupitems::SetNum(146, 3);
+  setupitems::SetNum(147, 30);
+  struct Case {
+    const char* name;
+    std::vector<std::string> replies;  // one a dial
+    int status;
+  } cases[] = {
+      {"busy each time", {"BUSY", "BUSY", "BUSY"}, MCR_BUSY},
+      {"connect on the second", {"BUSY", "CONNECT 19200"}, MCR_CONNECT},
+      {"no answer redials like busy", {"NO ANSWER", "NO ANSWER", "NO ANSWER"}, MCR_NOANSWER},
+      {"an error ends it", {"ERROR"}, MCR_ERROR},
+      {"another result ends it", {"VOICE"}, MCR_OTHER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    sim = std::make_unique<modemsim::ModemSim>();
+    sim->SetDefaultReply(Result("OK"));
+    setupitems::SetLong(55, sim->SlavePath().c_str());
+    PelquinSetTime(1798000000);
+    for (const std::string& r : c.replies) {
+      if (r.rfind("CONNECT", 0) == 0)
+        sim->Expect("ATM2L2X4DT5551234", {Result(r), "LOGIN: "}, Action::Connect);
+      else
+        sim->Expect("ATM2L2X4DT5551234", {Result(r)});
+    }
+    std::thread host([this, &c] {
+      if (c.status == MCR_CONNECT && sim->WaitForReceived("alice\r", 30000)) sim->Send("\r\nPassword: ");
+    });
+    g_dial = DialWatch();
+    const UINT timer = SetTimer(nullptr, 0, 10, WatchRedials);
+    ASSERT_TRUE(Start("WORK.PQC"));
+    KillTimer(nullptr, timer);
+    host.join();
+    EXPECT_FALSE(g_dial.gaveUp) << "the dialog did not end by itself";
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < c.replies.size(); ++i)
+      expected.push_back(std::to_string(i + 1) + " of 3");
+    EXPECT_EQ(g_dial.attempts, expected);
+    for (size_t i = 1; i < g_dial.at.size(); ++i) EXPECT_GE(g_dial.at[i] - g_dial.at[i - 1], 30) << i;
+    size_t dials = 0;
+    for (const auto& l : sim->Lines()) dials += l == "ATM2L2X4DT5551234";
+    EXPECT_EQ(dials, c.replies.size());
+    EXPECT_EQ(View()->GetSettings()->Get16(termset::LastResultAt), c.status);
+    // The logon ran only after the call came up.
+    EXPECT_EQ(sim->Received().find("alice") != std::string::npos, c.status == MCR_CONNECT);
+  }
+  PelquinUseRealClock();
+}
+
 TEST_F(TermProgram, SetupScreensComeFromTheSetupLibraryByName) {
   const std::string log = std::string(std::getenv("PELQUIN_HOME")) + "/probe.log";
   std::remove(log.c_str());
@@ -296,18 +405,21 @@ LRESULT CALLBACK ScriptStandIn(HWND h, UINT m, WPARAM w, LPARAM l) {
   }
   return DefWindowProc(h, m, w, l);
 }
+HWND MakeScriptStandIn() {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = ScriptStandIn;
+  wc.lpszClassName = "TermScriptStandIn";
+  RegisterClass(&wc);
+  return CreateWindow("TermScriptStandIn", PQ_SCRIPT_TITLE, WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                      nullptr);
+}
 void CALLBACK AnswerYes(HWND, UINT, UINT, DWORD) {
   if (HWND box = FindWindow(nullptr, "Warning")) PostMessage(box, WM_COMMAND, IDYES, 0);
 }
 
 TEST_F(TermProgram, ScriptsGoToTheScriptProgramOneAtATime) {
   ASSERT_TRUE(Start(""));
-  WNDCLASS wc{};
-  wc.lpfnWndProc = ScriptStandIn;
-  wc.lpszClassName = "TermScriptStandIn";
-  RegisterClass(&wc);
-  HWND script = CreateWindow("TermScriptStandIn", PQ_SCRIPT_TITLE, WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
-                             nullptr, nullptr);
+  HWND script = MakeScriptStandIn();
   ASSERT_NE(script, nullptr);
   CMainFrame* frame = app->Frame();
   g_scriptCodes.clear();
@@ -330,6 +442,163 @@ TEST_F(TermProgram, ScriptsGoToTheScriptProgramOneAtATime) {
   KillTimer(nullptr, timer);
   EXPECT_EQ(g_scriptCodes, (std::vector<int>{6, 4}));
   DestroyWindow(script);
+}
+
+TEST_F(TermProgram, HostRunsTheHostScriptInTheScriptProgram) {
+  setupitems::SetLong(42, "/tmp/host.srp");
+  ASSERT_TRUE(Start(""));
+  HWND script = MakeScriptStandIn();
+  ASSERT_NE(script, nullptr);
+  CMainFrame* frame = app->Frame();
+  g_scriptCodes.clear();
+  g_scriptPath.clear();
+  frame->SendMessage(WM_COMMAND, ID_TERM_HOST, 0);
+  EXPECT_EQ(g_scriptCodes, (std::vector<int>{18, 13, 7, 5}));
+  EXPECT_EQ(g_scriptPath, "/tmp/host.srp");
+  EXPECT_EQ(frame->hostRunning, 1);
+  // Again: the host is stopped.
+  g_scriptCodes.clear();
+  frame->SendMessage(WM_COMMAND, ID_TERM_HOST, 0);
+  testenv::PumpMessages();
+  EXPECT_EQ(g_scriptCodes, (std::vector<int>{4}));
+  EXPECT_EQ(frame->hostRunning, 0);
+  // The script program's end clears the mark.
+  frame->hostRunning = 1;
+  View()->SendMessage(1357, 0, 0);
+  EXPECT_EQ(frame->hostRunning, 0);
+  DestroyWindow(script);
+  setupitems::SetLong(42, "");
+}
+
+TEST_F(TermProgram, ChatAndKeypadComeFromTheirLibraries) {
+  const std::string home = std::getenv("PELQUIN_HOME");
+  const std::string log = home + "/probe.log";
+  std::remove(log.c_str());
+  setupitems::SetNum(146, 1);
+  setupitems::SetNum(147, 0);
+  setupitems::SetShort(52, "5559999");
+  setupitems::SetShort(53, "");
+  setupitems::SetShort(20, "NOSUCHKEYPAD.DLL");
+  setupitems::SetShort(22, "NOSUCHCHAT.DLL");
+  ASSERT_TRUE(Start(""));
+  CMainFrame* frame = app->Frame();
+  // A missing library: nothing happens, the frame stays usable.
+  frame->SendMessage(WM_COMMAND, ID_TERM_KEYPADDIAL, 0);
+  EXPECT_TRUE(frame->IsWindowEnabled());
+  EXPECT_EQ(frame->busy, 0);
+  EXPECT_EQ(testenv::ReadFile(log), "");
+
+  // The keypad's number is dialled in the dialling window, without logon.
+  setupitems::SetShort(20, "KXTERMSETUPPROBE.DLL");
+  struct Case {
+    const char* typed;
+    bool dials;
+  } cases[] = {{"", false}, {"555;ATH", false}, {"5550001", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::remove(log.c_str());
+    testenv::WriteFile(home + "/keypad.txt", std::string(c.typed) + "\n");
+    if (c.dials) sim->Expect("ATM2L2X4DT5550001", {Result("CONNECT 19200")}, Action::Connect);
+    frame->SendMessage(WM_COMMAND, ID_TERM_KEYPADDIAL, 0);
+    EXPECT_EQ(testenv::ReadFile(log), "InitKeyPadDlg\nDoKeyPadModal 90 1 0 0 [5559999]\nDeInitKeyPadDlg\n");
+    EXPECT_TRUE(frame->IsWindowEnabled());
+    EXPECT_EQ(frame->busy, 0);
+    size_t dials = 0;
+    for (const auto& l : sim->Lines()) dials += l.find("DT") != std::string::npos;
+    EXPECT_EQ(dials, c.dials ? 1u : 0u);
+  }
+  ASSERT_TRUE(WaitFor([&] { return sim->Carrier(); }));
+  EXPECT_EQ(View()->GetSettings()->Get16(termset::LastResultAt), MCR_CONNECT);
+  EXPECT_EQ(sim->Received().find("alice"), std::string::npos);
+  CQSETUPPROFILE p;
+  char number[80] = "";
+  p.GETPROFILE(static_cast<ESETUPSHORTSTRITEMS>(52), number, sizeof number);
+  EXPECT_STREQ(number, "5550001");
+  p.GETPROFILE(static_cast<ESETUPSHORTSTRITEMS>(53), number, sizeof number);
+  EXPECT_STREQ(number, "5559999");
+  // Connected: the chat library stays loaded until its window says it
+  // closed; with a script program, Chat is the script program's.
+  std::remove(log.c_str());
+  frame->SendMessage(WM_COMMAND, ID_TERM_CHAT, 0);  // no such library
+  EXPECT_EQ(frame->chatLibrary, nullptr);
+  EXPECT_TRUE(frame->IsWindowEnabled());
+  setupitems::SetShort(22, "KXTERMSETUPPROBE.DLL");
+  frame->SendMessage(WM_COMMAND, ID_TERM_CHAT, 0);
+  EXPECT_NE(frame->chatLibrary, nullptr);
+  frame->SendMessage(WM_COMMAND, ID_TERM_CHAT, 0);  // open already
+  EXPECT_EQ(testenv::ReadFile(log), "InitChatWnd\nDoChatWndShow frame port 1 1\n");
+  EXPECT_EQ(frame->SendMessage(1224, 0, 0), 0);
+  EXPECT_EQ(frame->chatLibrary, nullptr);
+  EXPECT_EQ(frame->SendMessage(1224, 0, 0), 0);
+  EXPECT_EQ(testenv::ReadFile(log), "InitChatWnd\nDoChatWndShow frame port 1 1\nDeInitChatWnd\n");
+
+  HWND script = MakeScriptStandIn();
+  g_scriptCodes.clear();
+  frame->SendMessage(WM_COMMAND, ID_TERM_CHAT, 0);
+  EXPECT_EQ(g_scriptCodes, (std::vector<int>{10}));
+  EXPECT_EQ(frame->chatLibrary, nullptr);
+  DestroyWindow(script);
+  setupitems::SetShort(20, "KXKEYP1.DLL");
+  setupitems::SetShort(22, "KXCHAT1.DLL");
+}
+
+TEST_F(TermProgram, LocationAndPortRunTheirDialogLibraries) {
+  setupitems::SetLong(22, "");
+  setupitems::SetNum(4, 0);
+  ASSERT_TRUE(Start(""));
+  CMainFrame* frame = app->Frame();
+  {
+    testenv::ModalStep step([] {
+      HWND dlg = FindWindow(nullptr, "Dialing Location");
+      ASSERT_NE(dlg, nullptr);
+      SetDlgItemText(dlg, 1001, "Office");
+      PostMessage(dlg, WM_COMMAND, IDOK, 0);
+    });
+    frame->SendMessage(WM_COMMAND, ID_TERM_LOCATION, 0);
+    EXPECT_TRUE(step.ran());
+  }
+  CQSETUPPROFILE p;
+  char text[300] = "";
+  p.GETPROFILE(ELONG_LOCATIONPATH, text, sizeof text);
+  EXPECT_NE(testenv::ReadFile(text).find("Office"), std::string::npos) << text;
+
+  // The port chosen is taken at once.
+  auto sim2 = std::make_unique<modemsim::ModemSim>();
+  GFSERIAL* before = app->GetPort();
+  ASSERT_NE(before, nullptr);
+  {
+    testenv::ModalStep step([&] {
+      HWND dlg = FindWindow(nullptr, "Port");
+      ASSERT_NE(dlg, nullptr);
+      SetDlgItemText(dlg, 1200, sim2->SlavePath().c_str());
+      PostMessage(dlg, WM_COMMAND, IDOK, 0);
+    });
+    frame->SendMessage(WM_COMMAND, ID_TERM_PORT, 0);
+    EXPECT_TRUE(step.ran());
+  }
+  p.GETPROFILE(ELONG_COMMPORT, text, sizeof text);
+  EXPECT_EQ(std::string(text), sim2->SlavePath());
+  ASSERT_NE(app->GetPort(), nullptr);
+  EXPECT_TRUE(frame->IsWindowEnabled());
+  EXPECT_EQ(frame->busy, 0);
+  // The new device carries the next dial.
+  sim2->Expect("ATA", {Result("CONNECT 19200")}, Action::Connect);
+  View()->SendMessage(WM_COMMAND, ID_TERM_ANSWER, 0);
+  EXPECT_TRUE(WaitFor([&] { return sim2->Carrier(); }));
+  View()->SendMessage(WM_COMMAND, ID_TERM_HANGUP, 0);
+
+  // A dialog library that cannot be loaded leaves the frame usable.
+  setupitems::SetShort(23, "NOSUCHCOM.DLL");
+  setupitems::SetShort(12, "NOSUCHLOC.DLL");
+  frame->SendMessage(WM_COMMAND, ID_TERM_PORT, 0);
+  frame->SendMessage(WM_COMMAND, ID_TERM_LOCATION, 0);
+  EXPECT_TRUE(frame->IsWindowEnabled());
+  EXPECT_EQ(frame->busy, 0);
+  setupitems::SetShort(23, "KXCOMDG1.DLL");
+  setupitems::SetShort(12, "KXLOCDG1.DLL");
+  TearDown();
+  sim2.reset();
+  setupitems::SetLong(22, "");
 }
 
 TEST_F(TermProgram, TheFrameKeepsTheSizeTheGridNeedsWithItsBars) {
@@ -547,6 +816,20 @@ for part in m.walk():
   EXPECT_TRUE(cancel.ran());
   PelquinLastMessageBox(&text, nullptr, nullptr);
   EXPECT_EQ(text, "sentinel");
+
+  // No mail library: said, nothing called through a missing entry.
+  const char* bin = std::getenv("PELQUIN_BIN");
+  const std::string keptBin = bin ? bin : "";
+  setenv("PELQUIN_BIN", testenv::MakeTempDir("nomail").c_str(), 1);
+  PelquinSetMessageBoxAnswer(IDOK);
+  View()->SendMessage(WM_COMMAND, ID_SCREEN_MAIL, 0);
+  if (bin)
+    setenv("PELQUIN_BIN", keptBin.c_str(), 1);
+  else
+    unsetenv("PELQUIN_BIN");
+  PelquinLastMessageBox(&text, nullptr, nullptr);
+  EXPECT_EQ(text, "MAPI DLL Load Error");
+  EXPECT_TRUE(View()->IsWindowEnabled());
   PelquinSetMessageBoxAnswer(0);
   WriteProfileString("Mail", "Mapi", "0");
 }

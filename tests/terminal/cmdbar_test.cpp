@@ -313,6 +313,11 @@ TEST_F(CommandBar, EachKindOfActionDoesItsWork) {
   EXPECT_EQ(frame->actions[1][0].label, "Theirs");
   EXPECT_TRUE(frame->IsWindowEnabled());
   unsetenv("KXCMMN1_PROBE_OUT");
+
+  // The posted Exit closes the terminal.
+  const HWND window = frame->m_hWnd;
+  frame->ExecuteAction(0, 0);
+  EXPECT_TRUE(WaitFor([&] { return !::IsWindow(window); }));
 }
 
 // A script action with no script program running: the real one is started,

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "kxtset1.h"
 #include "modemsim.h"
 #include "setupitems.h"
+#include "termdisplay.h"
 #include "termemu.h"
 #include "testenv.h"
 
@@ -42,7 +44,30 @@ class VtHostTest : public ::testing::Test {
     port->COMMNOTIFY(1, 0, -1, -1);
     sim->ForceConnected();
     emu = MakeEmulator(2);
-    ASSERT_EQ(emu->Create(nullptr, nullptr, &settings, port.get(), 25, 80, 25, 80, 0), 1);
+    // A window to paint in, for the screens a test looks at.
+    WNDCLASS wc{};
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      auto* self = reinterpret_cast<VtHostTest*>(GetWindowLongPtr(h, GWLP_USERDATA));
+      if (m == WM_PAINT && self && self->emu) {
+        self->emu->OnPaint();
+        return 0;
+      }
+      return DefWindowProc(h, m, w, l);
+    };
+    wc.lpszClassName = "VtHostScreen";
+    RegisterClass(&wc);
+    window = CreateWindow("VtHostScreen", "vttest", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 660, 500, nullptr, nullptr,
+                          nullptr, nullptr);
+    SetWindowLongPtr(window, GWLP_USERDATA, LONG_PTR(this));
+    ASSERT_EQ(emu->Create(window, nullptr, &settings, port.get(), 25, 80, 25, 80, 0), 1);
+    // The window holds the screen's rows and columns, as the terminal's frame keeps it.
+    if (CTermDisplay* d = emu->GetDisplay()) {
+      RECT outer, inner;
+      GetWindowRect(window, &outer);
+      GetClientRect(window, &inner);
+      SetWindowPos(window, nullptr, 0, 0, 80 * d->CellWidth() + (outer.right - outer.left) - inner.right,
+                   24 * d->CellHeight() + (outer.bottom - outer.top) - inner.bottom, SWP_NOMOVE | SWP_NOZORDER);
+    }
     ASSERT_EQ(emu->ScreenRows(), 24);
 
     struct winsize ws = {};
@@ -66,8 +91,17 @@ class VtHostTest : public ::testing::Test {
     }
     if (master >= 0) close(master);
     emu.reset();
+    if (window) DestroyWindow(window);
     port.reset();
     sim.reset();
+  }
+  // The window as the user sees it now, saved for a look (not kept).
+  void SavePicture(const std::string& name) {
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    const char* folder = std::getenv("PELQUIN_PICTURES");
+    const std::string png = std::string(folder ? folder : std::getenv("PELQUIN_HOME")) + "/vttest-" + name + ".png";
+    if (PelquinSaveWindowImage(window, png.c_str())) std::printf("vttest screen: %s\n", png.c_str());
   }
   // Host output to the line; what the terminal sent to the host.
   void Relay() {
@@ -133,6 +167,7 @@ class VtHostTest : public ::testing::Test {
   std::unique_ptr<modemsim::ModemSim> sim;
   std::unique_ptr<GFSERIAL> port;
   std::unique_ptr<CTermEmulator> emu;
+  HWND window = nullptr;
   int master = -1;
   pid_t pid = -1;
   std::thread relay;
@@ -181,6 +216,7 @@ TEST_F(VtHostTest, MenuCursorMovementsAndReports) {
   ASSERT_TRUE(next("Push <RETURN>"));
   ASSERT_TRUE(next("Test of autowrap")) << Screen();
   EXPECT_TRUE(At(3, 1, "I") && At(3, 80, "i") && At(20, 1, "Z") && At(20, 80, "z")) << Screen();
+  SavePicture("autowrap");
   ASSERT_TRUE(next("Test of autowrap")) << Screen();  // the same at 132 columns
   ASSERT_TRUE(next("control characters inside ESC sequences")) << Screen();
   for (int r = 4; r <= 7; ++r) EXPECT_TRUE(At(r, 1, "A B C D E F G H I ")) << Screen();
@@ -204,6 +240,49 @@ TEST_F(VtHostTest, MenuCursorMovementsAndReports) {
   ASSERT_TRUE(choose("\r", "Primary Device Attributes")) << Screen();
   ASSERT_TRUE(choose("4\r", "Push <RETURN>")) << Screen();
   EXPECT_NE(Screen().find("No options (vanilla VT100)"), std::string::npos) << Screen();
+}
+
+// The screen features with scrolling regions and origin mode, as the
+// window shows them.
+TEST_F(VtHostTest, ScrollRegionAndOriginModeScreens) {
+  ASSERT_TRUE(MenuShown()) << Screen();
+  auto step = [&](const std::string& keys, const std::string& text) {
+    const size_t before = hostBytes;
+    Type(keys);
+    return Shows([&] {
+      return hostBytes > before && sim->Unread() == 0 && Screen().find(text) != std::string::npos &&
+             Screen().find("Push <RETURN>") != std::string::npos;
+    });
+  };
+  // Return through the screens between until one shows `text`.
+  auto until = [&](const std::string& text) {
+    for (int i = 0; i < 10; ++i) {
+      if (!step("\r", "")) return false;
+      if (Screen().find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(step("2\r", "WRAP AROUND")) << Screen();
+  SavePicture("wraparound");
+  for (int r = 1; r <= 3; ++r) EXPECT_EQ(Row(r), std::string(80, '*')) << Screen();
+  ASSERT_TRUE(until("Soft scroll")) << Screen();
+  SavePicture("softscroll");
+  // Scrolled inside rows 12 and 13 only.
+  EXPECT_TRUE(At(12, 1, "Push <RETURN>")) << Screen();
+  EXPECT_TRUE(At(13, 1, "Soft scroll down region [12..13] size 2 Line 29")) << Screen();
+  EXPECT_EQ(Row(14), std::string(80, ' ')) << Screen();
+  ASSERT_TRUE(until("Jump scroll")) << Screen();
+  SavePicture("jumpscroll");
+  ASSERT_TRUE(until("Origin mode test")) << Screen();
+  SavePicture("origin-relative");
+  // Inside a region of the whole screen with origin mode on, the last row is the screen's.
+  EXPECT_NE(Row(23).find("This line should be the one above the bottom of the screen."), std::string::npos)
+      << Screen();
+  EXPECT_NE(Row(24).find("Origin mode test. This line should be at the bottom of the screen."), std::string::npos)
+      << Screen();
+  ASSERT_TRUE(step("\r", "Origin mode test")) << Screen();
+  SavePicture("origin-absolute");
+  EXPECT_NE(Row(24).find("This line should be at the bottom of the screen."), std::string::npos) << Screen();
 }
 
 }  // namespace

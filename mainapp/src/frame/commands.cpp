@@ -142,13 +142,7 @@ void CMainFrame::OnHelpKey() {
 
 // ---- Dialog libraries ---------------------------------------------------------------
 void CMainFrame::OnPort() {
-  LoadedLibrary library(ESHORT_COMDLL);
-  if (!library) return;
-  if (auto init = library.Entry<IntFn>("InitSetComDlg")) init();
-  int chosen = 0;
-  if (auto run = library.Entry<int (*)(HWND, GFSERIAL*)>("DoSetupComDlgModal"))
-    chosen = run(m_hWnd, PqLineSerialPort(CurrentLine()));
-  if (auto deinit = library.Entry<VoidFn>("DeInitSetComDlg")) deinit();
+  const int chosen = PqRunPortDialog(m_hWnd, PqLineSerialPort(CurrentLine()));
   // The line takes the port the user chose at once, unless a call or job
   // holds the port now (then at the next start).
   if (chosen == 1)
@@ -178,28 +172,8 @@ void CMainFrame::OnSendFax() { SendCommand("DoSendDlgModal", 0); }
 void CMainFrame::OnRapidsend() { SendCommand("DoRapidsend", 1); }
 
 void CMainFrame::OnLocation() {
-  LoadedLibrary library(12);
-  if (!library) return;
-  auto init = library.Entry<int (*)()>("InitLocSetupDialog");
-  auto deinit = library.Entry<VoidFn>("DeInitLocSetupDialog");
-  auto invoke = library.Entry<const char* (*)(BYTE*, int)>("InvokeMethodSetupDialog");
-  if (!init || !deinit || !invoke) return;
-  BYTE block[528] = {};
   CMainApp* app = App();
-  le::Put16(block, 0, (uint16_t)HandleValue(app ? app->m_hInstance : nullptr));
-  std::string home = PqLongItem(profile, ELONG_HOMEDIR);
-  char file[260] = "";
-  MAKEPATH(file, home.c_str(), PqShortItem(profile, 36).c_str());
-  le::SetText(block, 4, 260, file);
-  le::SetText(block, 264, 260, PqLongItem(profile, ELONG_LOCATIONPATH).c_str());
-  le::Put16(block, 524, (uint16_t)HandleValue(m_hWnd));
-  le::Put16(block, 526, (uint16_t)profile->GETPROFILE(ENUM_LOCATIONINDEX));
-  if (init() != 0) {
-    const char* text = invoke(block, 1);
-    profile->SETPROFILE(ENUM_LOCATIONINDEX, (unsigned long)le::Get16(block, 526));
-    if (text && std::strlen(text) > 1) profile->SETPROFILE(ELONG_LOCATIONPATH, text);
-    deinit();
-  }
+  PqRunLocationDialog(m_hWnd, app ? app->m_hInstance : nullptr);
 }
 
 void CMainFrame::OnHotkeys() {

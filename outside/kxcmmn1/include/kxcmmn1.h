@@ -55,6 +55,17 @@ char* MAKEDBFPATH(int item, char* out);
 // callers' sake.
 UINT KXLOADLIBRARY(HINSTANCE* instance, int item, int flag);
 
+// The dialing-location dialog of the location library (short-string item
+// 12), owned by `owner`: numeric item 4 and long-string item 22 take what
+// the user chose.  False when the library or one of its three entries is
+// missing (nothing was shown).
+bool PqRunLocationDialog(HWND owner, HINSTANCE instance);
+// The port dialog of the com-dialog library (short-string item 23) over the
+// program's open `port` (a GFSERIAL, or null): its result (1 a port was
+// chosen and stored in long-string item 55), 0 when the library or its
+// dialog entry is missing.
+int PqRunPortDialog(HWND owner, void* port);
+
 // Starts a program: `program` when given, else the program that
 // long-string item `longItem` names.  Programs start from an argument
 // vector, never through a shell: in the text form the arguments, when not

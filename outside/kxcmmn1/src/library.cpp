@@ -1,6 +1,9 @@
 // Libraries named by the setup profile.
 #include "kxcmmn1.h"
 #include "kxstp1.h"
+#include "win/bytes.h"
+
+#include <cstring>
 
 UINT KXLOADLIBRARY(HINSTANCE* instance, int item, int) {
   if (instance) *instance = nullptr;
@@ -16,4 +19,64 @@ UINT KXLOADLIBRARY(HINSTANCE* instance, int item, int) {
   else
     FreeLibrary(lib);  // nobody could free it later
   return 0;
+}
+
+namespace {
+
+// A library of a short-string item, freed when the object goes.
+class ItemLibrary {
+ public:
+  explicit ItemLibrary(int item) {
+    if (KXLOADLIBRARY(&instance_, item, 1) != 0) instance_ = nullptr;
+  }
+  ~ItemLibrary() {
+    if (instance_) FreeLibrary(instance_);
+  }
+  ItemLibrary(const ItemLibrary&) = delete;
+  ItemLibrary& operator=(const ItemLibrary&) = delete;
+  template <typename F>
+  F Entry(const char* name) const {
+    return instance_ ? reinterpret_cast<F>(GetProcAddress(instance_, name)) : nullptr;
+  }
+
+ private:
+  HINSTANCE instance_ = nullptr;
+};
+
+}  // namespace
+
+bool PqRunLocationDialog(HWND owner, HINSTANCE instance) {
+  ItemLibrary library(12);
+  auto init = library.Entry<int (*)()>("InitLocSetupDialog");
+  auto deinit = library.Entry<void (*)()>("DeInitLocSetupDialog");
+  auto invoke = library.Entry<const char* (*)(BYTE*, int)>("InvokeMethodSetupDialog");
+  if (!init || !deinit || !invoke) return false;
+  CQSETUPPROFILE profile;
+  BYTE block[528] = {};
+  le::Put16(block, 0, (uint16_t)HandleValue(instance));
+  char home[MAX_PATH] = "", name[MAX_PATH] = "", file[MAX_PATH] = "", current[MAX_PATH] = "";
+  profile.GETPROFILE(ELONG_HOMEDIR, home, sizeof home);
+  profile.GETPROFILE(static_cast<ESETUPSHORTSTRITEMS>(36), name, sizeof name);
+  MAKEPATH(file, home, name);
+  le::SetText(block, 4, 260, file);
+  profile.GETPROFILE(ELONG_LOCATIONPATH, current, sizeof current);
+  le::SetText(block, 264, 260, current);
+  le::Put16(block, 524, (uint16_t)HandleValue(owner));
+  le::Put16(block, 526, (uint16_t)profile.GETPROFILE(ENUM_LOCATIONINDEX));
+  if (init() != 0) {
+    const char* text = invoke(block, 1);
+    profile.SETPROFILE(ENUM_LOCATIONINDEX, (unsigned long)le::Get16(block, 526));
+    if (text && std::strlen(text) > 1) profile.SETPROFILE(ELONG_LOCATIONPATH, text);
+    deinit();
+  }
+  return true;
+}
+
+int PqRunPortDialog(HWND owner, void* port) {
+  ItemLibrary library(ESHORT_COMDLL);
+  if (auto init = library.Entry<int (*)()>("InitSetComDlg")) init();
+  int chosen = 0;
+  if (auto run = library.Entry<int (*)(HWND, void*)>("DoSetupComDlgModal")) chosen = run(owner, port);
+  if (auto deinit = library.Entry<void (*)()>("DeInitSetComDlg")) deinit();
+  return chosen;
 }

@@ -41,6 +41,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: pqwin list | wait TITLE [SECONDS] | dump TITLE | text TITLE ID [TEXT] | click TITLE ID |\n"
+               "       press TITLE ID |\n"
                "       check TITLE ID 0|1 | select TITLE ID INDEX | focus TITLE ID | page TITLE N |\n"
                "       command TITLE ID | post TITLE MSG [WPARAM [LPARAM]] | png TITLE FILE.png\n");
   return 2;
@@ -215,6 +216,9 @@ int main(int argc, char** argv) {
     SendMessage(control, BM_CLICK, 0, 0);
     return 0;
   }
+  // Posted, for a button that opens a modal screen: a sent click would wait
+  // until that screen is closed.
+  if (cmd == "press") return PostMessage(control, BM_CLICK, 0, 0) ? 0 : 1;
   if (cmd == "check") {
     long want;
     if (argc != 5 || !Number(argv[4], &want)) return Usage();

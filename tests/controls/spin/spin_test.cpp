@@ -201,6 +201,24 @@ TEST_F(SpinTest, DateStepsFollowTheCalendar) {
   }
 }
 
+TEST_F(SpinTest, DatesTakeTheSeparatorOfIntlElseTheFactorys) {
+  struct Case {
+    const char* sDate;  // null: no such key, as in a fresh suite
+    const char* text;
+  } cases[] = {{nullptr, "01/01/1980"}, {".", "01.01.1980"}, {"-", "01-01-1980"}, {"", "01/01/1980"}};
+  CQSpin* spin = Make();
+  spin->SetTimeDateMode(nullptr, SPIN_DATE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sDate ? c.sDate : "(none)");
+    ::WriteProfileString("Intl", "sDate", c.sDate);
+    SpinDate d{1, 1, 1980, 0};
+    SpinDate other{2, 2, 1990, 0};
+    spin->SetValue(&other);  // the text is set only when it changes
+    spin->SetValue(&d);
+    EXPECT_EQ(Text(), c.text);
+  }
+}
+
 TEST_F(SpinTest, RealMode) {
   CQSpin* spin = Make();
   spin->SetRealRange(nullptr, 0.0f, 2.0f, 1.5f, 0.25f);

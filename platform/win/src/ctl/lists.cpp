@@ -80,7 +80,22 @@ int Measure(HWND hwnd, Control* c, int index, DWORD data, bool combo) {
                         0, 16, data};
   if (HWND parent = GetParent(hwnd)) SendMessage(parent, WM_MEASUREITEM, 0, (LPARAM)&mis);
   if (!variable) c->itemHeight = int(mis.itemHeight);
+  // Each item of a variable list box keeps its own height; the view lays it out so.
+  if (variable && !combo)
+    if (auto* w = qobject_cast<QListWidget*>(c->widget.data()))
+      if (QListWidgetItem* item = w->item(index)) {
+        item->setData(kHeightRole, int(mis.itemHeight));
+        item->setSizeHint(QSize(1, int(mis.itemHeight)));
+      }
   return variable ? int(mis.itemHeight) : 0;
+}
+
+// The height of a variable owner-drawn item (0: the list is not one).
+int VariableHeight(Control* c, QListWidgetItem* item) {
+  if (!c || !item || !(c->style & LBS_OWNERDRAWVARIABLE)) return 0;
+  bool ok = false;
+  int h = item->data(kHeightRole).toInt(&ok);
+  return ok ? h : 0;
 }
 
 // A sorted owner-drawn list without strings asks its owner to compare
@@ -130,6 +145,13 @@ void DrawOwnerItems(HWND hwnd, Control* c, QListWidget* w) {
   int top = w->verticalScrollBar() ? 0 : 0;
   for (int i = 0; i < w->count(); ++i) {
     int y = (i - top) * h;
+    int own = VariableHeight(c, w->item(i));
+    if (own) {
+      // Items of their own heights go where the view lays them out.
+      QRect at = w->visualItemRect(w->item(i));
+      if (at.bottom() < 0) continue;
+      y = at.top();
+    }
     if (y >= client.bottom) break;
     DRAWITEMSTRUCT dis{};
     dis.CtlType = ODT_LISTBOX;
@@ -139,7 +161,7 @@ void DrawOwnerItems(HWND hwnd, Control* c, QListWidget* w) {
     dis.itemState = w->item(i)->isSelected() ? ODS_SELECTED : 0;
     dis.hwndItem = hwnd;
     dis.hDC = dc;
-    dis.rcItem = {0, y, client.right, y + h};
+    dis.rcItem = {0, y, client.right, y + (own ? own : h)};
     dis.itemData = DWORD(w->item(i)->data(kDataRole).toULongLong());
     SendMessage(parent, WM_DRAWITEM, 0, (LPARAM)&dis);
   }
@@ -336,16 +358,25 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                                                                                              : Qt::ScrollBarAsNeeded);
       return 0;
     case LB_SETITEMHEIGHT:
+      if (valid(wp) && VariableHeight(c, w->item(int(wp)))) {
+        w->item(int(wp))->setData(kHeightRole, int(LOWORD(lp)));
+        w->item(int(wp))->setSizeHint(QSize(1, int(LOWORD(lp))));
+        return 0;
+      }
       if (c) c->itemHeight = int(LOWORD(lp));
       return 0;
     case LB_GETITEMHEIGHT:
       if (!c) return LB_ERR;
+      if (valid(wp))
+        if (int own = VariableHeight(c, w->item(int(wp)))) return own;
       if (c->itemHeight > 0) return c->itemHeight;
       return w ? w->fontMetrics().height() : LB_ERR;
     case LB_GETITEMRECT: {
       if (!valid(wp) || !lp) return LB_ERR;
       QRect rc = w->visualItemRect(w->item(int(wp)));
-      *reinterpret_cast<RECT*>(lp) = {rc.left(), rc.top(), rc.right() + 1, rc.bottom() + 1};
+      // An item spans the list's width, as its owner draws it.
+      LONG right = std::max<LONG>(rc.right() + 1, w->viewport()->width());
+      *reinterpret_cast<RECT*>(lp) = {rc.left(), rc.top(), right, rc.bottom() + 1};
       return 0;
     }
     case LB_SETTABSTOPS:
@@ -687,8 +718,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       } else {
         return 0;
       }
-      Notify(hwnd, CBN_EDITUPDATE);
-      Notify(hwnd, CBN_EDITCHANGE);
+      // The edit's own signal (textEdited) tells the owner, once.
       Refresh(hwnd);
       return 0;
     }

@@ -3,6 +3,7 @@
 // and write and how it blts.  DIBs are decoded by Qt's BMP reader from the
 // header, colour table and bits, with the sizes checked first.
 #include <QBuffer>
+#include <QImageReader>
 
 #include <cstring>
 
@@ -108,8 +109,15 @@ QImage DecodeDib(DC* dc, const BITMAPINFO* info, const void* bits, UINT usage) {
     std::memcpy(out, table, tableBytes);
   }
   std::memcpy(out + tableBytes, bits, pixels);
+  // Read by Qt's own BMP reader alone: letting it guess would first load
+  // every image format plugin to ask each whether it knows the data.
+  QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()), qsizetype(file.size()));
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "BMP");
+  reader.setAutoDetectImageFormat(false);
   QImage img;
-  if (!img.loadFromData(file.data(), int(file.size()), "BMP")) return QImage();
+  if (!reader.read(&img)) return QImage();
   return img.convertToFormat(QImage::Format_RGB32);
 }
 

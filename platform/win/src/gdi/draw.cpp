@@ -398,17 +398,30 @@ void ApplyRop3(QImage& dst, const QRect& dstRect, const QImage* src, QPoint srcO
     b.setTransform(QTransform::fromTranslate(-area.left(), -area.top()));
     pp.fillRect(pat.rect(), b);
   }
+  // Pixels are read straight from 32-bit rows (the source in a form whose
+  // low 24 bits are its colour).
+  QImage srcRows;
+  if (src) {
+    const QImage::Format f = src->format();
+    srcRows = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ? *src
+                                                                     : src->convertToFormat(QImage::Format_ARGB32);
+  }
+  const int srcW = srcRows.width(), srcH = srcRows.height();
   for (const QRect& r : where) {
     for (int y = r.top(); y <= r.bottom(); ++y) {
       QRgb* line = reinterpret_cast<QRgb*>(dst.scanLine(y));
+      const int sy = srcOrigin.y() + (y - dstRect.top());
+      const QRgb* srcLine =
+          src && sy >= 0 && sy < srcH ? reinterpret_cast<const QRgb*>(srcRows.constScanLine(sy)) : nullptr;
+      const QRgb* patLine = pattern ? reinterpret_cast<const QRgb*>(pat.constScanLine(y - area.top())) : nullptr;
       for (int x = r.left(); x <= r.right(); ++x) {
         uint32_t D = line[x] & 0xFFFFFF;
         uint32_t S = 0, P = 0;
-        if (src) {
-          QPoint sp(srcOrigin.x() + (x - dstRect.left()), srcOrigin.y() + (y - dstRect.top()));
-          if (src->rect().contains(sp)) S = src->pixel(sp) & 0xFFFFFF;
+        if (srcLine) {
+          const int sx = srcOrigin.x() + (x - dstRect.left());
+          if (sx >= 0 && sx < srcW) S = srcLine[sx] & 0xFFFFFF;
         }
-        if (pattern) P = pat.pixel(x - area.left(), y - area.top()) & 0xFFFFFF;
+        if (patLine) P = patLine[x - area.left()] & 0xFFFFFF;
         uint32_t out = 0;
         switch (code) {
           case 0xCC: out = S; break;

@@ -75,6 +75,17 @@ static std::string BaseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool IsTemporaryOfEndedWriter(std::string_view name, std::string_view base) {
+  if (name.size() <= base.size() + 4 || name.substr(0, base.size()) != base || name.substr(base.size(), 4) != ".tmp")
+    return false;
+  std::string_view rest = name.substr(base.size() + 4);
+  size_t digits = 0;
+  while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 9 || (digits < rest.size() && rest[digits] != '-')) return false;
+  int pid = atoi(std::string(rest.substr(0, digits)).c_str());
+  return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
+}
+
 // Temporary files of replaces of this file whose writer has ended (killed
 // while writing) go; so do unnamed ones of older writers left an hour.
 static void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
@@ -87,8 +98,7 @@ static void RemoveStaleTemporaries(const std::string& dir, const std::string& ba
     std::string_view rest = name.substr(prefix.size());
     bool stale = false;
     if (rest.size() > 3 && rest.substr(0, 3) == "tmp") {
-      int pid = atoi(std::string(rest.substr(3)).c_str());
-      stale = pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
+      stale = IsTemporaryOfEndedWriter(name, "." + base);
     } else if (rest.size() == 6 && rest != "lock") {
       struct stat st;
       stale = fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&

@@ -56,6 +56,7 @@ void Unmap(UINT h) {
 
 namespace pelquin::kernel {
 void RemoveBlockFile(UINT handle) { unlink(BlockPath(handle).c_str()); }
+void RemoveBlockTemporary(UINT handle, int pid) { unlink((BlockPath(handle) + ".tmp" + std::to_string(pid)).c_str()); }
 }  // namespace pelquin::kernel
 
 HGLOBAL GlobalAlloc(UINT /*flags: every block is shared and zero-filled*/, DWORD bytes) {
@@ -142,8 +143,10 @@ DWORD GlobalSize(HGLOBAL mem) {
 // rather than faulting on pages cut off beneath it.  The new file's
 // descriptor, or -1.
 static int ShrunkCopy(const std::string& path, int oldFd, DWORD bytes) {
-  std::string tmp = path + ".XXXXXX";
-  int fd = mkostemp(tmp.data(), O_CLOEXEC);
+  // Named by the owner (the one program that changes a block), so what a
+  // killed owner leaves goes when its handle is taken back.
+  std::string tmp = path + ".tmp" + std::to_string(getpid());
+  int fd = open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return -1;
   bool ok = fchmod(fd, 0600) == 0 && ftruncate(fd, off_t(bytes)) == 0;
   char buf[65536];

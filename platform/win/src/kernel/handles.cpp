@@ -130,6 +130,7 @@ bool Reclaim(const std::string& dir, UINT h) {
   if (!ReadOwner(path, &pid, &kind)) return access(path.c_str(), F_OK) != 0;
   if (Alive(pid)) return false;
   ForgetRemovedHandle(h, kind);
+  if (kind == 'G') RemoveBlockTemporary(h, pid);
   unlink(path.c_str());
   // The dead owner's templates go too.
   char prefix[32];

@@ -18,6 +18,11 @@ bool ReadFileText(const std::string& path, std::string* out);
 // so a reader sees the old file or the new one, never half of either.
 bool ReplaceFileAtomically(const std::string& path, const std::string& data);
 
+// True for "<base>.tmp<pid>" or "<base>.tmp<pid>-<anything>" whose writer
+// (the program <pid>) has ended: a temporary file left by a writer killed
+// before its rename.
+bool IsTemporaryOfEndedWriter(std::string_view name, std::string_view base);
+
 // An exclusive flock held for the object's lifetime.
 class FileLock {
  public:
@@ -49,6 +54,9 @@ int CopyOut(std::string_view text, char* buf, long size);
 std::string SessionSubdir(const char* name);
 // Called when a global-memory handle is freed or reclaimed: the block file goes.
 void RemoveBlockFile(UINT handle);
+// Called when the handle of an ended owner is taken back: what a shrink it
+// was killed in left goes.
+void RemoveBlockTemporary(UINT handle, int pid);
 
 }  // namespace pelquin::kernel
 

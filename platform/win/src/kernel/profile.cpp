@@ -1,12 +1,22 @@
 // Profile files (INI) with the Windows rules: sections and keys ignore case,
 // the first match wins, a null section or key lists names, a null value
-// deletes a key and a null key a section.  Every call reads the file afresh,
-// so a program sees what another program of the session last wrote; writers
+// deletes a key and a null key a section.  Every read sees the file as it is
+// now, so a program sees what another program of the session last wrote (a
+// parsed file is reused only while the file is provably unchanged); writers
 // take a lock beside the file, re-read it under the lock and replace it
 // atomically, so two writers never lose each other's keys.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kernel/kernel_internal.h"
@@ -18,6 +28,9 @@ namespace {
 struct IniText {
   std::vector<std::string> lines;  // without their line endings
   bool crlf = false;                // the file's own line ending, kept on rewrite
+  // For a file only read: every section header (name, line) in file order.
+  bool indexed = false;
+  std::vector<std::pair<std::string, size_t>> headers;
 };
 
 IniText ParseIni(const std::string& text) {
@@ -99,6 +112,16 @@ void CloseRanges(const IniText& ini, std::vector<Range>& ranges) {
 }
 
 std::vector<Range> FindSections(const IniText& ini, std::string_view section) {
+  if (ini.indexed) {
+    // A body ends at the next header of any name.
+    std::vector<Range> out;
+    for (size_t h = 0; h < ini.headers.size(); ++h)
+      if (EqualsIgnoreCase(ini.headers[h].first, section)) {
+        const size_t at = ini.headers[h].second;
+        out.push_back({at, at + 1, h + 1 < ini.headers.size() ? ini.headers[h + 1].second : ini.lines.size()});
+      }
+    return out;
+  }
   auto r = SectionsNamed(ini, section);
   CloseRanges(ini, r);
   return r;
@@ -128,6 +151,92 @@ bool LoadIni(const std::string& path, IniText* ini) {
   if (!ReadFileText(path, &text)) return false;
   *ini = ParseIni(text);
   return true;
+}
+
+long long Nanos(const timespec& t) { return (long long)t.tv_sec * 1000000000LL + t.tv_nsec; }
+
+// A parsed file kept for the readers, with what identifies the state it was
+// read in.  A file stays the same while its inode, size, change and
+// modification times do; a file changed within the same clock tick as it
+// was read could keep all four, so an entry is trusted only for a file last
+// changed well before the read (the timestamps' coarse clock lags by a tick).
+struct ParsedIni {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  long long mtime = 0, ctime = 0;
+  bool settled = false;
+  std::shared_ptr<const IniText> ini;
+};
+constexpr long long kSettledNs = 100LL * 1000000LL;
+
+std::mutex& ParsedLock() {
+  static std::mutex m;
+  return m;
+}
+std::unordered_map<std::string, ParsedIni>& Parsed() {
+  static std::unordered_map<std::string, ParsedIni> files;
+  return files;
+}
+
+bool SameState(const ParsedIni& p, const struct stat& st) {
+  return p.dev == st.st_dev && p.ino == st.st_ino && p.size == st.st_size && p.mtime == Nanos(st.st_mtim) &&
+         p.ctime == Nanos(st.st_ctim);
+}
+
+void ForgetParsed(const std::string& path) {
+  std::lock_guard lock(ParsedLock());
+  Parsed().erase(path);
+}
+
+// The file as it is now, parsed; null when it cannot be read.
+std::shared_ptr<const IniText> ReadIni(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    ForgetParsed(path);
+    return nullptr;
+  }
+  {
+    std::lock_guard lock(ParsedLock());
+    auto it = Parsed().find(path);
+    if (it != Parsed().end() && it->second.settled && SameState(it->second, st)) return it->second.ini;
+  }
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  // The state is the opened file's, so what is kept matches what was read.
+  std::string text;
+  bool ok = fstat(fd, &st) == 0;
+  char buf[8192];
+  while (ok) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    text.append(buf, size_t(n));
+  }
+  close(fd);
+  if (!ok) return nullptr;
+  IniText parsed = ParseIni(text);
+  std::string name;
+  for (size_t i = 0; i < parsed.lines.size(); ++i)
+    if (SectionLine(Content(parsed, i), &name)) parsed.headers.emplace_back(name, i);
+  parsed.indexed = true;
+  auto ini = std::make_shared<const IniText>(std::move(parsed));
+  ParsedIni p;
+  p.dev = st.st_dev;
+  p.ino = st.st_ino;
+  p.size = st.st_size;
+  p.mtime = Nanos(st.st_mtim);
+  p.ctime = Nanos(st.st_ctim);
+  p.settled = std::max(p.mtime, p.ctime) < Nanos(now) - kSettledNs;
+  p.ini = ini;
+  std::lock_guard lock(ParsedLock());
+  Parsed()[path] = std::move(p);
+  return ini;
 }
 
 // Names each ended by a zero and the list by a second zero.  When the list
@@ -228,9 +337,11 @@ bool ApplyWrite(IniText& ini, const std::string& section, const char* key, const
 
 int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf, int size, LPCSTR file) {
   if (!buf || size <= 0) return 0;
-  IniText ini;
   std::string path = ProfilePath(file);
-  bool have = !path.empty() && LoadIni(path, &ini);
+  std::shared_ptr<const IniText> read = path.empty() ? nullptr : ReadIni(path);
+  static const IniText kNone;
+  const bool have = read != nullptr;
+  const IniText& ini = have ? *read : kNone;
   if (!section) {
     std::vector<std::string> names;
     std::string name;
@@ -285,6 +396,7 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
   // Names are trimmed as the file keeps them, for writing and reading alike.
   if (!ApplyWrite(ini, Trim(section), key, value)) return TRUE;
   if (!existed && ini.lines.empty()) return TRUE;
+  ForgetParsed(path);
   return ReplaceFileAtomically(path, FormatIni(ini)) ? TRUE : FALSE;
 }
 

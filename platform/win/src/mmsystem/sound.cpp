@@ -28,15 +28,19 @@ using mmsystem::Clip;
 // answered with FALSE only.
 void Silent(const char*, int, const char*, int, const char*, ...) {}
 
-snd_pcm_t* OpenDevice(const mmsystem::WaveFormat& f) {
+// The device sounds go to, read where the sound is asked for.
+std::string DeviceName() {
+  const char* env = std::getenv("PELQUIN_AUDIO_DEVICE");
+  return env && *env ? env : "default";
+}
+
+snd_pcm_t* OpenDevice(const mmsystem::WaveFormat& f, const std::string& device) {
   static std::once_flag quiet;
   std::call_once(quiet, [] { snd_lib_error_set_handler(Silent); });
-  const char* env = std::getenv("PELQUIN_AUDIO_DEVICE");
-  const char* device = env && *env ? env : "default";
   snd_pcm_t* pcm = nullptr;
   // Opened without blocking, so a device held by another program fails at
   // once instead of waiting; playing then blocks as it should.
-  if (snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return nullptr;
+  if (snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return nullptr;
   const snd_pcm_format_t format = f.bits == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
   if (snd_pcm_nonblock(pcm, 0) < 0 ||
       snd_pcm_set_params(pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, unsigned(f.channels), unsigned(f.rate), 1,
@@ -156,20 +160,25 @@ Clip DefaultSound() {
   return mmsystem::BeepTone(0);
 }
 
-bool Start(std::shared_ptr<const Clip> clip, bool async, bool loop, bool noStop) {
+// A sound nobody waits on (a beep) opens the device on its own thread too:
+// opening the sound system's configuration costs the caller milliseconds.
+bool Start(std::shared_ptr<const Clip> clip, bool async, bool loop, bool noStop, bool unanswered = false) {
   Player& p = ThePlayer();
   std::unique_lock<std::mutex> lk(p.m);
   if (noStop && p.playing && *p.playing) return false;
   p.StopLocked(lk);
-  snd_pcm_t* pcm = OpenDevice(clip->format);
-  if (!pcm) return false;
+  const bool openLater = async && unanswered;
+  const std::string device = DeviceName();
+  snd_pcm_t* pcm = openLater ? nullptr : OpenDevice(clip->format, device);
+  if (!pcm && !openLater) return false;
   auto stop = std::make_shared<std::atomic<bool>>(false);
   auto playing = std::make_shared<std::atomic<bool>>(true);
   p.stop = stop;
   p.playing = playing;
   if (async) {
-    p.thread = std::thread([pcm, clip, stop, playing, loop] {
-      Play(pcm, *clip, *stop, loop);
+    p.thread = std::thread([pcm, clip, stop, playing, loop, device]() mutable {
+      if (!pcm) pcm = OpenDevice(clip->format, device);
+      if (pcm) Play(pcm, *clip, *stop, loop);
       *playing = false;
     });
     return true;
@@ -207,7 +216,7 @@ BOOL sndPlaySound(LPCSTR sound, UINT flags) {
 
 void MessageBeep(UINT type) {
   try {
-    Start(std::make_shared<Clip>(mmsystem::BeepTone(type)), true, false, false);
+    Start(std::make_shared<Clip>(mmsystem::BeepTone(type)), true, false, false, true);
   } catch (...) {
   }
 }

@@ -1,6 +1,7 @@
 // The clipboard of a session: one file under a lock, so every program sees
 // what another put there.  The file is a byte buffer of little-endian
 // fields: "PQCB", a count, then per format its number, size and bytes.
+#include "../kernel/kernel_internal.h"
 #include "user_internal.h"
 
 #include <QClipboard>
@@ -76,6 +77,10 @@ void Save(const std::map<UINT, std::string>& data) {
     Put32(b, (uint32_t)bytes.size());
     b += bytes;
   }
+  // Temporaries of writers killed before their rename go.
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(fs::path(ClipPath()).parent_path(), ec))
+    if (pelquin::kernel::IsTemporaryOfEndedWriter(e.path().filename().string(), "clipboard")) fs::remove(e.path(), ec);
   std::string tmp = ClipPath() + ".tmp" + std::to_string(getpid());
   {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);

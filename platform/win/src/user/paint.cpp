@@ -235,6 +235,16 @@ void UpdateWindow(HWND hwnd) {
       w->internalPaint = false;
     }
   }
+  // A top-level window's first update reaches the screen at once, as on
+  // Windows: a splash is seen while the program goes on starting, not when
+  // it first waits.  Qt shows it once it has taken the window's exposure;
+  // input and other programs' messages wait for the loop as before.
+  if ((w = Find(hwnd)) && IsTopLevel(w) && (w->style & WS_VISIBLE) && !w->onScreen && w->widget &&
+      ((QWidget*)w->widget)->isVisible()) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    if ((w = Find(hwnd)) && !w->onScreen && w->widget && ((QWidget*)w->widget)->isVisible())
+      ((QWidget*)w->widget)->repaint();
+  }
 }
 
 BOOL RedrawWindow(HWND hwnd, LPCRECT rect, HRGN rgn, UINT flags) {

@@ -1,5 +1,6 @@
 // The programs of a session: published windows, FindWindow, registered
 // messages, and messages to and from other programs over Unix sockets.
+#include "../kernel/kernel_internal.h"
 #include "user_internal.h"
 #include "wire.h"
 
@@ -1101,7 +1102,11 @@ std::vector<Entry> ForeignEntries() {
     if (DIR* d = opendir(dir.c_str())) {
       while (dirent* de = readdir(d)) {
         std::string name = de->d_name;
-        if (name.find('.') != std::string::npos) continue;  // a file being written, or . and ..
+        if (const size_t dot = name.find('.'); dot != std::string::npos) {
+          // A file being written, or . and ..; one whose writer was killed goes.
+          if (dot > 0 && pelquin::kernel::IsTemporaryOfEndedWriter(name, name.substr(0, dot))) unlinkat(dirfd(d), de->d_name, 0);
+          continue;
+        }
         struct stat st;
         if (fstatat(dirfd(d), de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
         auto old = cache.dir == dir ? cache.items.find(name) : cache.items.end();

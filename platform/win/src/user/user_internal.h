@@ -64,6 +64,7 @@ struct Window {
   bool destroying = false;
   bool desktop = false;
   bool published = false;
+  bool onScreen = false;  // a top-level window Qt has shown painted
 };
 
 std::shared_ptr<WindowClass> FindClass(LPCSTR name);

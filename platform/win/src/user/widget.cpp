@@ -43,7 +43,10 @@ class WindowWidget : public QWidget {
     if (!w->surface.isNull()) p.drawImage(e->rect(), w->surface, e->rect());
     else p.fillRect(e->rect(), BlankColor());
     PaintCaret(hwnd_, p);
-    if (isWindow()) NoteFirstPaint();
+    if (isWindow()) {
+      w->onScreen = true;
+      NoteFirstPaint();
+    }
   }
   void mousePressEvent(QMouseEvent* e) override { Mouse(e, 0); }
   void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, 1); }

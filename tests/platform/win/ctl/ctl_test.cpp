@@ -272,6 +272,23 @@ TEST(Controls, SubclassedEditSeesCharactersFirstAndShowsOnlyWhatPasses) {
   DestroyWindow(parent);
 }
 
+TEST(Controls, AnEditableComboTellsItsOwnerOfTypingAndOfFocus) {
+  HWND parent = MakeParent();
+  HWND combo = Child(parent, "COMBOBOX", "", CBS_DROPDOWN, 9, 120, 80);
+  HWND other = Child(parent, "BUTTON", "x", BS_PUSHBUTTON, 10, 40, 20);
+  g_notes.clear();
+  SetFocus(combo);
+  SendMessage(combo, WM_CHAR, 'A', 1);
+  SetFocus(other);
+  std::vector<int> codes;
+  for (auto& n : g_notes)
+    if (n.first == 9) codes.push_back(n.second);
+  // Focus, the typed text (update, change), then the box is left.
+  EXPECT_EQ(codes, (std::vector<int>{CBN_SETFOCUS, CBN_EDITUPDATE, CBN_EDITCHANGE, CBN_KILLFOCUS}));
+  EXPECT_EQ(Text(combo), "A");
+  DestroyWindow(parent);
+}
+
 TEST(Controls, EditLimitsReadOnlySelectionAndNotifications) {
   HWND parent = MakeParent();
   HWND edit = Child(parent, "EDIT", "start", WS_BORDER, 8, 200, 24);

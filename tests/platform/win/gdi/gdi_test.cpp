@@ -250,6 +250,44 @@ TEST(GdiBlt, MonochromeTakesTextAndBackgroundColours) {
   DeleteDC(mono);
 }
 
+// Every raster operation combines pattern, source and destination bit by
+// bit as its code says; a source rectangle reaching past the source's edge
+// gives black there.
+TEST(GdiBlt, RasterOperationsFollowTheirCode) {
+  const DWORD rops[] = {SRCCOPY, SRCAND, SRCPAINT, SRCINVERT, SRCERASE, NOTSRCCOPY, NOTSRCERASE,
+                        MERGECOPY, MERGEPAINT, PATPAINT, 0x00B8074A, 0x00E20746};
+  auto colour = [](int x, int y, int salt) { return RGB((x * 37 + salt) & 0xFF, (y * 59 + salt * 3) & 0xFF, (x * y * 13 + salt) & 0xFF); };
+  const COLORREF brushColour = RGB(0x5A, 0xC3, 0x0F);
+  for (DWORD rop : rops) {
+    MemDC src(6, 5), dst(10, 8);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 6; ++x) SetPixel(src.dc, x, y, colour(x, y, 7));
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 10; ++x) SetPixel(dst.dc, x, y, colour(x, y, 91));
+    HBRUSH b = CreateSolidBrush(brushColour);
+    HGDIOBJ ob = SelectObject(dst.dc, b);
+    // Source columns 3..8 of a 6-wide source: the last three lie outside it.
+    ASSERT_TRUE(BitBlt(dst.dc, 2, 1, 6, 4, src.dc, 3, 1, rop)) << std::hex << rop;
+    const BYTE code = BYTE(rop >> 16);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 10; ++x) {
+        const uint32_t D = colour(x, y, 91);
+        uint32_t want = D;
+        if (x >= 2 && x < 8 && y >= 1 && y < 5) {
+          const int sx = 3 + (x - 2), sy = 1 + (y - 1);
+          const uint32_t S = sx < 6 ? colour(sx, sy, 7) : 0, P = brushColour;
+          want = 0;
+          for (int k = 0; k < 8; ++k)
+            if ((code >> k) & 1) want |= ((k & 4) ? P : ~P) & ((k & 2) ? S : ~S) & ((k & 1) ? D : ~D);
+          want &= 0xFFFFFF;
+        }
+        ASSERT_EQ(GetPixel(dst.dc, x, y), want) << std::hex << "rop " << rop << " at " << std::dec << x << "," << y;
+      }
+    SelectObject(dst.dc, ob);
+    DeleteObject(b);
+  }
+}
+
 TEST(GdiDib, RoundTripAndMalformedHeaders) {
   MemDC m(3, 2);
   // A 3x2 24-bit DIB, bottom-up: bottom row red green blue, top row white black red.

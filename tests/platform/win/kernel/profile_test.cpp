@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -305,6 +306,46 @@ TEST_F(Profile, TwoWritersLoseNothing) {
       std::string key = prefix + std::to_string(i);
       EXPECT_EQ(GetPrivateProfileInt("Keys", key.c_str(), -1, f.c_str()), UINT(i)) << key;
     }
+}
+
+// Reads may reuse a parsed file, but never past a change made by anyone
+// else: rewritten in place at the same size, replaced by another file of the
+// same size, or removed.
+TEST_F(Profile, ReadsSeeEveryChangeOthersMakeToTheFile) {
+  const std::string f = dir_ + "/others.ini";
+  auto read = [&] {
+    char buf[16] = "";
+    GetPrivateProfileString("S", "K", "none", buf, sizeof buf, f.c_str());
+    return std::string(buf);
+  };
+  testenv::WriteFile(f, "[S]\nK=1\n");
+  EXPECT_EQ(read(), "1");
+  // Old enough for a parsed copy to be kept; the outcome is the same either way.
+  usleep(300 * 1000);
+  EXPECT_EQ(read(), "1");
+  EXPECT_EQ(read(), "1");
+  const struct {
+    const char* how;
+    std::function<void()> change;
+    const char* want;
+  } cases[] = {
+      {"rewritten in place", [&] { testenv::WriteFile(f, "[S]\nK=2\n"); }, "2"},
+      {"replaced", [&] {
+         testenv::WriteFile(f + ".new", "[S]\nK=3\n");
+         fs::rename(f + ".new", f);
+       }, "3"},
+      {"removed", [&] { fs::remove(f); }, "none"},
+      {"made again", [&] { testenv::WriteFile(f, "[S]\nK=4\n"); }, "4"},
+  };
+  for (const auto& c : cases) {
+    c.change();
+    EXPECT_EQ(read(), c.want) << c.how;
+    usleep(300 * 1000);
+    EXPECT_EQ(read(), c.want) << c.how << ", read again";
+  }
+  // A write of this program is seen at once too.
+  ASSERT_TRUE(WritePrivateProfileString("S", "K", "5", f.c_str()));
+  EXPECT_EQ(read(), "5");
 }
 
 }  // namespace

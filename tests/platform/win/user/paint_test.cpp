@@ -3,7 +3,9 @@
 #include "user_test_util.h"
 #include "internal/surface.h"
 
+#include <QEvent>
 #include <QImage>
+#include <QWidget>
 
 #include "testenv.h"
 
@@ -14,6 +16,21 @@ namespace {
 class PaintTest : public WindowTest {};
 
 QRgb Pixel(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }
+
+// The test windows' WM_PAINT fills the area with the brush.
+void FillOnPaint(HBRUSH brush, RECT area) {
+  static HBRUSH fill;
+  static RECT where;
+  fill = brush;
+  where = area;
+  Handlers()[WM_PAINT] = [](HWND h, WPARAM, LPARAM, bool*) -> LRESULT {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    FillRect(dc, &where, fill);
+    EndPaint(h, &ps);
+    return 0;
+  };
+}
 
 TEST_F(PaintTest, PaintedPixelsReachTheSavedPicture) {
   HWND top = Top("P", WS_POPUP | WS_VISIBLE, 0, 0, 120, 80);
@@ -119,16 +136,8 @@ TEST_F(PaintTest, AShownWindowThatNeverDrewShowsTheWindowColour) {
 TEST_F(PaintTest, BeginPaintClipsToTheUpdateRegion) {
   HWND h = Top("P", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
   Pump();  // first paint done
-  static HBRUSH green;
-  green = CreateSolidBrush(RGB(0, 255, 0));
-  Handlers()[WM_PAINT] = [](HWND w, WPARAM, LPARAM, bool*) -> LRESULT {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(w, &ps);
-    RECT all = {0, 0, 100, 100};
-    FillRect(dc, &all, green);  // only the invalid part changes
-    EndPaint(w, &ps);
-    return 0;
-  };
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  FillOnPaint(green, {0, 0, 100, 100});  // only the invalid part changes
   RECT r = {10, 10, 30, 30};
   InvalidateRect(h, &r, FALSE);
   Pump();
@@ -186,6 +195,31 @@ TEST_F(PaintTest, DCsOfAWindowAndBadHandles) {
   HDC open = GetDC(h);
   DestroyWindow(h);
   EXPECT_EQ(ReleaseDC(h, open), 0);
+}
+
+// ShowWindow and UpdateWindow put a window on the screen at once, before
+// the program next waits for messages (a splash shows while a program goes
+// on starting); what it drew is what Qt shows.
+TEST_F(PaintTest, AShownWindowIsOnTheScreenAfterItsFirstUpdate) {
+  HBRUSH green = CreateSolidBrush(RGB(0, 160, 0));
+  FillOnPaint(green, {0, 0, 80, 60});
+  HWND h = Top("Splash", WS_POPUP, 10, 10, 80, 60);
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  QWidget* widget = pelquin::WindowWidget(h);
+  ASSERT_TRUE(widget);
+  widget->installEventFilter(&counter);
+  ShowWindow(h, SW_SHOWNORMAL);
+  UpdateWindow(h);
+  EXPECT_GE(counter.paints, 1);  // no message was pumped
+  EXPECT_EQ(widget->grab().toImage().pixel(40, 30) & 0xFFFFFF, 0x00A000u);
+  widget->removeEventFilter(&counter);
+  DeleteObject(green);
 }
 
 // The screen's DC draws and reads over the whole screen, white where

@@ -185,7 +185,9 @@ TEST(MessageSweep, EveryMessageToEveryWindowOfTheSuitesProgramsIsAnswered) {
     std::vector<wire::Frame> batch;
     auto flush = [&] {
       std::string why;
-      ASSERT_TRUE(links[pid]->Exchange(batch, &why)) << why << " (window " << h << ", program " << pid << ")";
+      ASSERT_TRUE(links[pid]->Exchange(batch, &why))
+          << why << " (window " << h << ", program " << pid << (kill(pid, 0) == 0 ? ", still running" : ", ended")
+          << ", batch up to message " << (batch.empty() ? 0 : batch.back().msg) << ")";
       sent += batch.size();
       batch.clear();
     };

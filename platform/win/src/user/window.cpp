@@ -69,6 +69,9 @@ void EnsureApplication() {
 
 Window* Desktop() {
   if (Window* d = Find(g_desktop)) return d;
+  // Its handle is in the session as soon as it is taken: the program must
+  // already answer there, as for every other window of it.
+  EnsureListening();
   HWND h = NewHandle();
   if (!h) return nullptr;
   auto w = std::make_unique<Window>();

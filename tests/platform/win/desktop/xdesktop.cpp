@@ -77,15 +77,28 @@ class Environment : public ::testing::Environment {
     }
     const std::string display = ":" + number;
     setenv("DISPLAY", display.c_str(), 1);
-    g_wm = Spawn({"openbox", "--sm-disable"});
-    // The manager is up when it has announced itself on the root window.
-    for (int i = 0; i < 3000 && g_wm; ++i) {
-      if (Prop(0, "_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos) {
+    // The manager is up when it has run its start-up command, which it does
+    // once it manages windows (it announces itself on the root window
+    // before that: a window mapped in between waited long on a loaded
+    // machine).  Now and then it gives up at once (it could not open the
+    // display): it is started again, a few times.
+    const std::string ready = "/tmp/pelquin-wm-" + std::to_string(getpid()) + "-ready";
+    unlink(ready.c_str());
+    const std::vector<std::string> wm = {"openbox", "--sm-disable", "--startup", "touch " + ready};
+    g_wm = Spawn(wm);
+    for (int i = 0, starts = 1; i < 3000 && g_wm; ++i) {
+      if (access(ready.c_str(), F_OK) == 0 &&
+          Prop(0, "_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos) {
         g_running = true;
         break;
       }
+      if (waitpid(g_wm, nullptr, WNOHANG) == g_wm) {
+        g_wm = starts++ < 5 ? Spawn(wm) : 0;
+        continue;
+      }
       usleep(10000);
     }
+    unlink(ready.c_str());
     if (!g_running) {
       Stop(g_wm);
       Stop(g_server);

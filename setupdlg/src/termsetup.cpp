@@ -97,13 +97,14 @@ class CTermSetupSheet : public CSetupSheet {
   bool StoreAll();
 };
 
-// ---- General page ------------------------------------------------------------------------
-class CTermGeneralPage : public CSetupPage {
+// ---- Pages ---------------------------------------------------------------------------------
+// Both pages show the selected configuration when turned to and keep what
+// was typed when left (only the page on screen stores).
+class CTermPage : public CSetupPage {
  public:
-  CTermGeneralPage() : CSetupPage(581, 20526) {}
+  using CSetupPage::CSetupPage;
   CTermSetupSheet* TermSheet() const { return static_cast<CTermSetupSheet*>(Sheet()); }
 
-  BOOL OnInitDialog() override;
   BOOL OnSetActive() override {
     BOOL r = CSetupPage::OnSetActive();
     if (IsInitialized()) Load();
@@ -114,12 +115,22 @@ class CTermGeneralPage : public CSetupPage {
     if (TermSheet()->GetActivePage() == this) Store();
     return TRUE;
   }
+  virtual void Load() = 0;
+  virtual void Store() = 0;
+};
+
+// ---- General page ------------------------------------------------------------------------
+class CTermGeneralPage : public CTermPage {
+ public:
+  CTermGeneralPage() : CTermPage(581, 20526) {}
+
+  BOOL OnInitDialog() override;
   void OnDefault() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-  void Load();
-  void Store();
+  void Load() override;
+  void Store() override;
   void StopTimers() {
     if (m_hWnd) {
       ::KillTimer(m_hWnd, kBlinkTimer);
@@ -239,29 +250,18 @@ void CColorCombo::Draw(const DRAWITEMSTRUCT& d) {
   ::FrameRect(d.hDC, &item, (d.itemState & ODS_SELECTED) ? black : white);
 }
 
-class CTermFontPage : public CSetupPage {
+class CTermFontPage : public CTermPage {
  public:
-  CTermFontPage() : CSetupPage(584, 20527) {}
+  CTermFontPage() : CTermPage(584, 20527) {}
   ~CTermFontPage() override { FreeFaces(); }
-  CTermSetupSheet* TermSheet() const { return static_cast<CTermSetupSheet*>(Sheet()); }
 
   BOOL OnInitDialog() override;
-  BOOL OnSetActive() override {
-    BOOL r = CSetupPage::OnSetActive();
-    if (IsInitialized()) Load();
-    return r;
-  }
-  BOOL OnKillActive() override {
-    if (!CSetupPage::OnKillActive()) return FALSE;
-    if (TermSheet()->GetActivePage() == this) Store();
-    return TRUE;
-  }
   void OnDefault() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-  void Load();
-  void Store();
+  void Load() override;
+  void Store() override;
 
  private:
   void ListFaces();

@@ -19,22 +19,6 @@ namespace {
 
 using namespace setuptest;
 
-// section -> key -> value of an INI text; names kept as written.
-using Ini = std::map<std::string, std::map<std::string, std::string>>;
-Ini ReadIni(const std::string& path) {
-  Ini ini;
-  std::istringstream in(testenv::ReadFile(path));
-  std::string line, section;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > 1 && line[0] == '[' && line.back() == ']') {
-      section = line.substr(1, line.size() - 2);
-    } else if (size_t eq = line.find('='); eq != std::string::npos) {
-      ini[section][line.substr(0, eq)] = line.substr(eq + 1);
-    }
-  }
-  return ini;
-}
 
 std::string Suite() { return std::string(std::getenv("PELQUIN_HOME")) + "/data"; }
 

@@ -113,4 +113,20 @@ void ExpectSame(const std::map<std::string, std::string>& before, const std::map
   for (auto& [path, bytes] : before) EXPECT_TRUE(after.count(path)) << path << " is gone";
 }
 
+Ini ReadIni(const std::string& path) {
+  Ini ini;
+  std::istringstream in(testenv::ReadFile(path));
+  std::string line, section;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > 1 && line.front() == '[' && line.back() == ']') {
+      section = line.substr(1, line.size() - 2);
+      ini[section];
+    } else if (size_t eq = line.find('='); eq != std::string::npos && !section.empty()) {
+      ini[section][line.substr(0, eq)] = line.substr(eq + 1);
+    }
+  }
+  return ini;
+}
+
 }  // namespace setuptest

@@ -46,6 +46,11 @@ void Choose(HWND dlg, int id, int index);  // a list entry, with its notice
 int Chosen(HWND dlg, int id);
 bool Checked(HWND dlg, int id);
 
+// A file as a plain INI reader of the tests' own sees it: section -> key ->
+// value, names kept as written.
+using Ini = std::map<std::string, std::map<std::string, std::string>>;
+Ini ReadIni(const std::string& path);
+
 // `kxprofile get KIND N`, run as a program.
 std::string ProfileGet(const char* kind, int item);
 // Every file of the suite and config folders with its bytes.

@@ -25,23 +25,6 @@ namespace {
 
 using namespace setuptest;
 
-// The file as a plain INI reader sees it: section -> key -> value.
-using Ini = std::map<std::string, std::map<std::string, std::string>>;
-Ini ReadIni(const std::string& path) {
-  Ini ini;
-  std::istringstream in(testenv::ReadFile(path));
-  std::string line, section;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > 1 && line.front() == '[' && line.back() == ']') {
-      section = line.substr(1, line.size() - 2);
-      ini[section];
-    } else if (size_t eq = line.find('='); eq != std::string::npos && !section.empty()) {
-      ini[section][line.substr(0, eq)] = line.substr(eq + 1);
-    }
-  }
-  return ini;
-}
 
 std::vector<std::string> ConfigList(const Ini& ini) {
   std::vector<std::string> names;

@@ -29,24 +29,6 @@ CLineController* CurrentLine() {
   return app ? app->GetCurrentLine() : nullptr;
 }
 
-// A library named by a short-string item, freed when the object goes.
-class LoadedLibrary {
- public:
-  explicit LoadedLibrary(int item) {
-    if (KXLOADLIBRARY(&instance, item, 1) != 0) instance = nullptr;
-  }
-  ~LoadedLibrary() {
-    if (instance) FreeLibrary(instance);
-  }
-  LoadedLibrary(const LoadedLibrary&) = delete;
-  LoadedLibrary& operator=(const LoadedLibrary&) = delete;
-  explicit operator bool() const { return instance != nullptr; }
-  template <typename F>
-  F Entry(const char* name) const {
-    return instance ? reinterpret_cast<F>(GetProcAddress(instance, name)) : nullptr;
-  }
-  HINSTANCE instance = nullptr;
-};
 
 typedef int (*IntFn)();
 typedef void (*VoidFn)();
@@ -71,7 +53,7 @@ std::string NewUntitledFile(const char* ext) {
 }  // namespace
 
 int CMainFrame::RunSetupEntry(const char* entryName) {
-  LoadedLibrary library(ESHORT_SETUPDLL);
+  PqItemLibrary library(ESHORT_SETUPDLL);
   if (!library) return 1;
   int ran = 0;
   if (auto init = library.Entry<IntFn>("InitSetupDlg")) {
@@ -156,7 +138,7 @@ void CMainFrame::SendCommand(const char* entryName, int rapid) {
   // A request while a dialog is open is refused before anything is loaded.
   if (dialogBusy) return;
   {
-    LoadedLibrary library(18);
+    PqItemLibrary library(18);
     if (!library) return;
     dialogBusy = 1;
     if (auto init = library.Entry<IntFn>("InitSendDlg")) init();
@@ -191,7 +173,7 @@ void CMainFrame::OnHotkeys() {
 }
 
 void CMainFrame::OnModemSetup() {
-  LoadedLibrary library(ESHORT_SETUPDLL);
+  PqItemLibrary library(ESHORT_SETUPDLL);
   if (!library) return;
   auto init = library.Entry<IntFn>("InitSetupDlg");
   if (!init || init() == 0) {

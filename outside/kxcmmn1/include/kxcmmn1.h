@@ -55,6 +55,28 @@ char* MAKEDBFPATH(int item, char* out);
 // callers' sake.
 UINT KXLOADLIBRARY(HINSTANCE* instance, int item, int flag);
 
+// The library a short-string item names, loaded for as long as the object
+// lives; a missing library or entry gives null entries.
+class PqItemLibrary {
+ public:
+  explicit PqItemLibrary(int item) {
+    if (KXLOADLIBRARY(&instance_, item, 1) != 0) instance_ = nullptr;
+  }
+  ~PqItemLibrary() {
+    if (instance_) FreeLibrary(instance_);
+  }
+  PqItemLibrary(const PqItemLibrary&) = delete;
+  PqItemLibrary& operator=(const PqItemLibrary&) = delete;
+  explicit operator bool() const { return instance_ != nullptr; }
+  template <typename F>
+  F Entry(const char* name) const {
+    return instance_ ? reinterpret_cast<F>(GetProcAddress(instance_, name)) : nullptr;
+  }
+
+ private:
+  HINSTANCE instance_ = nullptr;
+};
+
 // The dialing-location dialog of the location library (short-string item
 // 12), owned by `owner`: numeric item 4 and long-string item 22 take what
 // the user chose.  False when the library or one of its three entries is

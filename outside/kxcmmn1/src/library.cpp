@@ -23,30 +23,11 @@ UINT KXLOADLIBRARY(HINSTANCE* instance, int item, int) {
 
 namespace {
 
-// A library of a short-string item, freed when the object goes.
-class ItemLibrary {
- public:
-  explicit ItemLibrary(int item) {
-    if (KXLOADLIBRARY(&instance_, item, 1) != 0) instance_ = nullptr;
-  }
-  ~ItemLibrary() {
-    if (instance_) FreeLibrary(instance_);
-  }
-  ItemLibrary(const ItemLibrary&) = delete;
-  ItemLibrary& operator=(const ItemLibrary&) = delete;
-  template <typename F>
-  F Entry(const char* name) const {
-    return instance_ ? reinterpret_cast<F>(GetProcAddress(instance_, name)) : nullptr;
-  }
-
- private:
-  HINSTANCE instance_ = nullptr;
-};
 
 }  // namespace
 
 bool PqRunLocationDialog(HWND owner, HINSTANCE instance) {
-  ItemLibrary library(12);
+  PqItemLibrary library(12);
   auto init = library.Entry<int (*)()>("InitLocSetupDialog");
   auto deinit = library.Entry<void (*)()>("DeInitLocSetupDialog");
   auto invoke = library.Entry<const char* (*)(BYTE*, int)>("InvokeMethodSetupDialog");
@@ -73,7 +54,7 @@ bool PqRunLocationDialog(HWND owner, HINSTANCE instance) {
 }
 
 int PqRunPortDialog(HWND owner, void* port) {
-  ItemLibrary library(ESHORT_COMDLL);
+  PqItemLibrary library(ESHORT_COMDLL);
   if (auto init = library.Entry<int (*)()>("InitSetComDlg")) init();
   int chosen = 0;
   if (auto run = library.Entry<int (*)(HWND, void*)>("DoSetupComDlgModal")) chosen = run(owner, port);

@@ -40,6 +40,11 @@ std::vector<Table>& Tables() {
   static auto* t = new std::vector<Table>;
   return *t;
 }
+// The tables as they stand, to be searched without holding the lock.
+std::vector<Table> TablesNow() {
+  std::lock_guard lock(M());
+  return Tables();
+}
 std::vector<Located>& Handles() {
   static auto* h = new std::vector<Located>;
   return *h;
@@ -181,11 +186,7 @@ void PelquinUnregisterResources(const PelquinResourceItem* items) {
 }
 
 HINSTANCE PelquinResourceModule(const PelquinResourceItem* items) {
-  std::vector<Table> copy;
-  {
-    std::lock_guard lock(M());
-    copy = Tables();
-  }
+  const std::vector<Table> copy = TablesNow();
   for (const Table& t : copy)
     if (t.items == items) return ModuleOf(t);
   return nullptr;
@@ -193,11 +194,7 @@ HINSTANCE PelquinResourceModule(const PelquinResourceItem* items) {
 
 HRSRC FindResource(HINSTANCE inst, LPCSTR name, LPCSTR type) {
   if (!name || !type) return nullptr;
-  std::vector<Table> copy;
-  {
-    std::lock_guard lock(M());
-    copy = Tables();
-  }
+  const std::vector<Table> copy = TablesNow();
   for (const Table& t : copy) {
     if (!Matches(t, inst)) continue;
     for (int i = 0; i < t.count; ++i) {
@@ -236,11 +233,7 @@ int LoadString(HINSTANCE inst, UINT id, LPSTR buf, int size) {
   buf[0] = 0;
   if (id > 0xFFFF) return 0;
   const WORD block = WORD((id >> 4) + 1);
-  std::vector<Table> copy;
-  {
-    std::lock_guard lock(M());
-    copy = Tables();
-  }
+  const std::vector<Table> copy = TablesNow();
   // A module may have several tables (one per resource script), each with
   // a block of the same number: the string comes from the first that has it.
   for (const Table& t : copy) {

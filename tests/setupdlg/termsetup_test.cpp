@@ -70,38 +70,6 @@ void TypeName(HWND page, const char* name) {
   Notify(page, kName, CBN_KILLFOCUS);
 }
 
-// A step run from the message loop, again and again until it answers true
-// (at most 2000 times): for a dialog that a step before it brings up.
-class Retry {
- public:
-  explicit Retry(std::function<bool()> step) : step_(std::move(step)) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = Proc;
-    wc.lpszClassName = "TermSetupRetry";
-    RegisterClass(&wc);
-    hwnd_ = CreateWindow("TermSetupRetry", nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    SetWindowLongPtr(hwnd_, GWLP_USERDATA, (LONG_PTR)this);
-    PostMessage(hwnd_, WM_USER, 0, 0);
-  }
-  ~Retry() { DestroyWindow(hwnd_); }
-  Retry(const Retry&) = delete;
-  Retry& operator=(const Retry&) = delete;
-
- private:
-  static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m != WM_USER) return DefWindowProc(h, m, w, l);
-    auto* self = reinterpret_cast<Retry*>(GetWindowLongPtr(h, GWLP_USERDATA));
-    if (self && !self->done_ && self->tries_++ < 2000) {
-      self->done_ = self->step_();
-      if (!self->done_) PostMessage(h, WM_USER, 0, 0);
-    }
-    return 0;
-  }
-  std::function<bool()> step_;
-  HWND hwnd_ = nullptr;
-  int tries_ = 0;
-  bool done_ = false;
-};
 
 class TermSetupTest : public SetupLibTest {
  protected:
@@ -213,20 +181,20 @@ TEST_F(TermSetupTest, NewThenDeleteBeforeOkLeavesOnlyDefaultRewritten) {
     // A listed name is refused with a message and the dialog comes back.
     PelquinSetMessageBoxAnswer(IDOK);
     HWND first = nullptr;
-    Retry again([&] {
+    testenv::ModalStep again(std::function<bool()>([&] {
       first = FindWindow(nullptr, KXSTDG_NEWTERMINAL_TITLE);
       if (!first) return false;
       SetText(first, 1539, "vt");
       Press(first, IDOK);
       return true;
-    });
-    Retry second([&] {
+    }));
+    testenv::ModalStep second(std::function<bool()>([&] {
       HWND next = FindWindow(nullptr, KXSTDG_NEWTERMINAL_TITLE);
       if (!first || !next || next == first) return false;
       PelquinLastMessageBox(&refused, nullptr, nullptr);
       Press(next, IDCANCEL);
       return true;
-    });
+    }));
     Click(page, kNew);
     EXPECT_EQ(Items(page, kName).size(), 2u);
     // A name the file could not keep, or none, leaves the dialog open.
@@ -234,19 +202,19 @@ TEST_F(TermSetupTest, NewThenDeleteBeforeOkLeavesOnlyDefaultRewritten) {
       bool stayed = false;
       int turns = 0;
       HWND dlg = nullptr;
-      Retry typed([&] {
+      testenv::ModalStep typed(std::function<bool()>([&] {
         if (!(dlg = FindWindow(nullptr, KXSTDG_NEWTERMINAL_TITLE))) return false;
         SetText(dlg, 1539, bad);
         Press(dlg, IDOK);
         return true;
-      });
+      }));
       // Some turns of the loop later the dialog is still there.
-      Retry later([&] {
+      testenv::ModalStep later(std::function<bool()>([&] {
         if (!dlg || ++turns < 5) return false;
         stayed = IsWindow(dlg) && FindWindow(nullptr, KXSTDG_NEWTERMINAL_TITLE) == dlg;
         if (stayed) Press(dlg, IDCANCEL);
         return true;
-      });
+      }));
       Click(page, kNew);
       EXPECT_TRUE(stayed) << bad;
     }

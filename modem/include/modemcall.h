@@ -203,6 +203,14 @@ class CModemCallHandler {
   unsigned CommandBound() const;
   const char* ShortItem(int item, char* buffer, unsigned short size);
   unsigned long NumItem(int item);
+  // A ring the modem sends while a wait runs is not the wait's answer: it
+  // is kept and, once the outermost wait ends, put back in front of the
+  // port's data with a notice to the window, so that the program's own
+  // ring check handles it there.
+  void EnterWait(bool fresh);
+  int LeaveWait(int result);
+  void NoteWaitBytes(unsigned long flags, const char* raw, int count);
+  bool IsRingLine(const std::string& line);
 
   unsigned tableGeneration_ = 0;  // changes whenever matchTable is loaded
   int ringPending_ = -1;          // a ring entry completed while a longer one may still complete
@@ -210,6 +218,10 @@ class CModemCallHandler {
   char lastRaw_[64] = {};         // what the last ReadChars took, as it came
   std::string callerLine_;        // the line the ring check is reading, for caller lines
   bool callUp_ = false;           // a call is up, whatever the port shows
+  int waitDepth_ = 0;             // waits running, one inside another
+  std::string waitLine_;          // the line a wait is reading, for rings
+  std::string heldRings_;         // ring lines a wait read, as they came
+  unsigned heldEchoed_ = 0;       // of those, bytes OnChar has already seen
 };
 
 // A program's own serial port on `device` with the modem handler over it,

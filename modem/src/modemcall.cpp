@@ -467,6 +467,7 @@ int CModemCallHandler::RunResponseWait(WaitState& wait, unsigned long flags, uns
   // table nothing has reloaded since, continues it.
   bool begin = !wait.running || cancel || wait.owner != this || wait.generation != tableGeneration_ ||
                wait.signature != signature;
+  EnterWait(begin);
   if (begin) {
     port->COMMNOTIFY(2, 0, -1, -1);
     LoadTable(texts, count);
@@ -486,14 +487,15 @@ int CModemCallHandler::RunResponseWait(WaitState& wait, unsigned long flags, uns
     if (n > 0) {
       int used = n;
       int r = MatchCore(this, flags, buffer, n, matchTable, &used);
+      NoteWaitBytes(flags, lastRaw_, used);
       if (r != MCR_NOMATCH) {
         GiveBack(flags, lastRaw_, used, n);
         wait.running = false;
         port->COMMNOTIFY(3, 0, -1, -1);
-        return r;
+        return LeaveWait(r);
       }
     }
-    if (flags & MCF_POLL) return MCR_POLLED;
+    if (flags & MCF_POLL) return LeaveWait(MCR_POLLED);
     Idle(flags);
     if (n == 0) WaitForPort(10);
   }
@@ -501,9 +503,9 @@ int CModemCallHandler::RunResponseWait(WaitState& wait, unsigned long flags, uns
   port->COMMNOTIFY(3, 0, -1, -1);
   if (cancel) {
     cancel = 0;
-    return MCR_CANCELLED;
+    return LeaveWait(MCR_CANCELLED);
   }
-  return MCR_TIMEOUT;
+  return LeaveWait(MCR_TIMEOUT);
 }
 
 int CModemCallHandler::WaitForResponses(unsigned long flags, unsigned long timeoutMs, int item, ...) {
@@ -598,7 +600,10 @@ int CModemCallHandler::ReadLine(unsigned long flags, unsigned long timeoutMs, ch
   if (!overflowed) echoKept();
   if (complete) {
     if (buffer && size > 0) lstrcpyn(buffer, line, size);
-    if (flags & MCF_RINGCHECK) {
+    if (waitDepth_ > 0) {
+      // Inside a wait a ring is kept for after it.
+      NoteWaitBytes(flags, line, len);
+    } else if (flags & MCF_RINGCHECK) {
       char ring[20] = {};
       ShortItem(kItemRingText, ring, sizeof ring);
       if (char* caret = strchr(ring, '^')) *caret = 0;
@@ -629,6 +634,7 @@ int CModemCallHandler::WaitForConnect(unsigned long flags, unsigned long timeout
   for (const char* t : texts) signature += std::string(t) + '\x01';
   bool begin = !wait.running || cancel || wait.owner != this || wait.generation != tableGeneration_ ||
                wait.signature != signature;
+  EnterWait(begin);
   if (begin) {
     port->COMMNOTIFY(2, 0, -1, -1);
     LoadTable(texts, 9);
@@ -659,13 +665,13 @@ int CModemCallHandler::WaitForConnect(unsigned long flags, unsigned long timeout
         port->COMMNOTIFY(3, 0, -1, -1);
         int result = (m == 7 || m == 8) ? MCR_OTHER : MCR_OK + m;
         if (result == MCR_CONNECT) lstrcpyn(connectText, line, sizeof connectText);
-        return result;
+        return LeaveWait(result);
       }
     } else if (r == MCR_CANCELLED) {
       cancel = 1;
       break;
     }
-    if (flags & MCF_POLL) return MCR_POLLED;
+    if (flags & MCF_POLL) return LeaveWait(MCR_POLLED);
     Idle(flags);
   }
   wait.running = false;
@@ -678,7 +684,58 @@ int CModemCallHandler::WaitForConnect(unsigned long flags, unsigned long timeout
   }
   cancel = 0;
   port->COMMNOTIFY(3, 0, -1, -1);
-  return cancelled ? MCR_CANCELLED : MCR_TIMEOUT;
+  return LeaveWait(cancelled ? MCR_CANCELLED : MCR_TIMEOUT);
+}
+
+void CModemCallHandler::EnterWait(bool fresh) {
+  if (waitDepth_++ == 0 && fresh) waitLine_.clear();
+}
+
+int CModemCallHandler::LeaveWait(int result) {
+  if (waitDepth_ > 0) --waitDepth_;
+  // A poll comes back to the same wait: what it held stays held.
+  if (waitDepth_ > 0 || result == MCR_POLLED || heldRings_.empty() || !port) return result;
+  port->UNREAD(heldRings_.data(), (unsigned)heldRings_.size());
+  echoedAhead_ += heldEchoed_;
+  heldRings_.clear();
+  heldEchoed_ = 0;
+  if (notifyWindow) ::PostMessage(notifyWindow, WM_COMMNOTIFY, 0, CN_EVENT);
+  return result;
+}
+
+// Bytes a wait took: each line they complete that is a ring text is held.
+void CModemCallHandler::NoteWaitBytes(unsigned long flags, const char* raw, int count) {
+  for (int i = 0; i < count; ++i) {
+    const char c = raw[i];
+    if (c != '\r' && c != '\n') {
+      // A line longer than any response is none.
+      if (waitLine_.size() < 80) waitLine_ += c;
+      continue;
+    }
+    if (!waitLine_.empty() && IsRingLine(waitLine_) && heldRings_.size() < 240) {
+      heldRings_ += waitLine_ + "\r\n";
+      if (flags & MCF_ECHORX) heldEchoed_ += unsigned(waitLine_.size() + 2);
+    }
+    waitLine_.clear();
+  }
+}
+
+// A whole line equal to one of the ring texts ("RING", the distinctive
+// ones), so that "RINGING" while a dial runs is no ring.
+bool CModemCallHandler::IsRingLine(const std::string& line) {
+  if (!ringTableLoaded) LoadRingTable();
+  auto trim = [](std::string t) {
+    while (!t.empty() && (t.back() == '\r' || t.back() == '\n' || t.back() == ' ')) t.pop_back();
+    size_t b = t.find_first_not_of(" \r\n");
+    return b == std::string::npos ? std::string() : t.substr(b);
+  };
+  const std::string text = trim(line);
+  if (text.empty()) return false;
+  for (int e = 0; e < 6 && ringTable[e].length != 0; ++e) {
+    if (ringTable[e].length >= sizeof ringTable[e].text) continue;
+    if (trim(ringTable[e].text) == text) return true;
+  }
+  return false;
 }
 
 int CModemCallHandler::CollectReply(unsigned long flags, unsigned long timeoutMs, char* buffer, int size, int item,

@@ -46,7 +46,8 @@ void CTermConnection::OnChar(char ch) {
 
 int CTermConnection::SetPort(GFSERIAL* p) {
   port = p;
-  if (p) Attach(p, nullptr);
+  // A ring a modem wait held back is handed to the view's receive pump.
+  if (p) Attach(p, ViewWindow());
   return 1;
 }
 

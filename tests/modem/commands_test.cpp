@@ -271,6 +271,59 @@ TEST_F(ModemTest, RingCheckOfLinesNeedsARingText) {
   }
 }
 
+// A ring the modem sends while a wait runs is no answer to it: the wait
+// ends on its own answer, and the ring is handled after it by the
+// program's ring check (the port has it again, the window is told).
+TEST_F(ModemTest, ARingInsideAWaitIsHandledAfterIt) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "ModemRingNotice";
+  RegisterClass(&wc);
+  HWND window = CreateWindow("ModemRingNotice", "", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  struct Case {
+    const char* name;
+    const char* before;  // what the modem sends before the wait's answer
+    bool dial;           // the dial's wait (lines) or a command's (bytes)
+    bool ring;           // a ring is handled after the wait
+  } cases[] = {
+      {"command wait", "\r\nRING\r\n", false, true},
+      {"dial wait", "\r\nRING\r\n", true, true},
+      {"distinctive ring", "\r\nRING B\r\n", false, true},
+      {"progress text", "\r\nRINGING\r\n", true, false},
+      {"no ring", "\r\nHELLO\r\n", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetNum(139, std::strchr(c.before, 'B') ? 1 : 0);  // distinctive rings on
+    modem = std::make_unique<TestHandler>(port.get(), window);
+    port->RXFLUSH(0);
+    MSG drop;
+    while (PeekMessage(&drop, window, WM_COMMNOTIFY, WM_COMMNOTIFY, PM_REMOVE)) {
+    }
+    int ringsInWait = -1;
+    modem->onIdle = [&] { ringsInWait = std::max(ringsInWait, modem->rings); };
+    if (c.dial) {
+      sim->Send(std::string(c.before) + Result("CONNECT 19200"));
+      EXPECT_EQ(modem->WaitForConnect((MCF_DEFAULT | MCF_RINGCHECK) & ~MCF_POLL, 10000, false), MCR_CONNECT);
+    } else {
+      sim->Expect("ATZ", {std::string(c.before) + Result("OK")});
+      EXPECT_EQ(modem->SendCommandLine((MCF_DEFAULT | MCF_RINGCHECK) & ~MCF_POLL, 10000, "ATZ"), MCR_OK);
+    }
+    EXPECT_LE(ringsInWait, 0) << "the ring was handled inside the wait";
+    modem->onIdle = nullptr;
+    MSG notice;
+    EXPECT_EQ(PeekMessage(&notice, window, WM_COMMNOTIFY, WM_COMMNOTIFY, PM_REMOVE) != 0, c.ring);
+    EXPECT_EQ(modem->CheckRing(MCF_BULKREAD, nullptr), c.ring);
+    // Once: the ring is not held for the next wait too.
+    sim->Expect("ATZ", {Result("OK")});
+    EXPECT_EQ(modem->SendCommandLine(MCF_DEFAULT & ~MCF_POLL, 10000, "ATZ"), MCR_OK);
+    EXPECT_FALSE(PeekMessage(&notice, window, WM_COMMNOTIFY, WM_COMMNOTIFY, PM_REMOVE));
+  }
+  SetNum(139, 0);
+  DestroyWindow(window);
+}
+
 // ---- matching without a port ----------------------------------------------------
 
 MODEMMATCHENTRY Entry(const char* text) {

@@ -5,7 +5,8 @@
 // one INI section per configuration.  CQTERMSETTINGS is the 4338-byte
 // connection record, kept in a connection file (*.pqc) of the suite folder.
 // Both are exchanged whole at fixed offsets; values read from the files are
-// checked where they are read, and a bad one takes its default.
+// checked where they are read: a number outside its range takes the nearer
+// end, anything else bad its default.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +24,7 @@ constexpr size_t TypeAt = 342, AutoFontAt = 344, DestructiveBackSpaceAt = 346, L
                  BackGroundColorAt = 368;
 constexpr size_t FontNameAt = 370, FontNameSize = 32;
 constexpr size_t FontSizeAt = 402, RowsAt = 404, ColsAt = 406;
-constexpr int MaxCols = 132, MinCols = 20, MaxRows = 100, MinRows = 1;
+constexpr int MaxCols = 132, MinCols = 20, MaxRows = 50, MinRows = 10;
 }  // namespace termcfg
 
 class CQTERMCONFIG {
@@ -31,9 +32,10 @@ class CQTERMCONFIG {
   // The file path from the profile, name "Default", every field its default.
   CQTERMCONFIG();
   // Reads the section named at +262; missing or bad keys take their
-  // defaults.  1.
+  // defaults, sizes and colours out of range the nearer end.  1.
   int LOAD();
-  // Writes the section and lists the name in "Config".  1 when written.
+  // Writes the section and lists the name in "Config".  1 when written, 0
+  // when a write failed.
   int SAVE();
 
   unsigned char* RECORD() { return rec_; }

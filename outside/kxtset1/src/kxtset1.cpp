@@ -30,22 +30,25 @@ std::string ReadKey(const char* section, const char* key, const char* def, const
   return buf;
 }
 
-// A whole number between lo and hi, else def.
-int ReadBounded(const char* section, const char* key, int def, int lo, int hi, const std::string& file) {
+// A whole number between lo and hi; one outside is brought to the nearer
+// end when `clamp`, else (and for text that is no number) def.
+int ReadBounded(const char* section, const char* key, int def, int lo, int hi, const std::string& file,
+                bool clamp = false) {
   const std::string text = ReadKey(section, key, "", file);
   if (text.empty()) return def;
   char* end = nullptr;
   const long v = std::strtol(text.c_str(), &end, 10);
   while (end && (*end == ' ' || *end == '\t')) ++end;
-  if (!end || *end || v < lo || v > hi) return def;
+  if (!end || *end || end == text.c_str()) return def;
+  if (v < lo || v > hi) return clamp ? int(std::clamp<long>(v, lo, hi)) : def;
   return int(v);
 }
 
-void WriteKey(const char* section, const char* key, const std::string& value, const std::string& file) {
-  WritePrivateProfileString(section, key, value.c_str(), file.c_str());
+bool WriteKey(const char* section, const char* key, const std::string& value, const std::string& file) {
+  return WritePrivateProfileString(section, key, value.c_str(), file.c_str()) != FALSE;
 }
-void WriteInt(const char* section, const char* key, long value, const std::string& file) {
-  WriteKey(section, key, std::to_string(value), file);
+bool WriteInt(const char* section, const char* key, long value, const std::string& file) {
+  return WriteKey(section, key, std::to_string(value), file);
 }
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
@@ -63,8 +66,10 @@ struct ConfigKey {
   const char* key;
   size_t at;
   int def, lo, hi;
+  bool clamp = false;  // a number outside its bounds takes the nearer end
 };
-// Keys of a configuration section, their fields, defaults and bounds.
+// Keys of a configuration section, their fields, defaults and bounds.  A
+// blink period of 0 would be a timer without pause.
 constexpr ConfigKey kConfigKeys[] = {
     {"Type", termcfg::TypeAt, 0, 0, 4},
     {"AutoFont", termcfg::AutoFontAt, 1, 0, 1},
@@ -75,14 +80,14 @@ constexpr ConfigKey kConfigKeys[] = {
     {"CRLFOut", termcfg::CRLFOutAt, 0, 0, 1},
     {"LocalEcho", termcfg::LocalEchoAt, 0, 0, 1},
     {"StripHighBit", termcfg::StripHighBitAt, 0, 0, 1},
-    {"BlinkRate", termcfg::BlinkRateAt, 500, 50, 10000},
-    {"CursorWidth", termcfg::CursorWidthAt, 2, 1, 64},
-    {"TextColorOut", termcfg::TextColorOutAt, 7, 0, 15},
-    {"TextColorIn", termcfg::TextColorInAt, 7, 0, 15},
-    {"BackGroundColor", termcfg::BackGroundColorAt, 0, 0, 15},
-    {"FontSize", termcfg::FontSizeAt, 10, 1, 200},
-    {"Rows", termcfg::RowsAt, 25, termcfg::MinRows, termcfg::MaxRows},
-    {"Cols", termcfg::ColsAt, 80, termcfg::MinCols, termcfg::MaxCols},
+    {"BlinkRate", termcfg::BlinkRateAt, 500, 1, 10000, true},
+    {"CursorWidth", termcfg::CursorWidthAt, 2, 1, 64, true},
+    {"TextColorOut", termcfg::TextColorOutAt, 7, 0, 15, true},
+    {"TextColorIn", termcfg::TextColorInAt, 7, 0, 15, true},
+    {"BackGroundColor", termcfg::BackGroundColorAt, 0, 0, 15, true},
+    {"FontSize", termcfg::FontSizeAt, 10, 1, 200, true},
+    {"Rows", termcfg::RowsAt, 25, termcfg::MinRows, termcfg::MaxRows, true},
+    {"Cols", termcfg::ColsAt, 80, termcfg::MinCols, termcfg::MaxCols, true},
 };
 
 }  // namespace
@@ -126,7 +131,8 @@ int CQTERMCONFIG::LOAD() {
     SetName(name.c_str());
   }
   const std::string file = Path();
-  for (const ConfigKey& k : kConfigKeys) Set(k.at, ReadBounded(name.c_str(), k.key, k.def, k.lo, k.hi, file));
+  for (const ConfigKey& k : kConfigKeys)
+    Set(k.at, ReadBounded(name.c_str(), k.key, k.def, k.lo, k.hi, file, k.clamp));
   const std::string font = ReadKey(name.c_str(), "FontName", "FixedSys", file);
   le::SetText(rec_, termcfg::FontNameAt, termcfg::FontNameSize, font.c_str());
   return 1;
@@ -137,19 +143,20 @@ int CQTERMCONFIG::SAVE() {
   const std::string file = Path();
   if (name.empty() || file.empty()) return 0;
   int i = 0;
+  bool ok = true;
   for (;; ++i) {
     const std::string key = "Config" + std::to_string(i);
     const std::string listed = ReadKey("Config", key.c_str(), "", file);
     if (listed.empty()) {
-      WriteKey("Config", key.c_str(), name, file);
+      ok = WriteKey("Config", key.c_str(), name, file);
       break;
     }
     if (EqualNoCase(listed, name)) break;
   }
   Set(termcfg::PositionAt, i);
-  for (const ConfigKey& k : kConfigKeys) WriteInt(name.c_str(), k.key, Get(k.at), file);
-  WriteKey(name.c_str(), "FontName", FontName(), file);
-  return 1;
+  for (const ConfigKey& k : kConfigKeys) ok = WriteInt(name.c_str(), k.key, Get(k.at), file) && ok;
+  ok = WriteKey(name.c_str(), "FontName", FontName(), file) && ok;
+  return ok ? 1 : 0;
 }
 
 // ---- connection ----

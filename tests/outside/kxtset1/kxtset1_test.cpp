@@ -41,20 +41,24 @@ TEST(TermConfig, DefaultsStandWithoutAFile) {
   EXPECT_EQ(c.Path(), JOINPATH(Suite().c_str(), "TERMCFG.INI"));
 }
 
-TEST(TermConfig, BadValuesTakeTheirDefaults) {
+TEST(TermConfig, NumbersOutsideTheirRangeTakeTheNearerEndOtherBadValuesTheirDefaults) {
   struct Case {
     const char* key;
     const char* value;
     size_t at;
     int expected;
   } cases[] = {
-      {"Cols", "500", termcfg::ColsAt, 80},        {"Cols", "-3", termcfg::ColsAt, 80},
+      {"Cols", "500", termcfg::ColsAt, 132},       {"Cols", "-3", termcfg::ColsAt, 20},
       {"Cols", "132", termcfg::ColsAt, 132},       {"Cols", "12x", termcfg::ColsAt, 80},
       {"Type", "9", termcfg::TypeAt, 0},           {"Type", "2", termcfg::TypeAt, 2},
-      {"Rows", "0", termcfg::RowsAt, 25},          {"Rows", "100", termcfg::RowsAt, 100},
-      {"TextColorOut", "16", termcfg::TextColorOutAt, 7},
+      {"Rows", "0", termcfg::RowsAt, 10},          {"Rows", "100", termcfg::RowsAt, 50},
+      {"Rows", "50", termcfg::RowsAt, 50},         {"Rows", "", termcfg::RowsAt, 25},
+      {"TextColorOut", "16", termcfg::TextColorOutAt, 15},
+      {"TextColorIn", "99999", termcfg::TextColorInAt, 15},
       {"BackGroundColor", "-1", termcfg::BackGroundColorAt, 0},
-      {"BlinkRate", "0", termcfg::BlinkRateAt, 500},
+      {"BlinkRate", "0", termcfg::BlinkRateAt, 1},
+      {"BlinkRate", "1", termcfg::BlinkRateAt, 1},
+      {"LineWrap", "7", termcfg::LineWrapAt, 1},
   };
   for (const Case& t : cases) {
     testenv::WriteFile(JOINPATH(Suite().c_str(), "TERMCFG.INI"),
@@ -92,6 +96,16 @@ TEST(TermConfig, WrittenConfigurationComesBackListed) {
   ASSERT_EQ(d.SAVE(), 1);  // the same name is listed once
   GetPrivateProfileString("Config", "Config1", "", name, sizeof name, c.Path().c_str());
   EXPECT_STREQ(name, "");
+}
+
+TEST(TermConfig, AFileThatCannotBeWrittenIsReported) {
+  // The folder the file should be in is a plain file.
+  const std::string blocker = JOINPATH(Suite().c_str(), "NOTADIR");
+  testenv::WriteFile(blocker, "x");
+  CQTERMCONFIG c;
+  c.SetPath(JOINPATH(blocker.c_str(), "TERMCFG.INI").c_str());
+  c.SetName("Mine");
+  EXPECT_EQ(c.SAVE(), 0);
 }
 
 TEST(TermSettings, DefaultsAndTheLineSettingsTheMainProgramReads) {

@@ -9,6 +9,11 @@
 #include "win/user.h"
 #include "win/gdi.h"
 
+// Saves a combo box's list as PNG: the open list as it shows when it is
+// open, else its items drawn as the open list draws them (owner-drawn items
+// by their owner), the chosen one highlighted.
+BOOL PelquinSaveDropDownImage(HWND combo, const char* path);
+
 // Registers the control classes (done on first use of CreateWindow with one
 // of them as well; calling it again does nothing).
 void PelquinRegisterControlClasses();

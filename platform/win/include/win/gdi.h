@@ -606,6 +606,20 @@ BOOL GrayString(HDC dc, HBRUSH brush, void* outputFunc, LPARAM data, int count, 
 // installed font stands for an era face name.
 const char* PelquinFontFamily(HFONT font);
 
+// Font families: the raster faces of the era that the platform maps to
+// installed fonts ("System", "FixedSys", "Terminal", "Courier",
+// "MS Sans Serif", "MS Serif", "Small Fonts"; RASTER_FONTTYPE, their own
+// pitch), then every family of Qt's font database (scalable: TRUETYPE_FONTTYPE,
+// once each in its regular style).  Without a family name the callback gets
+// one font of each family; with one (case ignored), that family's fonts.
+// The callback answers 0 to stop; the result is its last answer (1 when it
+// was never called).
+#define RASTER_FONTTYPE 0x0001
+#define DEVICE_FONTTYPE 0x0002
+#define TRUETYPE_FONTTYPE 0x0004
+typedef int(CALLBACK* FONTENUMPROC)(const LOGFONT* lf, const TEXTMETRIC* tm, int fontType, LPARAM data);
+int EnumFontFamilies(HDC dc, LPCSTR family, FONTENUMPROC proc, LPARAM data);
+
 // Dialog base units of the system font: width in the low word, height high.
 LONG GetDialogBaseUnits();
 

@@ -1,12 +1,18 @@
 // LISTBOX over QListWidget and COMBOBOX over QComboBox; item data in the
 // items' user role; owner-drawn items measured with WM_MEASUREITEM and drawn
 // by the owner with WM_DRAWITEM into the window's image.
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "ctl/ctl_internal.h"
 #include "gdi/gdi_internal.h"
@@ -18,6 +24,7 @@ namespace {
 
 constexpr int kDataRole = Qt::UserRole + 1;
 constexpr int kHasData = Qt::UserRole + 2;
+constexpr int kHeightRole = Qt::UserRole + 3;  // a variable owner-drawn item's measured height
 
 QString ToQ(const char* s) { return s ? gdi::DecodeAnsi(s, int(std::strlen(s))) : QString(); }
 std::string FromQ(const QString& s) {
@@ -62,15 +69,18 @@ LRESULT CopyOut(const QString& s, LPARAM buf) {
   return LRESULT(t.size());
 }
 
-void Measure(HWND hwnd, Control* c, int index, DWORD data, bool combo) {
+// The owner's height for an item: kept for every item of a fixed list, and
+// answered (0 when not asked) for a variable one.
+int Measure(HWND hwnd, Control* c, int index, DWORD data, bool combo) {
   DWORD owner = combo ? (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE) : (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
-  if (!(c->style & owner)) return;
+  if (!(c->style & owner)) return 0;
   bool variable = c->style & (combo ? CBS_OWNERDRAWVARIABLE : LBS_OWNERDRAWVARIABLE);
-  if (!variable && c->itemHeight > 0) return;
+  if (!variable && c->itemHeight > 0) return 0;
   MEASUREITEMSTRUCT mis{UINT(combo ? ODT_COMBOBOX : ODT_LISTBOX), UINT(GetWindowWord(hwnd, GWW_ID)), UINT(index),
                         0, 16, data};
   if (HWND parent = GetParent(hwnd)) SendMessage(parent, WM_MEASUREITEM, 0, (LPARAM)&mis);
   if (!variable) c->itemHeight = int(mis.itemHeight);
+  return variable ? int(mis.itemHeight) : 0;
 }
 
 // A sorted owner-drawn list without strings asks its owner to compare
@@ -371,6 +381,74 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- Combo box -------------------------------------------------------------------------
 
+namespace {
+
+constexpr DWORD kComboOwner = CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE;
+
+int ComboItemHeight(Control* c, QComboBox* w, int index) {
+  if (w && index >= 0 && index < w->count()) {
+    int h = w->itemData(index, kHeightRole).toInt();
+    if (h > 0) return h;
+  }
+  if (c && c->itemHeight > 0) return c->itemHeight;
+  return w ? w->fontMetrics().height() + 2 : 16;
+}
+
+// One item of an owner-drawn combo box's list, drawn by the owner
+// (WM_DRAWITEM) into an image of the item's size; the control's font is
+// selected, as the owner expects.
+QImage DrawComboItem(HWND hwnd, int index, QSize size, UINT state) {
+  Control* c = Find(hwnd);
+  auto* w = c ? qobject_cast<QComboBox*>(c->widget.data()) : nullptr;
+  QImage out;
+  HWND parent = GetParent(hwnd);
+  if (!w || !parent || size.isEmpty() || index < 0 || index >= w->count()) return out;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bm = CreateBitmap(size.width(), size.height(), 1, 24, nullptr);
+  HGDIOBJ oldBm = SelectObject(dc, bm);
+  HGDIOBJ oldFont = c->font ? SelectObject(dc, c->font) : nullptr;
+  DRAWITEMSTRUCT dis{};
+  dis.CtlType = ODT_COMBOBOX;
+  dis.CtlID = UINT(GetWindowWord(hwnd, GWW_ID));
+  dis.itemID = UINT(index);
+  dis.itemAction = ODA_DRAWENTIRE;
+  dis.itemState = state;
+  dis.hwndItem = hwnd;
+  dis.hDC = dc;
+  dis.rcItem = {0, 0, size.width(), size.height()};
+  dis.itemData = DWORD(w->itemData(index, kDataRole).toULongLong());
+  SendMessage(parent, WM_DRAWITEM, dis.CtlID, (LPARAM)&dis);
+  if (oldFont) SelectObject(dc, oldFont);
+  SelectObject(dc, oldBm);
+  DeleteDC(dc);
+  if (gdi::Bitmap* b = gdi::GetBitmap(bm)) out = b->image.copy();
+  DeleteObject(bm);
+  return out;
+}
+
+// The open list of an owner-drawn combo box: each item is the owner's drawing.
+class OwnerDrawnItems : public QStyledItemDelegate {
+ public:
+  OwnerDrawnItems(HWND hwnd, QObject* parent) : QStyledItemDelegate(parent), hwnd_(hwnd) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    UINT state = 0;
+    if (option.state & QStyle::State_Selected) state |= ODS_SELECTED | ODS_FOCUS;
+    if (!(option.state & QStyle::State_Enabled)) state |= ODS_DISABLED;
+    QImage img = DrawComboItem(hwnd_, index.row(), option.rect.size(), state);
+    if (!img.isNull()) painter->drawImage(option.rect.topLeft(), img);
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    Control* c = Find(hwnd_);
+    auto* w = c ? qobject_cast<QComboBox*>(c->widget.data()) : nullptr;
+    return QSize(option.rect.width(), ComboItemHeight(c, w, index.row()));
+  }
+
+ private:
+  HWND hwnd_;
+};
+
+}  // namespace
+
 LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT r = 0;
   Control* c = Find(hwnd);
@@ -395,8 +473,10 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       nc->ctlColor = CTLCOLOR_EDIT;
       ShowFocusMark(nc);
       if (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
-        // The owner's drawing of the chosen item shows through the widget.
+        // The owner's drawing of the chosen item shows through the widget;
+        // the items of the open list are the owner's drawings too.
         cb->setStyleSheet("QComboBox { background: transparent; border: none; }");
+        cb->setItemDelegate(new OwnerDrawnItems(hwnd, cb));
       }
       QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), cb, [hwnd](int) {
         Notify(hwnd, CBN_SELCHANGE);
@@ -458,7 +538,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       w->setCurrentIndex(keep >= at && keep >= 0 ? keep + 1 : keep);
       if (w->isEditable()) w->setEditText(editText);
       c->quiet = false;
-      Measure(hwnd, c, at, strings ? 0 : DWORD(lp), true);
+      if (int h = Measure(hwnd, c, at, strings ? 0 : DWORD(lp), true); h > 0) w->setItemData(at, h, kHeightRole);
       return at;
     }
     case CB_DELETESTRING:
@@ -662,6 +742,48 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 }  // namespace pelquin::ctl
+
+BOOL PelquinSaveDropDownImage(HWND combo, const char* path) {
+  using namespace pelquin::ctl;
+  Control* c = Find(combo);
+  auto* w = c ? qobject_cast<QComboBox*>(c->widget.data()) : nullptr;
+  if (!w || !path) return FALSE;
+  QImage img;
+  if (w->view() && w->view()->isVisible()) {
+    img = w->view()->window()->grab().toImage();
+  } else {
+    // Closed (or nowhere to show it): the items as the open list shows them.
+    RECT rc{};
+    GetClientRect(combo, &rc);
+    const int width = std::max<int>(1, rc.right);
+    std::vector<std::pair<QImage, int>> rows;
+    int height = 0;
+    for (int i = 0; i < w->count(); ++i) {
+      const int h = ComboItemHeight(c, w, i);
+      if (c->style & kComboOwner) {
+        const UINT state = i == w->currentIndex() ? ODS_SELECTED | ODS_FOCUS : 0;
+        rows.emplace_back(DrawComboItem(combo, i, QSize(width, h), state), h);
+      } else {
+        QImage row(width, h, QImage::Format_RGB32);
+        row.fill(i == w->currentIndex() ? QColor(0, 0, 128) : QColor(Qt::white));
+        QPainter p(&row);
+        p.setPen(i == w->currentIndex() ? Qt::white : Qt::black);
+        p.drawText(row.rect().adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, w->itemText(i));
+        rows.emplace_back(row, h);
+      }
+      height += h;
+    }
+    img = QImage(width, std::max(1, height), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    int y = 0;
+    for (const auto& [row, h] : rows) {
+      if (!row.isNull()) p.drawImage(0, y, row);
+      y += h;
+    }
+  }
+  return !img.isNull() && img.save(QString::fromLocal8Bit(path), "PNG");
+}
 
 void PelquinRegisterControlClasses() {
   using namespace pelquin::ctl;

@@ -12,6 +12,8 @@
 
 #include <cstring>
 
+#include "internal/surface.h"
+
 #include "gdi/gdi_internal.h"
 
 namespace pelquin::gdi {
@@ -60,6 +62,8 @@ Bitmap* SelectedBitmap(DC& dc) { return dc.type == DCType::Memory ? GetBitmap(dc
 QImage* TargetImage(DC& dc) {
   switch (dc.type) {
     case DCType::Surface:
+      // The screen's image is made when something first draws on or reads it.
+      if (dc.surface && dc.surface->isNull() && dc.hwnd) WindowSurface(dc.hwnd, true);
       return dc.surface;
     case DCType::Memory: {
       Bitmap* b = SelectedBitmap(dc);
@@ -87,7 +91,8 @@ QSize ScreenSize() {
 QSize DeviceSize(DC& dc) {
   switch (dc.type) {
     case DCType::Surface:
-      return dc.surface ? dc.surface->size() : QSize();
+      if (QImage* img = TargetImage(dc)) return img->size();
+      return QSize();
     case DCType::Memory: {
       Bitmap* b = SelectedBitmap(dc);
       return b ? b->image.size() : QSize(1, 1);

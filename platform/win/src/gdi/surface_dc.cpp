@@ -13,7 +13,8 @@ HDC CreateSurfaceDC(HWND hwnd, QImage* image, QPoint origin, const QRegion& clip
   dc->hwnd = hwnd;
   dc->surface = image;
   dc->origin = origin;
-  dc->baseClip = clip.intersected(image->rect());
+  // A screen DC may come before the screen's image (made on first use).
+  dc->baseClip = image->isNull() ? clip : clip.intersected(image->rect());
   return h;
 }
 

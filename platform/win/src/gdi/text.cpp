@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstring>
 
 #include "gdi/gdi_internal.h"
@@ -194,6 +195,103 @@ HFONT CreateFont(int height, int width, int esc, int orient, int weight, BYTE it
   lf.lfPitchAndFamily = pitch;
   if (face) lstrcpyn(lf.lfFaceName, face, LF_FACESIZE);
   return CreateFontIndirect(&lf);
+}
+
+namespace {
+
+struct RasterFace {
+  const char* face;
+  BYTE pitchAndFamily;
+  BYTE charSet;
+  int height;
+};
+// The era's raster faces the platform maps (MapFamily), with their nominal
+// cell height.
+constexpr RasterFace kRasterFaces[] = {
+    {"System", VARIABLE_PITCH | FF_SWISS, ANSI_CHARSET, 16},
+    {"FixedSys", FIXED_PITCH | FF_MODERN, ANSI_CHARSET, 15},
+    {"Terminal", FIXED_PITCH | FF_MODERN, OEM_CHARSET, 12},
+    {"Courier", FIXED_PITCH | FF_MODERN, ANSI_CHARSET, 13},
+    {"MS Sans Serif", VARIABLE_PITCH | FF_SWISS, ANSI_CHARSET, 13},
+    {"MS Serif", VARIABLE_PITCH | FF_ROMAN, ANSI_CHARSET, 13},
+    {"Small Fonts", VARIABLE_PITCH | FF_SWISS, ANSI_CHARSET, 8},
+};
+
+// The metrics of a font as GetTextMetrics gives them once it is selected.
+TEXTMETRIC MetricsOf(const LOGFONT& lf) {
+  TEXTMETRIC tm{};
+  HFONT font = CreateFontIndirect(&lf);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  GetTextMetrics(dc, &tm);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(font);
+  return tm;
+}
+
+int EnumRaster(const RasterFace& r, FONTENUMPROC proc, LPARAM data) {
+  LOGFONT lf{};
+  lf.lfHeight = r.height;
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = r.charSet;
+  lf.lfOutPrecision = OUT_RASTER_PRECIS;
+  lf.lfPitchAndFamily = r.pitchAndFamily;
+  lstrcpyn(lf.lfFaceName, r.face, LF_FACESIZE);
+  TEXTMETRIC tm = MetricsOf(lf);
+  // A raster font: neither vector nor TrueType; the bit set means variable.
+  const bool fixed = (r.pitchAndFamily & 3) == FIXED_PITCH;
+  tm.tmPitchAndFamily = BYTE((fixed ? 0 : TMPF_FIXED_PITCH) | (r.pitchAndFamily & 0xF0));
+  tm.tmCharSet = r.charSet;
+  return proc(&lf, &tm, RASTER_FONTTYPE, data);
+}
+
+int EnumScalable(const QString& family, FONTENUMPROC proc, LPARAM data) {
+  const bool fixed = QFontDatabase::isFixedPitch(family);
+  LOGFONT lf{};
+  lf.lfHeight = 16;
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = ANSI_CHARSET;
+  lf.lfOutPrecision = OUT_STROKE_PRECIS;
+  lf.lfClipPrecision = CLIP_STROKE_PRECIS;
+  lf.lfQuality = DRAFT_QUALITY;
+  const bool serif = family.contains("Serif") && !family.contains("Sans");
+  lf.lfPitchAndFamily = BYTE((fixed ? FIXED_PITCH : VARIABLE_PITCH) | (fixed ? FF_MODERN : serif ? FF_ROMAN : FF_SWISS));
+  const std::string name = family.toLatin1().toStdString();
+  lstrcpyn(lf.lfFaceName, name.c_str(), LF_FACESIZE);
+  TEXTMETRIC tm = MetricsOf(lf);
+  return proc(&lf, &tm, TRUETYPE_FONTTYPE, data);
+}
+
+bool IsRasterName(const QString& name) {
+  for (const RasterFace& r : kRasterFaces)
+    if (name.compare(QLatin1String(r.face), Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+int EnumFontFamilies(HDC, LPCSTR family, FONTENUMPROC proc, LPARAM data) {
+  if (!proc) return 0;
+  EnsureApp();
+  const QString wanted = family && *family ? QString::fromLatin1(family).trimmed() : QString();
+  int last = 1;
+  for (const RasterFace& r : kRasterFaces) {
+    if (!wanted.isEmpty() && wanted.compare(QLatin1String(r.face), Qt::CaseInsensitive) != 0) continue;
+    last = EnumRaster(r, proc, data);
+    if (!last || !wanted.isEmpty()) return last;
+  }
+  for (const QString& f : QFontDatabase::families()) {
+    // Private families and names a raster face already has are left out;
+    // a face name holds at most 31 characters.
+    if (f.startsWith('.') || IsRasterName(f) || f.size() >= LF_FACESIZE ||
+        std::any_of(f.begin(), f.end(), [](QChar c) { return c.unicode() > 0x7E; }))
+      continue;
+    if (!wanted.isEmpty() && wanted.compare(f, Qt::CaseInsensitive) != 0) continue;
+    last = EnumScalable(f, proc, data);
+    if (!last || !wanted.isEmpty()) return last;
+  }
+  return last;
 }
 
 const char* PelquinFontFamily(HFONT h) {

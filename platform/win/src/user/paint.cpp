@@ -36,12 +36,14 @@ QColor SysColor(int index) {
 HDC OpenSurfaceDC(HWND hwnd, bool whole, const QRegion& clipClient) {
   Window* w = Find(hwnd);
   if (!w) return nullptr;
-  QImage* img = WindowSurface(hwnd, whole);
+  // The screen's image waits for the first drawing or reading: most screen
+  // DCs only ask for the device's capabilities.
+  QImage* img = w->desktop ? &w->surface : WindowSurface(hwnd, whole);
   if (!img) return nullptr;
   QPoint origin = whole ? QPoint(0, 0) : w->client.topLeft();
   QRegion clip;
   if (whole) {
-    clip = QRegion(QRect(QPoint(0, 0), img->size()));
+    clip = QRegion(QRect(QPoint(0, 0), img->isNull() ? SurfaceSize(w) : img->size()));
   } else {
     clip = clipClient.translated(origin).intersected(QRect(w->client.topLeft(), w->client.size()));
   }
@@ -89,9 +91,9 @@ void PaintBackground(Window* w, HDC dc, const QRect& clientRect) {
 }
 
 void DrawNonClient(Window* w, bool active) {
-  if (!w || w->surface.isNull() || w->desktop) return;
+  if (!w || w->desktop) return;
   QRect whole(QPoint(0, 0), w->rect.size());
-  if (w->client == whole) return;
+  if (w->client == whole || !EnsureSurface(w) || w->surface.isNull()) return;
   QPainter p(&w->surface);
   QRegion frame = QRegion(whole).subtracted(QRegion(w->client));
   p.setClipRegion(frame);
@@ -304,7 +306,7 @@ int ReleaseDC(HWND, HDC dc) {
 
 void ScrollWindow(HWND hwnd, int dx, int dy, LPCRECT scroll, LPCRECT clip) {
   Window* w = Find(hwnd);
-  if (!w || w->surface.isNull() || (dx == 0 && dy == 0)) return;
+  if (!w || (dx == 0 && dy == 0) || !EnsureSurface(w) || w->surface.isNull()) return;
   QRect client(QPoint(0, 0), w->client.size());
   QRect area = scroll ? ToQRect(*scroll).intersected(client) : client;
   QRect limit = clip ? ToQRect(*clip).intersected(client) : client;
@@ -333,6 +335,7 @@ void ScrollWindow(HWND hwnd, int dx, int dy, LPCRECT scroll, LPCRECT clip) {
 // The window's image with what Qt draws inside it (the standard controls'
 // widgets) and its child windows, each at its place.
 static QImage Compose(Window* w) {
+  EnsureSurface(w);
   QImage img = w->surface.isNull() ? QImage() : w->surface.copy();
   if (img.isNull()) return img;
   QPainter p(&img);

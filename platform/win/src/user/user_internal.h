@@ -58,7 +58,7 @@ struct Window {
   bool erase = false;
   bool ncPaint = false;
   bool internalPaint = false;
-  QImage surface;  // the whole window, non-client included
+  QImage surface;  // the whole window, non-client included; made when first drawn into
   QPointer<QWidget> widget;  // a WindowWidget (widget.cpp)
   HWND lastActivePopup = nullptr;
   bool destroying = false;
@@ -116,6 +116,9 @@ void SyncWidget(Window* w);  // geometry, visibility, enabled state, title, z-or
 void CreateWidget(Window* w);
 void DestroyWidget(Window* w);
 void ResizeSurface(Window* w);
+QImage* EnsureSurface(Window* w);  // made on first use; null for no window
+QSize SurfaceSize(const Window* w);  // the size its image has
+QColor BlankColor();  // what a window shows before it draws
 void DrawNonClient(Window* w, bool active);
 void PaintBackground(Window* w, HDC dc, const QRect& clientRect);
 bool ReadRegion(HRGN rgn, QRegion* out);

@@ -39,7 +39,9 @@ class WindowWidget : public QWidget {
     Window* w = Find(hwnd_);
     if (!w) return;
     QPainter p(this);
+    // A window that never drew has no image yet: it shows its blank face.
     if (!w->surface.isNull()) p.drawImage(e->rect(), w->surface, e->rect());
+    else p.fillRect(e->rect(), BlankColor());
     PaintCaret(hwnd_, p);
     if (isWindow()) NoteFirstPaint();
   }
@@ -480,23 +482,40 @@ void SyncWidget(Window* w) {
   ww->syncing = false;
 }
 
+QColor BlankColor() {
+  COLORREF c = GetSysColor(COLOR_WINDOW);
+  return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+// A window larger than any screen keeps a bounded image.
+QSize SurfaceSize(const Window* w) { return w->rect.size().boundedTo(QSize(8192, 8192)); }
+
+// The image follows the window's size once it exists; until something draws
+// into the window there is none (most hidden windows never draw).
 void ResizeSurface(Window* w) {
-  if (!w || w->desktop) return;
-  QSize s = w->rect.size();
-  // A window larger than any screen keeps a bounded image.
-  s = s.boundedTo(QSize(8192, 8192));
+  if (!w || w->desktop || w->surface.isNull()) return;
+  const QSize s = SurfaceSize(w);
   if (w->surface.size() == s) return;
   QImage img;
   if (!s.isEmpty()) {
     img = QImage(s, QImage::Format_RGB32);
-    COLORREF c = GetSysColor(COLOR_WINDOW);
-    img.fill(QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
-    if (!w->surface.isNull()) {
-      QPainter p(&img);
-      p.drawImage(0, 0, w->surface);
-    }
+    img.fill(BlankColor());
+    QPainter p(&img);
+    p.drawImage(0, 0, w->surface);
   }
   w->surface = img;
+}
+
+QImage* EnsureSurface(Window* w) {
+  if (!w) return nullptr;
+  if (w->surface.isNull()) {
+    const QSize s = SurfaceSize(w);
+    if (s.isEmpty()) return &w->surface;
+    w->surface = QImage(s, QImage::Format_RGB32);
+    if (w->desktop) w->surface.fill(Qt::white);
+    else w->surface.fill(BlankColor());
+  }
+  return &w->surface;
 }
 
 }  // namespace pelquin::user
@@ -506,13 +525,7 @@ namespace pelquin {
 using namespace pelquin::user;
 
 QImage* WindowSurface(HWND hwnd, bool) {
-  Window* w = Find(hwnd);
-  if (!w) return nullptr;
-  if (w->desktop && w->surface.isNull()) {
-    w->surface = QImage(w->rect.size().boundedTo(QSize(8192, 8192)), QImage::Format_RGB32);
-    w->surface.fill(Qt::white);
-  }
-  return &w->surface;
+  return EnsureSurface(Find(hwnd));
 }
 
 QPoint SurfaceClientOrigin(HWND hwnd, bool) {

@@ -2,6 +2,7 @@
 // modally, controls driven by messages, and a subclassed edit.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
 
 #include <cstring>
@@ -571,6 +572,87 @@ TEST(Controls, OwnerDrawnButtonIsDrawnByItsParent) {
   for (UINT t : g_drawn) items += t == ODT_COMBOBOX;
   EXPECT_GE(items, 1);
   DestroyWindow(parent);
+}
+
+namespace {
+// An owner of combo boxes: heights 10 + 4 * item (variable) or 12 (fixed);
+// each item filled with red = its data, the selected one with blue.
+std::vector<DRAWITEMSTRUCT> g_comboDrawn;
+LRESULT CALLBACK ComboOwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_MEASUREITEM) {
+    auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+    m->itemHeight = (GetWindowLong(GetDlgItem(hwnd, int(m->CtlID)), GWL_STYLE) & CBS_OWNERDRAWVARIABLE)
+                        ? 10 + 4 * m->itemID
+                        : 12;
+    return TRUE;
+  }
+  if (msg == WM_DRAWITEM) {
+    auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+    g_comboDrawn.push_back(*dis);
+    HBRUSH b = CreateSolidBrush((dis->itemState & ODS_SELECTED) ? RGB(0, 0, 255) : RGB(dis->itemData, 0, 0));
+    FillRect(dis->hDC, &dis->rcItem, b);
+    DeleteObject(b);
+    return TRUE;
+  }
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+}  // namespace
+
+TEST(Controls, OwnerDrawnComboItemsAreTheOwnersDrawingsInTheOpenList) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = ComboOwnerProc;
+  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+  wc.lpszClassName = "CtlComboOwner";
+  RegisterClass(&wc);
+  PelquinRegisterControlClasses();
+  const std::string dir = testenv::MakeTempDir("dropdown");
+  struct {
+    DWORD style;
+    std::vector<int> heights;
+  } cases[] = {{CBS_OWNERDRAWFIXED, {12, 12, 12}}, {CBS_OWNERDRAWVARIABLE, {10, 14, 18}}};
+  for (auto& t : cases) {
+    HWND parent = CreateWindow("CtlComboOwner", "", WS_POPUP, 0, 0, 200, 160, nullptr, nullptr,
+                               PelquinCurrentInstance(), nullptr);
+    HWND combo = Child(parent, "COMBOBOX", "", CBS_DROPDOWNLIST | t.style | WS_VSCROLL, 70, 100, 120);
+    for (DWORD d : {50u, 100u, 150u}) SendMessage(combo, CB_ADDSTRING, 0, (LPARAM)d);
+    SendMessage(combo, CB_SETCURSEL, 1, 0);
+    ShowWindow(parent, SW_SHOW);
+    Pump();
+    g_comboDrawn.clear();
+    const std::string png = dir + "/list" + std::to_string(t.style) + ".png";
+    ASSERT_TRUE(PelquinSaveDropDownImage(combo, png.c_str()));
+    QImage img(QString::fromStdString(png));
+    ASSERT_FALSE(img.isNull());
+    // Closed, the list is drawn as it shows when open.
+    EXPECT_EQ(img.height(), t.heights[0] + t.heights[1] + t.heights[2]) << t.style;
+    int y = 0;
+    const QRgb expected[3] = {qRgb(50, 0, 0), qRgb(0, 0, 255), qRgb(150, 0, 0)};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(img.pixel(5, y + t.heights[size_t(i)] / 2) & 0xFFFFFF, expected[i] & 0xFFFFFF) << t.style << " " << i;
+      y += t.heights[size_t(i)];
+    }
+    ASSERT_EQ(g_comboDrawn.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      const DRAWITEMSTRUCT& d = g_comboDrawn[size_t(i)];
+      EXPECT_EQ(d.CtlType, UINT(ODT_COMBOBOX));
+      EXPECT_EQ(d.CtlID, 70u);
+      EXPECT_EQ(d.hwndItem, combo);
+      EXPECT_EQ(d.itemID, UINT(i));
+      EXPECT_EQ(d.itemData, DWORD(50 * (i + 1)));
+      EXPECT_EQ(d.rcItem.bottom - d.rcItem.top, t.heights[size_t(i)]);
+      EXPECT_EQ((d.itemState & ODS_SELECTED) != 0, i == 1);
+    }
+    // On a display the open list itself asks the owner for its items.
+    if (QGuiApplication::platformName() != "offscreen") {
+      g_comboDrawn.clear();
+      SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+      for (int i = 0; i < 200 && g_comboDrawn.size() < 3; ++i) Pump();
+      EXPECT_GE(g_comboDrawn.size(), 3u);
+      EXPECT_TRUE(PelquinSaveDropDownImage(combo, (dir + "/open" + std::to_string(t.style) + ".png").c_str()));
+      SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    }
+    DestroyWindow(parent);
+  }
 }
 
 TEST(Dialogs, KeyboardMovesFocusChoosesRadiosAndFollowsMnemonics) {

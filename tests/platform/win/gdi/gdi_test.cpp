@@ -2,10 +2,13 @@
 // objects and handles, text, blts and DIBs.
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+
 #include <QImage>
 
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "testenv.h"
@@ -403,6 +406,72 @@ TEST(GdiText, DrawTextLaysOutLines) {
       }
   EXPECT_NEAR((minX + maxX) / 2.0, 100, 4);
   EXPECT_NEAR((minY + maxY) / 2.0, 50, 6);
+}
+
+struct EnumSeen {
+  std::string face;
+  int type;
+  BYTE lfPitch, tmPitch, charSet;
+};
+int CALLBACK CollectFonts(const LOGFONT* lf, const TEXTMETRIC* tm, int type, LPARAM data) {
+  auto* seen = reinterpret_cast<std::vector<EnumSeen>*>(data);
+  seen->push_back({lf->lfFaceName, type, BYTE(lf->lfPitchAndFamily & 3), tm->tmPitchAndFamily, lf->lfCharSet});
+  return 1;
+}
+int CALLBACK StopAtOnce(const LOGFONT*, const TEXTMETRIC*, int, LPARAM data) {
+  ++*reinterpret_cast<int*>(data);
+  return 0;
+}
+
+TEST(GdiText, FontFamiliesAreTheMappedRasterFacesAndTheInstalledOnes) {
+  MemDC m(10, 10);
+  std::vector<EnumSeen> all;
+  EXPECT_EQ(EnumFontFamilies(m.dc, nullptr, CollectFonts, (LPARAM)&all), 1);
+  auto find = [&](const char* face) -> const EnumSeen* {
+    for (const EnumSeen& e : all)
+      if (e.face == face) return &e;
+    return nullptr;
+  };
+  struct {
+    const char* face;
+    int type;
+    bool fixed;
+  } cases[] = {
+      {"FixedSys", RASTER_FONTTYPE, true},          {"Terminal", RASTER_FONTTYPE, true},
+      {"System", RASTER_FONTTYPE, false},           {"Courier", RASTER_FONTTYPE, true},
+      {"MS Sans Serif", RASTER_FONTTYPE, false},    {"DejaVu Sans Mono", TRUETYPE_FONTTYPE, true},
+      {"DejaVu Sans", TRUETYPE_FONTTYPE, false},
+  };
+  for (auto& c : cases) {
+    const EnumSeen* e = find(c.face);
+    ASSERT_NE(e, nullptr) << c.face;
+    EXPECT_EQ(e->type, c.type) << c.face;
+    EXPECT_EQ(e->lfPitch, c.fixed ? FIXED_PITCH : VARIABLE_PITCH) << c.face;
+    // In the metrics the bit set means a variable pitch.
+    EXPECT_EQ((e->tmPitch & TMPF_FIXED_PITCH) == 0, c.fixed) << c.face;
+    EXPECT_EQ((e->tmPitch & TMPF_TRUETYPE) != 0, c.type == TRUETYPE_FONTTYPE) << c.face;
+  }
+  EXPECT_EQ(find("Terminal")->charSet, OEM_CHARSET);
+  for (const EnumSeen& e : all) {
+    EXPECT_LT(e.face.size(), size_t(LF_FACESIZE));
+    if (e.type == TRUETYPE_FONTTYPE) {
+      EXPECT_EQ(e.lfPitch == FIXED_PITCH, QFontDatabase::isFixedPitch(QString::fromStdString(e.face))) << e.face;
+    }
+  }
+  // A named family (case ignored) gives its own fonts only; none of an unknown one.
+  for (const char* named : {"fixedsys", "DEJAVU SANS MONO"}) {
+    std::vector<EnumSeen> one;
+    EXPECT_EQ(EnumFontFamilies(m.dc, named, CollectFonts, (LPARAM)&one), 1);
+    ASSERT_EQ(one.size(), 1u) << named;
+    EXPECT_EQ(QString::fromStdString(one[0].face).compare(named, Qt::CaseInsensitive), 0);
+  }
+  std::vector<EnumSeen> none;
+  EXPECT_EQ(EnumFontFamilies(m.dc, "No Such Face", CollectFonts, (LPARAM)&none), 1);
+  EXPECT_TRUE(none.empty());
+  // A callback that answers 0 ends the enumeration.
+  int calls = 0;
+  EXPECT_EQ(EnumFontFamilies(m.dc, nullptr, StopAtOnce, (LPARAM)&calls), 0);
+  EXPECT_EQ(calls, 1);
 }
 
 TEST(GdiText, EraFacesMapToInstalledFontsAndOemShowsCodePage437) {

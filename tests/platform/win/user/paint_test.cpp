@@ -64,6 +64,58 @@ TEST_F(PaintTest, AHiddenWindowCanBeSavedToo) {
   EXPECT_EQ(Pixel(img, 12, 12), 0x008000u);  // the child, drawn at its place
 }
 
+// The image is made when a window first draws, at the size the window has
+// then, and follows the window when it grows afterwards.
+TEST_F(PaintTest, AWindowSizedBeforeItFirstDrawsDrawsAtItsNewSize) {
+  HWND h = Top("S", WS_POPUP, 0, 0, 30, 20);
+  SetWindowPos(h, nullptr, 0, 0, 100, 80, SWP_NOZORDER | SWP_NOACTIVATE);
+  HBRUSH b = CreateSolidBrush(RGB(0, 0, 200));
+  auto fill = [&](RECT r) {
+    UpdateWindow(h);  // its erasing is done before we draw
+    HDC dc = GetDC(h);
+    FillRect(dc, &r, b);
+    ReleaseDC(h, dc);
+  };
+  fill({90, 70, 100, 80});  // outside the first size
+  HDC dc = GetDC(h);
+  EXPECT_EQ(GetPixel(dc, 95, 75), RGB(0, 0, 200));
+  ReleaseDC(h, dc);
+  SetWindowPos(h, nullptr, 0, 0, 140, 90, SWP_NOZORDER | SWP_NOACTIVATE);
+  fill({130, 85, 140, 90});
+  DeleteObject(b);
+  const std::string path = testenv::MakeTempDir("pics") + "/sized.png";
+  ASSERT_TRUE(PelquinSaveWindowImage(h, path.c_str()));
+  QImage img(QString::fromStdString(path));
+  ASSERT_EQ(img.size(), QSize(140, 90));
+  EXPECT_EQ(Pixel(img, 135, 87), 0x0000C8u);
+  EXPECT_EQ(Pixel(img, 120, 40), 0xFFFFFFu);  // the new part is blank
+}
+
+// A shown window that never drew shows the window colour, not stale memory.
+TEST_F(PaintTest, AShownWindowThatNeverDrewShowsTheWindowColour) {
+  static WNDPROC quiet = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == WM_PAINT) {
+      ValidateRect(w, nullptr);  // paints nothing, erases nothing
+      return 0;
+    }
+    if (m == WM_ERASEBKGND || m == WM_NCPAINT) return 1;
+    return DefWindowProc(w, m, wp, lp);
+  };
+  WNDCLASS wc{};
+  wc.lpfnWndProc = quiet;
+  wc.lpszClassName = "PaintTestQuiet";
+  RegisterClass(&wc);
+  HWND h = CreateWindow("PaintTestQuiet", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 40, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(h);
+  Pump();
+  const std::string path = testenv::MakeTempDir("pics") + "/blank.png";
+  ASSERT_TRUE(PelquinSaveWindowImage(h, path.c_str()));
+  QImage img(QString::fromStdString(path));
+  ASSERT_EQ(img.size(), QSize(50, 40));
+  for (QPoint p : {QPoint(0, 0), QPoint(25, 20), QPoint(49, 39)}) EXPECT_EQ(Pixel(img, p.x(), p.y()), 0xFFFFFFu);
+  DestroyWindow(h);
+}
+
 TEST_F(PaintTest, BeginPaintClipsToTheUpdateRegion) {
   HWND h = Top("P", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
   Pump();  // first paint done
@@ -134,6 +186,27 @@ TEST_F(PaintTest, DCsOfAWindowAndBadHandles) {
   HDC open = GetDC(h);
   DestroyWindow(h);
   EXPECT_EQ(ReleaseDC(h, open), 0);
+}
+
+// The screen's DC draws and reads over the whole screen, white where
+// nothing drew, though its image is made only when first used.
+TEST_F(PaintTest, TheScreenDCDrawsAndReadsOverTheWholeScreen) {
+  HDC screen = GetDC(nullptr);
+  ASSERT_TRUE(screen);
+  const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+  EXPECT_EQ(GetDeviceCaps(screen, HORZRES), cx);
+  EXPECT_EQ(GetDeviceCaps(screen, VERTRES), cy);
+  EXPECT_EQ(GetPixel(screen, cx - 1, cy - 1), RGB(255, 255, 255));
+  ReleaseDC(nullptr, screen);
+  screen = GetDC(nullptr);
+  HBRUSH b = CreateSolidBrush(RGB(40, 50, 60));
+  RECT r = {cx - 5, cy - 5, cx, cy};
+  FillRect(screen, &r, b);
+  DeleteObject(b);
+  EXPECT_EQ(GetPixel(screen, cx - 1, cy - 1), RGB(40, 50, 60));
+  EXPECT_EQ(GetPixel(screen, cx - 6, cy - 6), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(screen, cx, cy), CLR_INVALID);  // outside the screen
+  ReleaseDC(nullptr, screen);
 }
 
 TEST_F(PaintTest, ScrollingMovesPixelsAndInvalidatesTheUncoveredPart) {

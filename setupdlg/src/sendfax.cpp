@@ -209,7 +209,12 @@ class CTemplatePage : public CSetupPage {
         return 0;
       }
     }
-    if (message == WM_DESTROY && m_hViewer) KillTimer(kViewerTimer);
+    if (message == WM_DESTROY) {
+      if (m_hViewer) KillTimer(kViewerTimer);
+      // The target list goes with the page's window.
+      if (m_hTargets) ::DestroyWindow(m_hTargets);
+      m_hTargets = nullptr;
+    }
     return CSetupPage::WindowProc(message, wParam, lParam);
   }
 

@@ -242,6 +242,14 @@ void CloseConn(const std::shared_ptr<Conn>& c) {
   c->out.clear();
 }
 
+// A peer cut off for what it did, said on stderr so that the one who runs
+// the program can tell a dropped peer from one that went.
+void DropPeer(const std::shared_ptr<Conn>& c, const char* why) {
+  if (c->dead) return;
+  std::fprintf(stderr, "program %d: the connection of program %d is closed: %s\n", int(getpid()), c->pid, why);
+  CloseConn(c);
+}
+
 // Reads what is there without waiting; false at the end of the stream.
 bool ReadSome(const std::shared_ptr<Conn>& c) {
   if (c->dead) return false;
@@ -251,7 +259,10 @@ bool ReadSome(const std::shared_ptr<Conn>& c) {
     if (n > 0) {
       c->in.append(buf, (size_t)n);
       // A peer that sends more than any frame may hold is cut off.
-      if (c->in.size() > 2 * (PELQUIN_MAX_MESSAGE_BYTES + wire::kHeader)) return false;
+      if (c->in.size() > 2 * (PELQUIN_MAX_MESSAGE_BYTES + wire::kHeader)) {
+        DropPeer(c, "it sent more than any frame holds");
+        return false;
+      }
       continue;
     }
     if (n == 0) return false;
@@ -691,7 +702,7 @@ void WriteReply(SendContext& ctx, LRESULT result) {
     r.data.assign(b.data(), n + 1);
   }
   // Never waits for the peer: one that does not read its replies is dropped.
-  if (ctx.conn && !ctx.conn->dead && !Queue(ctx.conn, wire::Encode(r))) CloseConn(ctx.conn);
+  if (ctx.conn && !ctx.conn->dead && !Queue(ctx.conn, wire::Encode(r))) DropPeer(ctx.conn, "it does not read its replies");
 }
 
 // The payload of a posted message, counted against its sender's budget
@@ -775,7 +786,8 @@ void ProcessConn(const std::shared_ptr<Conn>& c) {
     wire::Parse p = wire::Decode(c->in, &f, PELQUIN_MAX_MESSAGE_BYTES);
     if (p == wire::Parse::kNeedMore) return;
     if (p == wire::Parse::kBad || f.type == wire::kReply) {
-      CloseConn(c);  // the stream cannot be trusted past a bad frame
+      // The stream cannot be trusted past a bad frame.
+      DropPeer(c, p == wire::Parse::kBad ? "a frame that cannot be read" : "a reply nobody asked for");
       return;
     }
     HandleRequest(c, f);

@@ -12,6 +12,7 @@
 #include "statusbars.h"
 #include "tiptoolbar.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -222,6 +223,7 @@ class CItemView : public CHGridView {
   void ToChosenFolder(UINT statusId, void (CItemView::*action)(const char*));
   void OnArchiveTo(const char* target);
   void CopyItemsTo(const char* target);
+  void EachSelectedRecordOutside(const std::string& folder, const std::function<void(LOGRECORDFRAME&)>& step);
   afx_msg void OnCompress();
   afx_msg void OnUncompress();
   // The record's documents and fax file into (out of) its zip archive; FALSE

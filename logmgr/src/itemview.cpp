@@ -1130,28 +1130,35 @@ void OwnSendRecord(LOGRECORDFRAME* r) {
 void CItemView::MoveItemsTo(const char* targetName) {
   auto target = Target(targetName);
   if (!target || !Confirm(70, IDS_MOVEITEMS)) return;
-  std::vector<int32_t> numbers = SelectedNumbers(false);
-  AfxGetApp()->DoWaitCursor(1);
-  if (table->OPEN() == 1) {
-    for (int32_t n : numbers) {
-      LOGRECORDFRAME r;
-      r.Clear();
-      r.SetRecordNumber(n);
-      if (table->GETRECORD(&r) != 1 || r.Folder() == target->GetName()) continue;
-      if (r.Schedule() != LOGSCHED_NONE || (r.Flags() & (LOGFLAG_INPROGRESS | LOGFLAG_SKIP))) continue;
-      r.SetFolder(target->GetName());
-      if (target->compressed) CompressRecord(&r, TRUE);
-      table->UPDATERECORD(&r);
-    }
-    table->CLOSE();
-  }
-  AfxGetApp()->DoWaitCursor(-1);
+  EachSelectedRecordOutside(target->GetName(), [&](LOGRECORDFRAME& r) {
+    if (r.Schedule() != LOGSCHED_NONE || (r.Flags() & (LOGFLAG_INPROGRESS | LOGFLAG_SKIP))) return;
+    r.SetFolder(target->GetName());
+    if (target->compressed) CompressRecord(&r, TRUE);
+    table->UPDATERECORD(&r);
+  });
   OpenFolder(openFolder);
 }
 
 void CItemView::CopyItemsTo(const char* targetName) {
   auto target = Target(targetName);
   if (!target || !Confirm(69, IDS_COPYITEMS)) return;
+  EachSelectedRecordOutside(target->GetName(), [&](LOGRECORDFRAME& r) {
+    r.SetFolder(target->GetName());
+    r.SetFlags(uint16_t(r.Flags() & ~(LOGFLAG_INPROGRESS | LOGFLAG_READ | LOGFLAG_SKIP)));
+    r.SetSchedule(LOGSCHED_NONE);
+    r.SetOpened(0);
+    r.SetSharedKey(std::to_string((long)PelquinTime()).c_str());
+    OwnFiles(&r);
+    OwnSendRecord(&r);
+    if (table->CREATERECORD(&r) != 1) return;
+    if (target->compressed) CompressRecord(&r, FALSE);
+    table->UPDATERECORD(&r);
+  });
+}
+
+// Each selected record not already in the folder, read afresh with the
+// table open, under the wait cursor.
+void CItemView::EachSelectedRecordOutside(const std::string& folder, const std::function<void(LOGRECORDFRAME&)>& step) {
   std::vector<int32_t> numbers = SelectedNumbers(false);
   AfxGetApp()->DoWaitCursor(1);
   if (table->OPEN() == 1) {
@@ -1159,17 +1166,8 @@ void CItemView::CopyItemsTo(const char* targetName) {
       LOGRECORDFRAME r;
       r.Clear();
       r.SetRecordNumber(n);
-      if (table->GETRECORD(&r) != 1 || r.Folder() == target->GetName()) continue;
-      r.SetFolder(target->GetName());
-      r.SetFlags(uint16_t(r.Flags() & ~(LOGFLAG_INPROGRESS | LOGFLAG_READ | LOGFLAG_SKIP)));
-      r.SetSchedule(LOGSCHED_NONE);
-      r.SetOpened(0);
-      r.SetSharedKey(std::to_string((long)PelquinTime()).c_str());
-      OwnFiles(&r);
-      OwnSendRecord(&r);
-      if (table->CREATERECORD(&r) != 1) continue;
-      if (target->compressed) CompressRecord(&r, FALSE);
-      table->UPDATERECORD(&r);
+      if (table->GETRECORD(&r) != 1 || r.Folder() == folder) continue;
+      step(r);
     }
     table->CLOSE();
   }

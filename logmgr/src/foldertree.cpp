@@ -779,11 +779,21 @@ static void MarkRecord(CItemView* items, int32_t number, uint16_t flag) {
   table->CLOSE();
 }
 
-void CFoldView::OnReply() {
+namespace {
+
+// The item pane and its current record, or null when there is none.
+CItemView* CurrentItem(LOGRECORDFRAME* r) {
   CItemView* items = LogFrame() ? LogFrame()->GetItemPane() : nullptr;
+  r->Clear();
+  return items && items->GetCurrentRecord(r) ? items : nullptr;
+}
+
+}  // namespace
+
+void CFoldView::OnReply() {
   LOGRECORDFRAME r;
-  r.Clear();
-  if (!items || !items->GetCurrentRecord(&r)) return;
+  CItemView* items = CurrentItem(&r);
+  if (!items) return;
   int32_t number = r.RecordNumber();
   std::string station = r.Station();
   if (!station.empty()) {
@@ -799,10 +809,9 @@ void CFoldView::OnReply() {
 }
 
 void CFoldView::OnForward() {
-  CItemView* items = LogFrame() ? LogFrame()->GetItemPane() : nullptr;
   LOGRECORDFRAME r;
-  r.Clear();
-  if (!items || !items->GetCurrentRecord(&r)) return;
+  CItemView* items = CurrentItem(&r);
+  if (!items) return;
   int32_t number = r.RecordNumber();
   uint16_t type = r.Type();
   if (type == 2 || type == 3 || type == 4 || type == 13) {
@@ -818,10 +827,9 @@ void CFoldView::OnForward() {
 }
 
 void CFoldView::OnResend() {
-  CItemView* items = LogFrame() ? LogFrame()->GetItemPane() : nullptr;
   LOGRECORDFRAME r;
-  r.Clear();
-  if (!items || !items->GetCurrentRecord(&r)) return;
+  CItemView* items = CurrentItem(&r);
+  if (!items) return;
   items->UncompressRecord(&r);
   items->StoreRecord(&r);
   RunSendDialog(&r, 5);

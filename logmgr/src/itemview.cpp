@@ -881,8 +881,13 @@ BOOL CItemView::CommitRow(long row, uint8_t* values) {
   return TRUE;
 }
 
-void CItemView::UpdateSendRecord(const LOGRECORDFRAME* rec) {
-  std::string key = rec->SendKey();
+namespace {
+
+// The send table's record under the key, read with the table open; act
+// gets whether it was there.  Nothing when the key is empty or the table
+// does not open.
+template <class F>
+void WithSendRecord(const std::string& key, F act) {
   if (key.empty()) return;
   char path[MAX_PATH] = {};
   MAKEDBFPATH(3, path);
@@ -891,12 +896,20 @@ void CItemView::UpdateSendRecord(const LOGRECORDFRAME* rec) {
   SENDRECORDFRAME s;
   s.Clear();
   s.SetKey(key.c_str());
-  if (send.GETRECORD(&s) == 1) {
+  const bool found = send.GETRECORD(&s) == 1;
+  act(send, s, found);
+  send.CLOSE();
+}
+
+}  // namespace
+
+void CItemView::UpdateSendRecord(const LOGRECORDFRAME* rec) {
+  WithSendRecord(rec->SendKey(), [&](SENDDBF& send, SENDRECORDFRAME& s, bool found) {
+    if (!found) return;
     s.SetName(rec->Name().c_str());
     s.SetNumber(rec->Number().c_str());
     send.UPDATERECORD(&s);
-  }
-  send.CLOSE();
+  });
 }
 
 void CItemView::RefreshRow(long row, LOGRECORDFRAME* rec, BOOL redraw) {
@@ -1101,18 +1114,9 @@ void OwnFiles(LOGRECORDFRAME* r) {
 
 // The copy's own send record, under a key of its own.
 void OwnSendRecord(LOGRECORDFRAME* r) {
-  std::string key = r->SendKey();
-  if (key.empty()) return;
-  char path[MAX_PATH] = {};
-  MAKEDBFPATH(3, path);
-  SENDDBF send(path, 3);
-  if (send.OPEN() != 1) return;
-  SENDRECORDFRAME s;
-  s.Clear();
-  s.SetKey(key.c_str());
-  bool made = false;
-  if (send.GETRECORD(&s) == 1)
-    for (int i = 0; i < 100 && !made; ++i) {
+  WithSendRecord(r->SendKey(), [&](SENDDBF& send, SENDRECORDFRAME& s, bool found) {
+    bool made = false;
+    for (int i = 0; found && i < 100 && !made; ++i) {
       char fresh[12];
       std::snprintf(fresh, sizeof fresh, "%08lX%02X", (unsigned long)PelquinTime() & 0xFFFFFFFFul, i);
       s.SetKey(fresh);
@@ -1121,8 +1125,8 @@ void OwnSendRecord(LOGRECORDFRAME* r) {
         made = true;
       }
     }
-  if (!made) r->SetSendKey("");
-  send.CLOSE();
+    if (!made) r->SetSendKey("");
+  });
 }
 
 }  // namespace

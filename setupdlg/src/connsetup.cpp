@@ -56,17 +56,9 @@ bool CanWrite(const std::string& path) {
   return ::access(path.c_str(), F_OK) != 0 || ::access(path.c_str(), W_OK) == 0;
 }
 
-// Makes DEFAULT.PQC from the defaults when the suite folder has none.
-void EnsureDefaultConnection() {
-  CQTERMSETTINGS lister;
-  char name[260];
-  for (int n = 0; n < 10000 && lister.GETSETTINGS(n, name); ++n)
-    if (IsDefaultConnectionFile(name)) return;
-  CQTERMSETTINGS def("DEFAULT.PQC");
-  def.LOAD(1);
-  def.SetText(termset::NameAt, termset::NameSize, "Default");
-  def.SAVE(0);
-}
+// Loading the default connection makes DEFAULT.PQC from the defaults when
+// the suite folder has none.
+void EnsureDefaultConnection() { CQTERMSETTINGS(DEFAULT_CONNECTION_FILE).LOAD(1); }
 
 }  // namespace
 

@@ -16,6 +16,16 @@
 
 namespace {
 
+// A text read from a file, cut to its room; blanks the cut leaves at the
+// end go too, since the file gives a value back without them.
+std::string Fitted(std::string text, size_t size) {
+  if (size && text.size() >= size) {
+    text.resize(size - 1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  }
+  return text;
+}
+
 std::string SuiteFolder() {
   CQSETUPPROFILE profile;
   char folder[260] = "";
@@ -225,7 +235,7 @@ int CQTERMSETTINGS::LOAD(int) {
   }
   const char* f = file.c_str();
   auto text = [&](const char* section, const char* key, size_t at, size_t size, const char* def) {
-    SetText(at, size, ReadKey(section, key, def, file).c_str());
+    SetText(at, size, Fitted(ReadKey(section, key, def, file), size).c_str());
   };
   text("Connection", "Description", termset::NameAt, termset::NameSize, "");
   text("Connection", "Number", termset::NumberAt, termset::NumberSize, "");
@@ -252,7 +262,8 @@ int CQTERMSETTINGS::LOAD(int) {
     const std::string section = "Step" + std::to_string(i);
     const size_t at = termset::StepsAt + i * termset::StepSize;
     Set16(at, ReadBounded(section.c_str(), "Action", 0, 0, 5, f));
-    SetText(at + termset::StepTextAt, termset::StepTextSize, ReadKey(section.c_str(), "Text", "", file).c_str());
+    SetText(at + termset::StepTextAt, termset::StepTextSize,
+            Fitted(ReadKey(section.c_str(), "Text", "", file), termset::StepTextSize).c_str());
     le::Put16(rec_, at + termset::StepSecondsAt, uint16_t(ReadBounded(section.c_str(), "Seconds", 0, 0, 65535, f)));
   }
 

@@ -173,6 +173,20 @@ TEST(TermSettings, TheDefaultConnectionIsMadeWhenFirstWanted) {
   std::remove(path.c_str());
 }
 
+TEST(TermSettings, ATextCutToItsRoomLoadsBackTheSame) {
+  // The cut falls among blanks, which the file would not give back.
+  const std::string value = std::string(termset::NameSize - 3, 'x') + "\t \t\tend";
+  testenv::WriteFile(JOINPATH(Suite().c_str(), "cut.pqc"), "[Connection]\nDescription=" + value + "\n");
+  CQTERMSETTINGS s("cut.pqc");
+  ASSERT_EQ(s.LOAD(1), 1);
+  EXPECT_EQ(s.Name(), std::string(termset::NameSize - 3, 'x'));
+  s.SetText(termset::PathAt, termset::PathSize, JOINPATH(Suite().c_str(), "cut2.pqc").c_str());
+  ASSERT_EQ(s.SAVE(1), 1);
+  CQTERMSETTINGS back("cut2.pqc");
+  ASSERT_EQ(back.LOAD(1), 1);
+  EXPECT_EQ(back.Name(), s.Name());
+}
+
 TEST(TermSettings, RoundTripKeepsThePasswordOnlySealed) {
   const std::string path = JOINPATH(Suite().c_str(), "ABC.PQC");
   {

@@ -291,6 +291,7 @@ bool Common(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
       // it shows.
       if (QImage* img = WindowSurface(hwnd, false); img && c->widget) {
         QPoint origin = SurfaceClientOrigin(hwnd, false);
+        PrepareSurface(hwnd, QRegion(QRect(origin, c->widget->size())));
         c->widget->render(img, origin, QRegion(), QWidget::RenderFlags(QWidget::DrawWindowBackground | QWidget::DrawChildren));
       }
       EndPaint(hwnd, &ps);

@@ -21,6 +21,10 @@ namespace pelquin {
 // Backing image of the window (client area, or the whole window including the
 // non-client area for GetWindowDC); null for a bad handle.
 QImage* WindowSurface(HWND hwnd, bool wholeWindow);
+// Makes the image if needed and gives the pixels of the region (image
+// coordinates) that nothing drew yet the window's blank face: drawing and
+// reading call it for what they touch.
+void PrepareSurface(HWND hwnd, const QRegion& imageRegion);
 // Where client (0,0) lies in that image.
 QPoint SurfaceClientOrigin(HWND hwnd, bool wholeWindow);
 // Schedules Qt to show that part of the image again.

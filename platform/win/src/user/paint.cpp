@@ -47,6 +47,9 @@ HDC OpenSurfaceDC(HWND hwnd, bool whole, const QRegion& clipClient) {
   } else {
     clip = clipClient.translated(origin).intersected(QRect(w->client.topLeft(), w->client.size()));
   }
+  // What shown children cover is never seen: drawing there would only
+  // touch memory (their own images are in front).
+  if (!w->desktop && !w->children.empty()) clip &= ShownRegion(w);
   HDC dc = CreateSurfaceDC(hwnd, img, origin, clip);
   if (dc) g_dcs[HandleValue(dc)] = {hwnd, clip, origin};
   return dc;
@@ -84,6 +87,31 @@ bool ReadRegion(HRGN rgn, QRegion* out) {
   return true;
 }
 
+void FollowCover(Window* w, bool gone) {
+  Window* p = gone || !(w->style & WS_VISIBLE) || !(w->style & WS_CHILD) ? nullptr : Find(w->parent);
+  const QRect now = p ? w->rect : QRect();
+  if (Find(w->coverParent) == p && w->coverRect == now) return;
+  if (Window* old = Find(w->coverParent); old && !old->surface.isNull()) {
+    const QPoint co = old->client.topLeft();
+    const QRect client(co, old->client.size());
+    if (old == p) old->filled -= now.translated(co).intersected(client);
+    // Uncovered: what the parent drew there before is out of date, as on
+    // Windows it is painted again.
+    if (!old->destroying) {
+      const QRegion seen = QRegion(w->coverRect.translated(co).intersected(client))
+                               .intersected(ShownRegion(old))
+                               .subtracted(old->filled);
+      if (!seen.isEmpty()) Invalidate(old, seen.translated(-co), true);
+    }
+  }
+  if (p && p != Find(w->coverParent) && !p->surface.isNull()) {
+    const QPoint co = p->client.topLeft();
+    p->filled -= now.translated(co).intersected(QRect(co, p->client.size()));
+  }
+  w->coverParent = p ? p->hwnd : nullptr;
+  w->coverRect = now;
+}
+
 void PaintBackground(Window* w, HDC dc, const QRect& clientRect) {
   HBRUSH brush = w->cls ? w->cls->wc.hbrBackground : nullptr;
   RECT rc = ToRECT(clientRect);
@@ -96,6 +124,7 @@ void DrawNonClient(Window* w, bool active) {
   if (w->client == whole || !EnsureSurface(w) || w->surface.isNull()) return;
   QPainter p(&w->surface);
   QRegion frame = QRegion(whole).subtracted(QRegion(w->client));
+  w->filled += frame;  // the border's fill below covers all of it
   p.setClipRegion(frame);
   DWORD s = w->style;
   p.fillRect(whole, SysColor(active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER));
@@ -323,11 +352,17 @@ void ScrollWindow(HWND hwnd, int dx, int dy, LPCRECT scroll, LPCRECT clip) {
   QRect src = area.intersected(limit);
   QRect dst = src.translated(dx, dy).intersected(limit);
   // Move the pixels that stay visible, then have the uncovered part painted.
-  QImage part = w->surface.copy(dst.translated(-dx, -dy).translated(w->client.topLeft()));
+  const QPoint co = w->client.topLeft();
+  const QRect dstImage = dst.translated(co);
+  QImage part = w->surface.copy(dstImage.translated(-dx, -dy));
   {
     QPainter p(&w->surface);
-    p.drawImage(dst.translated(w->client.topLeft()).topLeft(), part);
+    p.drawImage(dstImage.topLeft(), part);
   }
+  // Where the pixels came from a part never drawn (under a child), they
+  // are no drawing either: painted anew where they are seen.
+  const QRegion moved = w->filled.intersected(dstImage.translated(-dx, -dy)).translated(dx, dy);
+  w->filled = w->filled.subtracted(dstImage).united(moved);
   QRegion exposed = QRegion(src).subtracted(QRegion(dst));
   if (!scroll) {
     // Children move with the contents.
@@ -336,7 +371,9 @@ void ScrollWindow(HWND hwnd, int dx, int dy, LPCRECT scroll, LPCRECT clip) {
         cw->rect.translate(dx, dy);
         SyncWidget(cw);
       }
+    if (!(w = Find(hwnd))) return;
   }
+  exposed += ShownRegion(w).intersected(dstImage).subtracted(w->filled).translated(-co);
   w->update.translate(dx, dy);
   Invalidate(w, exposed, true);
   pelquin::SurfaceChanged(hwnd, QRect(w->client.topLeft(), w->client.size()));
@@ -345,7 +382,7 @@ void ScrollWindow(HWND hwnd, int dx, int dy, LPCRECT scroll, LPCRECT clip) {
 // The window's image with what Qt draws inside it (the standard controls'
 // widgets) and its child windows, each at its place.
 static QImage Compose(Window* w) {
-  EnsureSurface(w);
+  PrepareSurface(w, ShownRegion(w));
   QImage img = w->surface.isNull() ? QImage() : w->surface.copy();
   if (img.isNull()) return img;
   QPainter p(&img);

@@ -40,8 +40,12 @@ class WindowWidget : public QWidget {
     if (!w) return;
     QPainter p(this);
     // A window that never drew has no image yet: it shows its blank face.
-    if (!w->surface.isNull()) p.drawImage(e->rect(), w->surface, e->rect());
-    else p.fillRect(e->rect(), BlankColor());
+    if (!w->surface.isNull()) {
+      PrepareSurface(w, e->region().intersected(ShownRegion(w)));
+      p.drawImage(e->rect(), w->surface, e->rect());
+    } else {
+      p.fillRect(e->rect(), BlankColor());
+    }
     PaintCaret(hwnd_, p);
     if (isWindow()) {
       w->onScreen = true;
@@ -404,6 +408,7 @@ void DestroyWidget(Window* w) {
 }
 
 void SyncWidget(Window* w) {
+  if (w) FollowCover(w, false);
   if (!w || !w->widget) return;
   auto* ww = static_cast<WindowWidget*>(w->widget.data());
   ww->syncing = true;
@@ -493,32 +498,69 @@ QColor BlankColor() {
 // A window larger than any screen keeps a bounded image.
 QSize SurfaceSize(const Window* w) { return w->rect.size().boundedTo(QSize(8192, 8192)); }
 
+namespace {
+void FillRows(QImage& img, const QRect& r, QRgb color) {
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    std::fill(line + r.left(), line + r.left() + r.width(), color);
+  }
+}
+}  // namespace
+
 // The image follows the window's size once it exists; until something draws
-// into the window there is none (most hidden windows never draw).
+// into the window there is none (most hidden windows never draw).  What was
+// drawn comes along; the rest stays untouched.
 void ResizeSurface(Window* w) {
   if (!w || w->desktop || w->surface.isNull()) return;
   const QSize s = SurfaceSize(w);
   if (w->surface.size() == s) return;
   QImage img;
+  QRegion kept;
   if (!s.isEmpty()) {
     img = QImage(s, QImage::Format_RGB32);
-    img.fill(BlankColor());
-    QPainter p(&img);
-    p.drawImage(0, 0, w->surface);
+    kept = w->filled.intersected(QRect(QPoint(0, 0), s));
+    for (const QRect& r : kept)
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        std::copy_n(reinterpret_cast<const QRgb*>(w->surface.constScanLine(y)) + r.left(), r.width(),
+                    reinterpret_cast<QRgb*>(img.scanLine(y)) + r.left());
   }
   w->surface = img;
+  w->filled = kept;
 }
 
+// Made without touching its pixels: a window's image is mostly covered by
+// its children, and untouched pages cost neither time nor memory.
 QImage* EnsureSurface(Window* w) {
   if (!w) return nullptr;
   if (w->surface.isNull()) {
     const QSize s = SurfaceSize(w);
     if (s.isEmpty()) return &w->surface;
     w->surface = QImage(s, QImage::Format_RGB32);
-    if (w->desktop) w->surface.fill(Qt::white);
-    else w->surface.fill(BlankColor());
+    w->filled = QRegion();
+    if (w->desktop) {
+      w->surface.fill(Qt::white);
+      w->filled = QRegion(w->surface.rect());
+    }
   }
   return &w->surface;
+}
+
+QRegion ShownRegion(const Window* w) {
+  QRegion shown(QRect(QPoint(0, 0), w->surface.isNull() ? SurfaceSize(w) : w->surface.size()));
+  const QRect client = w->client;
+  for (HWND c : w->children)
+    if (const Window* cw = Find(c); cw && (cw->style & WS_VISIBLE))
+      shown -= cw->rect.translated(client.topLeft()).intersected(client);
+  return shown;
+}
+
+void PrepareSurface(Window* w, const QRegion& imageRegion) {
+  if (!EnsureSurface(w) || w->surface.isNull()) return;
+  const QRegion todo = imageRegion.intersected(w->surface.rect()).subtracted(w->filled);
+  if (todo.isEmpty()) return;
+  const QRgb blank = BlankColor().rgb();
+  for (const QRect& r : todo) FillRows(w->surface, r, blank);
+  w->filled += todo;
 }
 
 }  // namespace pelquin::user
@@ -529,6 +571,10 @@ using namespace pelquin::user;
 
 QImage* WindowSurface(HWND hwnd, bool) {
   return EnsureSurface(Find(hwnd));
+}
+
+void PrepareSurface(HWND hwnd, const QRegion& imageRegion) {
+  if (Window* w = Find(hwnd)) pelquin::user::PrepareSurface(w, imageRegion);
 }
 
 QPoint SurfaceClientOrigin(HWND hwnd, bool) {

@@ -23,8 +23,10 @@ namespace pelquin {
 QImage* WindowSurface(HWND hwnd, bool wholeWindow);
 // Makes the image if needed and gives the pixels of the region (image
 // coordinates) that nothing drew yet the window's blank face: drawing and
-// reading call it for what they touch.
-void PrepareSurface(HWND hwnd, const QRegion& imageRegion);
+// reading call it for what they touch.  Returns what of the region is the
+// window's to draw: a shown child's image is part of its top-level
+// window's, shared with its parent, siblings and children.
+QRegion PrepareSurface(HWND hwnd, const QRegion& imageRegion);
 // Where client (0,0) lies in that image.
 QPoint SurfaceClientOrigin(HWND hwnd, bool wholeWindow);
 // Schedules Qt to show that part of the image again.

@@ -49,7 +49,9 @@ HDC OpenSurfaceDC(HWND hwnd, bool whole, const QRegion& clipClient) {
   }
   // What shown children cover is never seen: drawing there would only
   // touch memory (their own images are in front).
-  if (!w->desktop && !w->children.empty()) clip &= ShownRegion(w);
+  // What siblings in front and its parents' edges hide is not the
+  // window's: a child draws into its top-level window's image.
+  if (!w->desktop) clip &= ShownRegion(w);
   HDC dc = CreateSurfaceDC(hwnd, img, origin, clip);
   if (dc) g_dcs[HandleValue(dc)] = {hwnd, clip, origin};
   return dc;
@@ -87,29 +89,56 @@ bool ReadRegion(HRGN rgn, QRegion* out) {
   return true;
 }
 
+namespace {
+// What w and its descendants drew under r (w's window coordinates) is no
+// longer theirs.
+void Drop(Window* w, const QRect& r) {
+  if (!w->surface.isNull()) w->filled -= r;
+  for (HWND c : w->children)
+    if (Window* cw = Find(c); cw && (cw->style & WS_VISIBLE) && cw->rect.translated(w->client.topLeft()).intersects(r))
+      Drop(cw, r.translated(-w->client.topLeft() - cw->rect.topLeft()));
+}
+
+// What w and its descendants see again under r (w's window coordinates),
+// and did not keep, they paint anew, as on Windows.
+void Reveal(Window* w, const QRect& r) {
+  if (w->destroying) return;
+  if (!w->surface.isNull()) {
+    const QRegion seen = QRegion(r).intersected(ShownRegion(w)).subtracted(w->filled);
+    const QRect client(w->client.topLeft(), w->client.size());
+    if (!seen.intersected(client).isEmpty()) Invalidate(w, seen.intersected(client).translated(-client.topLeft()), true);
+    if (!seen.subtracted(client).isEmpty()) {
+      w->ncPaint = true;
+      WakeLoop();
+    }
+  }
+  for (HWND c : w->children)
+    if (Window* cw = Find(c); cw && (cw->style & WS_VISIBLE) && cw->rect.translated(w->client.topLeft()).intersects(r))
+      Reveal(cw, r.translated(-w->client.topLeft() - cw->rect.topLeft()));
+}
+}  // namespace
+
 void FollowCover(Window* w, bool gone) {
   Window* p = gone || !(w->style & WS_VISIBLE) || !(w->style & WS_CHILD) ? nullptr : Find(w->parent);
   const QRect now = p ? w->rect : QRect();
   if (Find(w->coverParent) == p && w->coverRect == now) return;
-  if (Window* old = Find(w->coverParent); old && !old->surface.isNull()) {
-    const QPoint co = old->client.topLeft();
-    const QRect client(co, old->client.size());
-    if (old == p) old->filled -= now.translated(co).intersected(client);
-    // Uncovered: what the parent drew there before is out of date, as on
-    // Windows it is painted again.
-    if (!old->destroying) {
-      const QRegion seen = QRegion(w->coverRect.translated(co).intersected(client))
-                               .intersected(ShownRegion(old))
-                               .subtracted(old->filled);
-      if (!seen.isEmpty()) Invalidate(old, seen.translated(-co), true);
-    }
-  }
-  if (p && p != Find(w->coverParent) && !p->surface.isNull()) {
+  // Covered: the parent and the siblings behind lose what w now hides.
+  if (p && !now.isEmpty()) {
     const QPoint co = p->client.topLeft();
-    p->filled -= now.translated(co).intersected(QRect(co, p->client.size()));
+    if (!p->surface.isNull()) p->filled -= now.translated(co).intersected(QRect(co, p->client.size()));
+    auto it = std::find(p->children.begin(), p->children.end(), w->hwnd);
+    for (auto s = it == p->children.end() ? it : it + 1; s != p->children.end(); ++s)
+      if (Window* sw = Find(*s); sw && (sw->style & WS_VISIBLE) && sw->rect.intersects(now))
+        Drop(sw, now.translated(-sw->rect.topLeft()));
   }
+  // Uncovered: what the parent (or a sibling behind) drew there before is
+  // out of date.
+  if (Window* old = Find(w->coverParent); old && !w->coverRect.isEmpty())
+    Reveal(old, w->coverRect.translated(old->client.topLeft()).intersected(QRect(old->client.topLeft(), old->client.size())));
   w->coverParent = p ? p->hwnd : nullptr;
   w->coverRect = now;
+  // What of w was hidden and is seen where it is now.
+  if (p) Reveal(w, QRect(QPoint(0, 0), w->rect.size()));
 }
 
 void PaintBackground(Window* w, HDC dc, const QRect& clientRect) {
@@ -123,7 +152,7 @@ void DrawNonClient(Window* w, bool active) {
   QRect whole(QPoint(0, 0), w->rect.size());
   if (w->client == whole || !EnsureSurface(w) || w->surface.isNull()) return;
   QPainter p(&w->surface);
-  QRegion frame = QRegion(whole).subtracted(QRegion(w->client));
+  QRegion frame = QRegion(whole).subtracted(QRegion(w->client)).intersected(ShownRegion(w));
   w->filled += frame;  // the border's fill below covers all of it
   p.setClipRegion(frame);
   DWORD s = w->style;
@@ -354,14 +383,18 @@ void ScrollWindow(HWND hwnd, int dx, int dy, LPCRECT scroll, LPCRECT clip) {
   // Move the pixels that stay visible, then have the uncovered part painted.
   const QPoint co = w->client.topLeft();
   const QRect dstImage = dst.translated(co);
+  const QRegion mine = ShownRegion(w);
   QImage part = w->surface.copy(dstImage.translated(-dx, -dy));
   {
     QPainter p(&w->surface);
+    p.setClipRegion(mine);
     p.drawImage(dstImage.topLeft(), part);
   }
-  // Where the pixels came from a part never drawn (under a child), they
-  // are no drawing either: painted anew where they are seen.
-  const QRegion moved = w->filled.intersected(dstImage.translated(-dx, -dy)).translated(dx, dy);
+  // Where the pixels came from a part never drawn (or not the window's:
+  // under a child, a sibling), they are no drawing either: painted anew
+  // where they are seen.
+  const QRegion moved =
+      w->filled.intersected(dstImage.translated(-dx, -dy)).translated(dx, dy).intersected(mine);
   w->filled = w->filled.subtracted(dstImage).united(moved);
   QRegion exposed = QRegion(src).subtracted(QRegion(dst));
   if (!scroll) {

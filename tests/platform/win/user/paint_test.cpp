@@ -386,6 +386,49 @@ TEST_F(PaintTest, AWindowDrawsOnlyWhereItIsSeen) {
   }
 }
 
+// What a child drew outside painting stays with it when it or the windows
+// around it move: a move does not ask it to paint again.
+TEST_F(PaintTest, AChildKeepsWhatItDrewWhenItOrItsWindowMoves) {
+  struct Case {
+    const char* name;
+    std::function<void(HWND top, HWND mid, HWND child)> change;
+    QPoint drawnAt;  // where the child's drawing is then, in the top-level window
+  } cases[] = {
+      {"top-level window grown", [](HWND t, HWND, HWND) { SetWindowPos(t, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE); }, {35, 35}},
+      {"top-level window shrunk", [](HWND t, HWND, HWND) { SetWindowPos(t, nullptr, 0, 0, 90, 70, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE); }, {35, 35}},
+      {"child moved", [](HWND, HWND, HWND c) { SetWindowPos(c, nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); }, {65, 55}},
+      {"parent moved", [](HWND, HWND m, HWND) { SetWindowPos(m, nullptr, 50, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); }, {75, 65}},
+      {"hidden and shown", [](HWND, HWND, HWND c) { ShowWindow(c, SW_HIDE); ShowWindow(c, SW_SHOWNA); }, {35, 35}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaintInColours();
+    HWND top = Top("M", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150);
+    HWND mid = Child(top, 1, 10, 10, 100, 80);
+    HWND child = Child(mid, 2, 10, 10, 40, 30);
+    Colours()[top] = RGB(255, 0, 0);
+    Colours()[mid] = RGB(255, 255, 0);
+    Colours()[child] = RGB(0, 0, 255);
+    Pump();
+    HDC dc = GetDC(child);
+    RECT r = {10, 10, 20, 20};
+    HBRUSH b = CreateSolidBrush(RGB(0, 99, 0));
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    ReleaseDC(child, dc);
+    c.change(top, mid, child);
+    Pump();
+    QImage img = Saved(top, "moved");
+    ASSERT_FALSE(img.isNull());
+    const bool repainted = std::string(c.name) == "hidden and shown";  // shown again: painted whole
+    EXPECT_EQ(Pixel(img, c.drawnAt.x(), c.drawnAt.y()), repainted ? 0x0000FFu : 0x006300u);
+    EXPECT_EQ(Pixel(img, c.drawnAt.x() - 7, c.drawnAt.y() - 7), 0x0000FFu);
+    EXPECT_EQ(Pixel(img, 5, 5), 0xFF0000u);
+    DestroyWindow(top);
+    Pump();
+  }
+}
+
 TEST_F(PaintTest, ScrollingMovesPixelsAndInvalidatesTheUncoveredPart) {
   HWND h = Top("S", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
   Pump();

@@ -29,8 +29,9 @@ QImage* WindowSurface(HWND hwnd, bool wholeWindow);
 QRegion PrepareSurface(HWND hwnd, const QRegion& imageRegion);
 // Where client (0,0) lies in that image.
 QPoint SurfaceClientOrigin(HWND hwnd, bool wholeWindow);
-// Schedules Qt to show that part of the image again.
-void SurfaceChanged(HWND hwnd, const QRect& imageRect);
+// Schedules Qt to show that part of the image again (only that part: the
+// children in front of a changed frame are not painted again).
+void SurfaceChanged(HWND hwnd, const QRegion& imageRegion);
 // The Qt widget that shows the window (null if none).
 QWidget* WindowWidget(HWND hwnd);
 HWND WindowFromWidget(const QWidget* w);

@@ -214,7 +214,7 @@ void DrawNonClient(Window* w, bool active) {
     p.drawLine(bar.bottomLeft(), bar.bottomRight());
   }
   p.end();
-  SurfaceChanged(w->hwnd, whole);
+  SurfaceChanged(w->hwnd, frame);
 }
 
 }  // namespace pelquin::user
@@ -409,7 +409,7 @@ void ScrollWindow(HWND hwnd, int dx, int dy, LPCRECT scroll, LPCRECT clip) {
   exposed += ShownRegion(w).intersected(dstImage).subtracted(w->filled).translated(-co);
   w->update.translate(dx, dy);
   Invalidate(w, exposed, true);
-  pelquin::SurfaceChanged(hwnd, QRect(w->client.topLeft(), w->client.size()));
+  pelquin::SurfaceChanged(hwnd, mine.intersected(QRect(co, w->client.size())));
 }
 
 // The window's image with what Qt draws inside it (the standard controls'

@@ -697,9 +697,9 @@ QPoint SurfaceClientOrigin(HWND hwnd, bool) {
   return w ? w->client.topLeft() : QPoint();
 }
 
-void SurfaceChanged(HWND hwnd, const QRect& imageRect) {
+void SurfaceChanged(HWND hwnd, const QRegion& imageRegion) {
   Window* w = Find(hwnd);
-  if (w && w->widget) ((QWidget*)w->widget)->update(imageRect);
+  if (w && w->widget) ((QWidget*)w->widget)->update(imageRegion);
 }
 
 QWidget* WindowWidget(HWND hwnd) {

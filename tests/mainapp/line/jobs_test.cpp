@@ -6,6 +6,7 @@
 
 #include "kxcmmn1.h"
 #include "line_fixture.h"
+#include "logtables.h"
 #include "modemcall.h"
 #include "pqmessages.h"
 #include "testenv.h"
@@ -382,6 +383,43 @@ TEST_F(LineTest, NewFaxCounterCountsUnreadInBoxFaxes) {
     }
     line->SendMessage(WM_PQ_MAINNOTIFY, 37, 0);
     EXPECT_EQ(Text(0, 1033), c.text);
+  }
+}
+
+// The counter keeps its table open between counts; what other programs do
+// to the table in between is in the next count: a fax stored, a fax read,
+// the table file replaced by another.
+TEST_F(LineTest, NewFaxCounterSeesWhatOtherProgramsDid) {
+  const std::string helper = testenv::BinDir() + "/kxdbf1_helper";
+  std::vector<std::string> faxes;
+  auto newFax = [&] {
+    std::string out;
+    ASSERT_EQ(testenv::Run({helper, "fax", logPath, "fax"}, &out), 0);
+    faxes.push_back(std::to_string(std::stoi(out)));
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char* text;
+  } steps[] = {
+      {"first count", [] {}, "No new faxes"},
+      {"a fax stored", newFax, "1 New fax"},
+      {"another fax stored", newFax, "2 New faxes"},
+      {"the first read", [&] { EXPECT_EQ(testenv::Run({helper, "seen", logPath, faxes[0]}), 0); }, "1 New fax"},
+      {"the table replaced",
+       [&] {
+         logtables::Remove(logPath);
+         faxes.clear();
+         for (int i = 0; i < 3; ++i) newFax();
+       },
+       "3 New faxes"},
+      {"a fax stored in the new table", newFax, "4 New faxes"},
+  };
+  MakeLine();
+  for (const auto& step : steps) {
+    step.act();
+    line->SendMessage(WM_PQ_MAINNOTIFY, 37, 0);
+    EXPECT_EQ(Text(0, 1033), step.text) << step.what;
   }
 }
 

@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 #include "afxwin.h"
 #include "kxdbf1.h"
@@ -210,10 +209,6 @@ class CLineController : public CWnd {
   // Caller identification captured in the current ring sequence.
   bool callerIdCaptured = false;
   bool ringTimerRunning = false;
-  // The log table the new-fax counter counts in, kept open between counts
-  // (with its count statement); for the table file at counterPath.
-  std::unique_ptr<LOGDBF> counterTable;
-  std::string counterPath;
 
   // Sets busy and makes sure an idle engine runs: 0, or the start result.
   int ClaimEngine();

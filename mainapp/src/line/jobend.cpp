@@ -174,17 +174,8 @@ void CLineController::RefreshNewFaxCounter() {
   if (!pane) return;
   char path[260] = "";
   if (!MAKEDBFPATH(2, path)) return;
-  // Each count is a statement of its own, so it sees what other programs
-  // wrote since the last; the table holds no transaction between counts.
-  if (!counterTable || counterPath != path) {
-    counterTable = std::make_unique<LOGDBF>(path, 1);
-    counterPath = path;
-  }
-  long n = 0;
-  if (counterTable->OPEN() == 1) {
-    n = counterTable->GETCOUNT("InBox", LOGINDEX_RECORDNUMBER, LOGCOUNT_UNREAD, DATATYPES_INFAX);
-    counterTable->CLOSE();
-  }
+  const long n = scheduler ? scheduler->CountNewFaxes(path)
+                           : GETLOGRECORDCOUNT(path, "InBox", LOGCOUNT_UNREAD, DATATYPES_INFAX);
   char format[64] = "", text[80] = "";
   const UINT id = n == 0 ? 542 : n < 2 ? 541 : 540;
   if (::LoadString(AfxGetResourceHandle(), id, format, sizeof format) <= 0) return;

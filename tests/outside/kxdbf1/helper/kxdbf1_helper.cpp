@@ -46,26 +46,20 @@ int main(int argc, char** argv) {
     std::printf("%d\n", r.RecordNumber());
     return 0;
   }
-  if (cmd == "seen") {
-    LOGDBF table(path, 3);
+  if (cmd == "read" || cmd == "seen") {
+    LOGDBF table(path, cmd == "seen" ? 3 : 1);
     if (table.OPEN() != 1) return 3;
     LOGRECORDFRAME r;
     r.Clear();
     r.SetRecordNumber(int32_t(std::strtol(argv[3], nullptr, 10)));
     if (table.GETRECORD(&r) != 1) return 5;
+    if (cmd == "read") {
+      std::printf("%s|%s\n", r.Folder().c_str(), r.Name().c_str());
+      return 0;
+    }
     r.SetFlags(uint16_t(r.Flags() | LOGFLAG_READ));
     if (table.UPDATERECORD(&r) != 1) return 4;
     table.CLOSE();
-    return 0;
-  }
-  if (cmd == "read") {
-    LOGDBF table(path, 1);
-    if (table.OPEN() != 1) return 3;
-    LOGRECORDFRAME r;
-    r.Clear();
-    r.SetRecordNumber(int32_t(std::strtol(argv[3], nullptr, 10)));
-    if (table.GETRECORD(&r) != 1) return 5;
-    std::printf("%s|%s\n", r.Folder().c_str(), r.Name().c_str());
     return 0;
   }
   return 2;

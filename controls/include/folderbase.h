@@ -60,6 +60,10 @@ class CFolderBase {
   int RemoveChild(const char* parent);
   // The n-th non-empty child of this folder (buffer of at least 41 bytes).
   int GetChild(int n, char* buffer) const;
+  // Every non-empty child of this folder in order, each as GetChild gives it.
+  std::vector<std::string> GetChildren() const;
+  // The values of "Child0" ... of a section, empty where there is none.
+  std::vector<std::string> ChildSlots(const char* sec) const;
   int CompactFields();
   // A value split at blanks: a word, a number and the rest of the value.
   static void ParseValue(const char* value, char* name, int nameSize, int* number, char* text, int textSize);

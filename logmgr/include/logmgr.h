@@ -104,6 +104,8 @@ class CMainFrame : public CFrameWnd {
   void ApplyViewFlags();
   CItemView* GetItemPane() const;
   CWnd* GetFolderPane() const;
+  // The input focus to the folder pane, given once the frame is shown.
+  void FocusFolderPane();
   CWnd* GetDetailsPane() const;
   CLogRelayWnd* GetRelay() { return relay.get(); }
 

@@ -157,7 +157,8 @@ BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext) {
             inner.CreateView(0, 1, RUNTIME_CLASS(CItemView), CSize(cx / 2, cy), pContext);
   inner.SetColumnInfo(0, cx / 3, 0);
   RecalcLayout();
-  if (CWnd* folders = GetFolderPane()) folders->SetFocus();
+  // The folder pane takes the focus once the frame shows (FocusFolderPane):
+  // focus now would activate and draw the frame while it is still hidden.
   return ok;
 }
 
@@ -174,6 +175,10 @@ BOOL CMainFrame::DestroyWindow() {
     profile.SETPROFILE((ESETUPSHORTSTRITEMS)65, text);
   }
   return CFrameWnd::DestroyWindow();
+}
+
+void CMainFrame::FocusFolderPane() {
+  if (CWnd* folders = GetFolderPane()) folders->SetFocus();
 }
 
 CItemView* CMainFrame::GetItemPane() const {

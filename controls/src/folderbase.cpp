@@ -204,6 +204,26 @@ int CFolderBase::ReadMailboxFlag() {
 }
 
 int CFolderBase::Write() {
+  if (m_pending || !path[0]) return WriteKeys();
+  // Every key in one rewrite of the file: keys that do not change cost no
+  // rewrite of their own.
+  std::vector<std::string> pending;
+  m_pending = &pending;
+  WriteKeys();
+  m_pending = nullptr;
+  // A refused key refuses the whole rewrite: then key by key, as many as can be.
+  if (!WritePending(pending)) WriteKeys();
+  return 0;
+}
+
+bool CFolderBase::WritePending(const std::vector<std::string>& pending) const {
+  std::vector<PelquinProfileWrite> writes;
+  for (size_t i = 0; i + 2 < pending.size(); i += 3)
+    writes.push_back({pending[i].c_str(), pending[i + 1].c_str(), pending[i + 2].c_str()});
+  return PelquinWritePrivateProfileStrings(writes.data(), writes.size(), path) != FALSE;
+}
+
+int CFolderBase::WriteKeys() {
   char v[400];
   WriteKey(section, "title", title);
   const int16_t flags[] = {expanded, opened, permanent, canMove, canCopyTo, canDeleteFrom,
@@ -281,13 +301,10 @@ int CFolderBase::AddChildAndWrite(const char* parent) {
   std::vector<std::string> pending;
   m_pending = &pending;
   int rc = AddChild(parent);
-  if (rc == FOLDER_OK) rc = Write();
+  if (rc == FOLDER_OK) rc = WriteKeys();
   m_pending = nullptr;
   if (rc != FOLDER_OK || !path[0]) return rc;
-  std::vector<PelquinProfileWrite> writes;
-  for (size_t i = 0; i + 2 < pending.size(); i += 3)
-    writes.push_back({pending[i].c_str(), pending[i + 1].c_str(), pending[i + 2].c_str()});
-  return PelquinWritePrivateProfileStrings(writes.data(), writes.size(), path) ? FOLDER_OK : FOLDER_INVALID;
+  return WritePending(pending) ? FOLDER_OK : FOLDER_INVALID;
 }
 
 std::vector<std::string> CFolderBase::ChildSlots(const char* sec) const {

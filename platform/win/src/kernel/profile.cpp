@@ -316,7 +316,11 @@ bool ApplyWrite(IniText& ini, const std::string& section, const char* key, const
   if (FindKey(ini, section, Trim(key), &line, &old)) {
     if (old == value) return false;
     KeyLine(Content(ini, line), &k, nullptr);  // keeps the spelling already in the file
-    ini.lines[line] = k + "=" + value;
+    std::string written = k + "=" + value;
+    // The same line again (a value with blanks at its end reads back
+    // without them, so only the line tells) changes nothing.
+    if (written == ini.lines[line]) return false;
+    ini.lines[line] = std::move(written);
     return true;
   }
   std::string entry = Trim(key) + "=" + value;

@@ -225,7 +225,7 @@ TEST_F(Profile, SeveralWritesInOneRewriteGiveWhatTheyGiveOneByOne) {
   const PelquinProfileWrite writes[] = {
       {"general", "NAME", "New"},   {"Other", "Added", "a b"}, {"Fresh", "K", "v"},
       {"Fresh", "K", "w"},          {"GENERAL", "name", nullptr}, {"Other", nullptr, nullptr},
-      {"Fresher", "Only", ""},      {"General", "Extra", "y"},
+      {"Fresher", "Only", ""},      {"General", "Extra", "y"},    {"Fresh", "T", "no 0 "},
   };
   std::string single = testenv::WriteFile(dir_ + "/single.ini", kFixture);
   for (const auto& w : writes) ASSERT_TRUE(WritePrivateProfileString(w.section, w.key, w.value, single.c_str()));
@@ -235,9 +235,10 @@ TEST_F(Profile, SeveralWritesInOneRewriteGiveWhatTheyGiveOneByOne) {
   };
   ASSERT_TRUE(PelquinWritePrivateProfileStrings(writes, std::size(writes), file_.c_str()));
   EXPECT_EQ(testenv::ReadFile(file_), testenv::ReadFile(single));
-  // Writes that change nothing leave the file as it is.
+  // Writes that change nothing leave the file as it is, also one whose
+  // value ends in a blank (which a read does not give back).
   const auto before = inode(file_);
-  const PelquinProfileWrite again[] = {{"fresh", "k", "w"}, {"General", "Extra", "y"}};
+  const PelquinProfileWrite again[] = {{"fresh", "k", "w"}, {"General", "Extra", "y"}, {"Fresh", "T", "no 0 "}};
   ASSERT_TRUE(PelquinWritePrivateProfileStrings(again, std::size(again), file_.c_str()));
   EXPECT_EQ(inode(file_), before);
 }

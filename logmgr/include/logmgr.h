@@ -141,6 +141,7 @@ class CMainFrame : public CFrameWnd {
 
  protected:
   HBITMAP logo = nullptr;  // loaded once, drawn at each idle update
+  int toolBitmapLarge = -1;  // which button picture the toolbar holds (-1: none yet)
   DECLARE_MESSAGE_MAP()
 };
 

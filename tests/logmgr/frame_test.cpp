@@ -3,6 +3,7 @@
 #include "logfixture.h"
 
 #include "kxstp1.h"
+#include "resource.h"
 
 #include "testenv.h"
 #include "winpump.h"
@@ -106,6 +107,32 @@ TEST_F(LogFrameTest, TheStartLayoutFollowsTheViewSettings) {
     EXPECT_EQ(::GetFocus(), f->GetFolderPane()->m_hWnd) << c.flags;
     TearDown();
   }
+}
+
+// Large Buttons switched on or off shows the toolbar as a start with that
+// setting shows it.
+TEST_F(LogFrameTest, LargeButtonsSwitchTheToolbarPicture) {
+  const auto shot = [this](const char* name) {
+    ::RedrawWindow(Frame()->toolBar.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+    testenv::PumpMessages();
+    std::string png = testenv::Root() + "/" + name + ".png";
+    EXPECT_TRUE(PelquinSaveWindowImage(Frame()->toolBar.m_hWnd, png.c_str()));
+    return testenv::ReadFile(png);
+  };
+  CQSETUPPROFILE profile;
+  profile.SETPROFILE((ESETUPSHORTSTRITEMS)64, "0 0 1 1");
+  ASSERT_TRUE(Start());
+  const std::string small = shot("small");
+  Frame()->SendMessage(WM_COMMAND, ID_LOG_LARGEBUTTONS, 0);
+  const std::string switchedToLarge = shot("to-large");
+  TearDown();
+  profile.SETPROFILE((ESETUPSHORTSTRITEMS)64, "1 0 1 1");
+  ASSERT_TRUE(Start());
+  const std::string large = shot("large");
+  EXPECT_NE(small, large);
+  EXPECT_EQ(switchedToLarge, large);
+  Frame()->SendMessage(WM_COMMAND, ID_LOG_LARGEBUTTONS, 0);
+  EXPECT_EQ(shot("to-small"), small);
 }
 
 }  // namespace

@@ -110,6 +110,8 @@ class CMainFrame : public CFrameWnd {
   void ReattachScriptProgram();
   void ShowProtocol(int protocol);
   void ApplyViewFlags();
+  // The toolbar's bitmap, button size and tips for small or large buttons.
+  bool ApplyButtonSize(int large);
   void AttachModemMonitor();
   void DetachModemMonitor();
 

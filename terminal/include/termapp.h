@@ -200,6 +200,8 @@ class CTermView : public CView {
   CQTERMCONFIG* GetConfiguration() { return emulator ? emulator->GetConfiguration() : nullptr; }
   CTermEmulator* GetEmulator() { return emulator.get(); }
   LOGRECORDFRAME* GetCallRecord() { return &callRecord; }
+  // The current call's attachment list file, made on first use.
+  std::string CallAttachmentList();
   bool Confirmed(const char* path);
 
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;

@@ -421,7 +421,7 @@ void CMainFrame::OnTransfer(UINT id) {
     unavailable(std::string(libraryName[0] ? libraryName : "?") + " not found");
     return;
   }
-  const std::string list = view->GetCallRecord()->AttachmentList();
+  const std::string list = view->CallAttachmentList();
   void* port = app ? app->GetPort() : nullptr;
   if (auto init = reinterpret_cast<int (*)()>(GetProcAddress(library, "InitXferDlgDLL"))) init();
   const char* name = automatic ? "AutoReceiveFile" : id == ID_TERM_RECEIVEFILE ? "ReceiveFile" : "SendFile";

@@ -299,6 +299,20 @@ void UpdateWindow(HWND hwnd) {
   // input and other programs' messages wait for the loop as before.
   if ((w = Find(hwnd)) && IsTopLevel(w) && (w->style & WS_VISIBLE) && !w->onScreen && w->widget &&
       ((QWidget*)w->widget)->isVisible()) {
+    // Its children too, parents first (what the update of all children
+    // does on Windows): it is shown whole, not shown and then shown again.
+    std::function<void(HWND)> children = [&](HWND h) {
+      Window* x = Find(h);
+      if (!x) return;
+      for (HWND c : std::vector<HWND>(x->children)) {
+        Window* cw = Find(c);
+        if (!cw || !(cw->style & WS_VISIBLE)) continue;
+        if (!cw->update.isEmpty() || cw->internalPaint || cw->ncPaint) UpdateWindow(c);
+        children(c);
+      }
+    };
+    children(hwnd);
+    if (!(w = Find(hwnd)) || w->onScreen || !w->widget) return;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
     if ((w = Find(hwnd)) && !w->onScreen && w->widget && ((QWidget*)w->widget)->isVisible())
       ((QWidget*)w->widget)->repaint();

@@ -429,6 +429,48 @@ TEST_F(PaintTest, AChildKeepsWhatItDrewWhenItOrItsWindowMoves) {
   }
 }
 
+// Its children are painted before it first reaches the screen, parents
+// first: it is shown whole, not blank children first and then again.
+TEST_F(PaintTest, AWindowsFirstUpdatePaintsItsChildrenBeforeItShows) {
+  PaintInColours();
+  HWND top = Top("Whole", WS_POPUP, 10, 10, 100, 80);
+  HWND child = Child(top, 1, 10, 10, 60, 50);
+  HWND inner = Child(child, 2, 5, 5, 20, 20);
+  Colours()[top] = RGB(255, 0, 0);
+  Colours()[child] = RGB(0, 0, 255);
+  Colours()[inner] = RGB(0, 160, 0);
+  struct FirstPaint : QObject {
+    HWND child, inner;
+    int childPaints = -1, innerPaints = -1;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint && childPaints < 0) {
+        childPaints = Count(child, WM_PAINT);
+        innerPaints = Count(inner, WM_PAINT);
+      }
+      return false;
+    }
+  } first;
+  first.child = child;
+  first.inner = inner;
+  QWidget* widget = pelquin::WindowWidget(top);
+  ASSERT_TRUE(widget);
+  widget->installEventFilter(&first);
+  ShowWindow(top, SW_SHOWNORMAL);
+  UpdateWindow(top);
+  widget->removeEventFilter(&first);
+  EXPECT_EQ(first.childPaints, 1);  // no message was pumped
+  EXPECT_EQ(first.innerPaints, 1);
+  EXPECT_EQ(MessagesOf(top, {WM_PAINT}).size(), 1u);
+  std::vector<HWND> order;
+  for (const Logged& l : Log())
+    if (l.msg == WM_PAINT) order.push_back(l.hwnd);
+  EXPECT_EQ(order, (std::vector<HWND>{top, child, inner}));
+  const QImage shown = widget->grab().toImage();
+  EXPECT_EQ(Pixel(shown, 5, 5), 0xFF0000u);
+  EXPECT_EQ(Pixel(shown, 60, 50), 0x0000FFu);
+  EXPECT_EQ(Pixel(shown, 25, 25), 0x00A000u);
+}
+
 TEST_F(PaintTest, ScrollingMovesPixelsAndInvalidatesTheUncoveredPart) {
   HWND h = Top("S", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
   Pump();

@@ -132,6 +132,14 @@ TEST_F(Folders, KeysAreWrittenAndReadBack) {
   EXPECT_EQ(back.deleteAfter, 1);
   EXPECT_EQ(back.deleteDays, 30);
   EXPECT_EQ(back.sortOn, 3);
+
+  // A value the file cannot hold (a line break) is left out; the others
+  // are still written.
+  f.SetTitle("Two\nLines");
+  f.sortOn = 4;
+  ASSERT_EQ(f.Write(), 0);
+  EXPECT_EQ(Key("Mine", "title"), "Mine");
+  EXPECT_EQ(Key("Mine", "sortOn"), "4");
 }
 
 TEST_F(Folders, ReadDefaultsAndTheStoredMap) {

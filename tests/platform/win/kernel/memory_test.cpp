@@ -174,6 +174,22 @@ TEST(Handles, ADeadProgramsNumbersAndBlocksAreTakenBack) {
   }
 }
 
+// A forked copy of this process that reports through `up` and waits for
+// word through `down`: 0 in the child (up[1] and down[0] open), the child's
+// pid in this process (up[0] and down[1] open), -1 when it cannot be made.
+pid_t ForkTalking(int up[2], int down[2]) {
+  if (pipe(up) != 0) return -1;
+  if (pipe(down) != 0) {
+    close(up[0]);
+    close(up[1]);
+    return -1;
+  }
+  const pid_t pid = fork();
+  close(pid == 0 ? up[0] : up[1]);
+  close(pid == 0 ? down[1] : down[0]);
+  return pid;
+}
+
 // A forked child takes numbers of its own, never its parent's, and its end,
 // however it comes, leaves the parent's handles as they are.
 TEST(Handles, AForkedChildTakesNumbersOfItsOwn) {
@@ -186,9 +202,7 @@ TEST(Handles, AForkedChildTakesNumbersOfItsOwn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
     int up[2], down[2];
-    ASSERT_EQ(pipe(up), 0);
-    ASSERT_EQ(pipe(down), 0);
-    pid_t pid = fork();
+    const pid_t pid = ForkTalking(up, down);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       // Its own numbers, what it sees of the parent's, then it waits for the word to end.
@@ -204,8 +218,6 @@ TEST(Handles, AForkedChildTakesNumbersOfItsOwn) {
       if (c.end == 1) _exit(0);
       exit(0);
     }
-    close(up[1]);
-    close(down[0]);
     UINT report[5] = {};
     ASSERT_EQ(read(up[0], report, sizeof report), ssize_t(sizeof report));
     close(up[0]);
@@ -316,9 +328,7 @@ TEST(GlobalMemory, AnotherProgramReadsTheBlockByHandle) {
 // Only the program that allocated a block frees it; others may read it.
 TEST(GlobalMemory, OnlyTheOwnerFrees) {
   int up[2], down[2];
-  ASSERT_EQ(pipe(up), 0);
-  ASSERT_EQ(pipe(down), 0);
-  pid_t pid = fork();
+  const pid_t pid = ForkTalking(up, down);
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     HGLOBAL g = GlobalAlloc(GHND, 32);
@@ -328,8 +338,6 @@ TEST(GlobalMemory, OnlyTheOwnerFrees) {
     if (write(up[1], &h, sizeof h) != sizeof h || read(down[0], &c, 1) != 1) _exit(1);
     _exit(0);
   }
-  close(up[1]);
-  close(down[0]);
   UINT h = 0;
   ASSERT_EQ(read(up[0], &h, sizeof h), ssize_t(sizeof h));
   HGLOBAL g = HandleFromValue<HGLOBAL>(h);

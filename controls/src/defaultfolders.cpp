@@ -1,6 +1,9 @@
 // The seven folders the log manager always has.
 #include "folderbase.h"
 
+#include "windows.h"
+
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -90,10 +93,15 @@ std::vector<std::unique_ptr<CFolderBase>> MakeDefaultFolders() {
 
 void EnsureDefaultFolders() {
   CFolderBase probe;
+  // The root's links are read once, and again after each folder added.
+  std::vector<std::string> links = probe.ChildSlots(FOLDER_ROOTSECTION);
   for (auto& d : MakeDefaultFolders()) {
     probe.SetName(d->GetName());
-    if (probe.HasChild(FOLDER_ROOTSECTION)) continue;
+    if (std::any_of(links.begin(), links.end(),
+                    [&](const std::string& l) { return !l.empty() && lstrcmpi(l.c_str(), probe.GetName()) == 0; }))
+      continue;
     // One rewrite per folder: a start cut short leaves whole folders only.
     d->AddChildAndWrite(FOLDER_ROOTSECTION);
+    links = probe.ChildSlots(FOLDER_ROOTSECTION);
   }
 }

@@ -360,15 +360,16 @@ int CFolderTreeList::LoadTree(BOOL readAll, BOOL restore) {
     FolderTreeNode* node;
   };
   Level stack[TREE_MAXLEVELS];
+  // Each folder's children are read once, as the walk enters it.
+  std::vector<std::string> children[TREE_MAXLEVELS];
   int depth = 0;
   int current = 0, child = 0;
   FolderTreeNode* parent = &root;
-  char name[FOLDER_CHILDNAMESIZE];
+  children[0] = folders[0]->GetChildren();
   for (;;) {
-    if (count < TREE_MAXFOLDERS && folders[current]->GetChild(child, name) == FOLDER_OK &&
-        depth < TREE_MAXLEVELS - 1) {
+    if (count < TREE_MAXFOLDERS && size_t(child) < children[depth].size() && depth < TREE_MAXLEVELS - 1) {
       auto folder = std::make_unique<CFolderBase>();
-      folder->SetName(name);
+      folder->SetName(children[depth][size_t(child)].c_str());
       folder->Read(readAll ? 1 : 0);
       if (!readAll) folder->Read(1);
       auto node = std::make_unique<FolderTreeNode>();
@@ -384,6 +385,8 @@ int CFolderTreeList::LoadTree(BOOL readAll, BOOL restore) {
       child = 0;
       parent = added;
       ++count;
+      if (depth < TREE_MAXLEVELS - 1) children[depth] = folders[current]->GetChildren();
+      else children[depth].clear();
       continue;
     }
     // This level is done (or too deep): back to the parent's next child.

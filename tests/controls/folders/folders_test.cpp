@@ -165,6 +165,9 @@ TEST_F(Folders, ChildrenAreFoundRemovedAndCopiedBounded) {
   EXPECT_EQ(std::strlen(child), size_t(FOLDER_CHILDNAMESIZE - 1));
   EXPECT_EQ(child[FOLDER_CHILDNAMESIZE], '#') << "no byte past the 41-byte buffer";
   EXPECT_EQ(root.GetChild(2, child), FOLDER_INVALID);
+  const std::vector<std::string> all = root.GetChildren();
+  EXPECT_EQ(all, (std::vector<std::string>{"InBox", std::string(FOLDER_CHILDNAMESIZE - 1, 'x')}))
+      << "the empty link is skipped, each name cut as GetChild cuts it";
 
   CFolderBase inbox;
   inbox.SetName("inbox");

@@ -4,6 +4,7 @@
 #include "windows.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -95,11 +96,16 @@ void EnsureDefaultFolders() {
   CFolderBase probe;
   // The root's links are read once, and again after each folder added.
   std::vector<std::string> links = probe.ChildSlots(FOLDER_ROOTSECTION);
+  const auto linked = [&links](const char* name) {
+    return std::any_of(links.begin(), links.end(),
+                       [name](const std::string& l) { return !l.empty() && lstrcmpi(l.c_str(), name) == 0; });
+  };
+  // The usual case, every one there, needs no folder made to ask.
+  static const char* const kNames[] = {"InBox", "OutBox", "Sent", "Host", "Data", "Archive", "Find"};
+  if (std::all_of(std::begin(kNames), std::end(kNames), linked)) return;
   for (auto& d : MakeDefaultFolders()) {
     probe.SetName(d->GetName());
-    if (std::any_of(links.begin(), links.end(),
-                    [&](const std::string& l) { return !l.empty() && lstrcmpi(l.c_str(), probe.GetName()) == 0; }))
-      continue;
+    if (linked(probe.GetName())) continue;
     // One rewrite per folder: a start cut short leaves whole folders only.
     d->AddChildAndWrite(FOLDER_ROOTSECTION);
     links = probe.ChildSlots(FOLDER_ROOTSECTION);

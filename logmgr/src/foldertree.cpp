@@ -349,7 +349,10 @@ void CFolderTreeList::Clear() {
 int CFolderTreeList::LoadTree(BOOL readAll, BOOL restore) {
   Clear();
   EnsureDefaultFolders();
-  folders[0] = std::make_unique<CFolderBase>();
+  // Every folder of the walk is a copy of one new folder: all read the same
+  // folder file, found once.
+  const CFolderBase fresh;
+  folders[0] = std::make_unique<CFolderBase>(fresh);
   folders[0]->SetName(FOLDER_ROOTSECTION);
   root.folder = folders[0].get();
   count = 1;
@@ -368,7 +371,7 @@ int CFolderTreeList::LoadTree(BOOL readAll, BOOL restore) {
   children[0] = folders[0]->GetChildren();
   for (;;) {
     if (count < TREE_MAXFOLDERS && size_t(child) < children[depth].size() && depth < TREE_MAXLEVELS - 1) {
-      auto folder = std::make_unique<CFolderBase>();
+      auto folder = std::make_unique<CFolderBase>(fresh);
       folder->SetName(children[depth][size_t(child)].c_str());
       folder->Read(readAll ? 1 : 0);
       if (!readAll) folder->Read(1);

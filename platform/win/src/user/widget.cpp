@@ -42,7 +42,16 @@ class WindowWidget : public QWidget {
     // A window that never drew has no image yet: it shows its blank face.
     if (!w->surface.isNull()) {
       PrepareSurface(w, e->region());
-      p.drawImage(e->rect(), w->surface, e->rect());
+      // Rectangle by rectangle, copied as they stand: the raster engine then
+      // copies rows instead of blending spans (which it hands to a pool of
+      // threads it starts for the purpose).
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      for (const QRect& r : e->region()) {
+        p.setClipRect(r);
+        p.drawImage(r.topLeft(), w->surface, r);
+      }
+      p.setClipping(false);
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     } else {
       p.fillRect(e->rect(), BlankColor());
     }

@@ -103,6 +103,11 @@ class Peer {
     waitpid(pid_, &status, WUNTRACED);
   }
   void Continue() { kill(pid_, SIGCONT); }
+  // Waits (without pumping) until the peer has stopped itself.
+  void AwaitStop() {
+    int status = 0;
+    waitpid(pid_, &status, WUNTRACED);
+  }
   // The status once the peer ended, if it ends within a generous bound
   // (without pumping); -1 when it is still running.
   int EndedStatus() {
@@ -527,6 +532,7 @@ TEST_F(SessionTest, AProgramThatAnswersNothingIsGivenUpAndABusyOneIsWaitedFor) {
 TEST_F(SessionTest, OutOfDescriptorsTheConnectionsInHandAreStillServed) {
   Peer b({"hold"});
   EXPECT_EQ(b.ReadLine(), "before=14");
+  b.AwaitStop();
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
   size_t open = 0;
@@ -547,6 +553,7 @@ TEST_F(SessionTest, OutOfDescriptorsTheConnectionsInHandAreStillServed) {
   }
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
   const double cpu0 = cpu(), wall0 = wall();
+  b.Continue();  // its connections and its hold begin now
   std::string after;
   if (kSanitized) {
     // The undefined-behaviour checker needs descriptors of its own for the

@@ -701,8 +701,12 @@ void WriteReply(SendContext& ctx, LRESULT result) {
     size_t n = strnlen(b.data(), b.size());
     r.data.assign(b.data(), n + 1);
   }
-  // Never waits for the peer: one that does not read its replies is dropped.
-  if (ctx.conn && !ctx.conn->dead && !Queue(ctx.conn, wire::Encode(r))) DropPeer(ctx.conn, "it does not read its replies");
+  // Never waits for the peer: one that leaves too many replies unread is
+  // cut off; one that has gone is only closed.
+  if (!ctx.conn || ctx.conn->dead) return;
+  const std::string frame = wire::Encode(r);
+  if (ctx.conn->out.size() + frame.size() > kMaxUnsent) DropPeer(ctx.conn, "it does not read its replies");
+  else if (!Queue(ctx.conn, frame)) CloseConn(ctx.conn);
 }
 
 // The payload of a posted message, counted against its sender's budget

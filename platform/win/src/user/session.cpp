@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -250,6 +251,13 @@ void DropPeer(const std::shared_ptr<Conn>& c, const char* why) {
   CloseConn(c);
 }
 
+// A connection that fails other than by its peer going (its descriptor
+// closed elsewhere in this program, say) is said on stderr too.
+void NoteFailure(const std::shared_ptr<Conn>& c, int err) {
+  if (err != ECONNRESET && err != EPIPE)
+    std::fprintf(stderr, "program %d: the connection of program %d failed: %s\n", int(getpid()), c->pid, strerror(err));
+}
+
 // Reads what is there without waiting; false at the end of the stream.
 bool ReadSome(const std::shared_ptr<Conn>& c) {
   if (c->dead) return false;
@@ -267,7 +275,9 @@ bool ReadSome(const std::shared_ptr<Conn>& c) {
     }
     if (n == 0) return false;
     if (errno == EINTR) continue;
-    return errno == EAGAIN || errno == EWOULDBLOCK;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+    NoteFailure(c, errno);
+    return false;
   }
 }
 
@@ -284,6 +294,7 @@ bool Flush(const std::shared_ptr<Conn>& c) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    NoteFailure(c, n < 0 ? errno : EPIPE);
     return false;
   }
   c->out.erase(0, done);

@@ -50,7 +50,7 @@ class CFolderBase {
   int Read(int all);
   // Only "mailbox": 0 when it is "yes".
   int ReadMailboxFlag();
-  // Every key but type and the children.  0.
+  // Every key but type and the children, in one rewrite of the file.  0.
   int Write();
   int AddChild(const char* parent);
   // AddChild and Write in one rewrite of the file: the new folder is there
@@ -60,6 +60,10 @@ class CFolderBase {
   int RemoveChild(const char* parent);
   // The n-th non-empty child of this folder (buffer of at least 41 bytes).
   int GetChild(int n, char* buffer) const;
+  // Every non-empty child of this folder in order, each as GetChild gives it.
+  std::vector<std::string> GetChildren() const;
+  // The values of "Child0" ... of a section, empty where there is none.
+  std::vector<std::string> ChildSlots(const char* sec) const;
   int CompactFields();
   // A value split at blanks: a word, a number and the rest of the value.
   static void ParseValue(const char* value, char* name, int nameSize, int* number, char* text, int textSize);
@@ -95,6 +99,10 @@ class CFolderBase {
   void SetColumns(const char* const* names, int count, int width = 100);
 
  private:
+  // Write's keys, each through WriteKey.  0.
+  int WriteKeys();
+  // Collected writes in one rewrite of the file; false when refused.
+  bool WritePending(const std::vector<std::string>& pending) const;
   // While set, WriteKey collects section, key and value here instead of writing.
   std::vector<std::string>* m_pending = nullptr;
 };

@@ -67,7 +67,8 @@ class CToolTipBar : public CToolBar {
   CString GetTipText(UINT nID) const;
 
   CToolTipWnd* GetTipWnd() const;
-  CFont* GetTipFont() const { return m_pTipFont; }
+  // Made when a tip first needs it: most runs never show one.
+  CFont* GetTipFont() const;
   int GetCurrentID() const { return m_nCurrentID; }
 
   afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
@@ -95,7 +96,8 @@ class CToolTipBar : public CToolBar {
   CString m_strTipClass;
   CToolTipWnd* m_pTipWnd = nullptr;  // not owned: the window deletes itself
   HWND m_hTipWnd = nullptr;          // to tell whether m_pTipWnd still lives
-  CFont* m_pTipFont = nullptr;
+  mutable CFont* m_pTipFont = nullptr;
+  mutable bool m_bTipFontMade = false;
   WORD m_bSuspended = 0;
 
   int ButtonFromPoint(CPoint client, bool* isControl);

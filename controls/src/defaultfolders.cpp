@@ -1,6 +1,10 @@
 // The seven folders the log manager always has.
 #include "folderbase.h"
 
+#include "windows.h"
+
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -90,10 +94,20 @@ std::vector<std::unique_ptr<CFolderBase>> MakeDefaultFolders() {
 
 void EnsureDefaultFolders() {
   CFolderBase probe;
+  // The root's links are read once, and again after each folder added.
+  std::vector<std::string> links = probe.ChildSlots(FOLDER_ROOTSECTION);
+  const auto linked = [&links](const char* name) {
+    return std::any_of(links.begin(), links.end(),
+                       [name](const std::string& l) { return !l.empty() && lstrcmpi(l.c_str(), name) == 0; });
+  };
+  // The usual case, every one there, needs no folder made to ask.
+  static const char* const kNames[] = {"InBox", "OutBox", "Sent", "Host", "Data", "Archive", "Find"};
+  if (std::all_of(std::begin(kNames), std::end(kNames), linked)) return;
   for (auto& d : MakeDefaultFolders()) {
     probe.SetName(d->GetName());
-    if (probe.HasChild(FOLDER_ROOTSECTION)) continue;
+    if (linked(probe.GetName())) continue;
     // One rewrite per folder: a start cut short leaves whole folders only.
     d->AddChildAndWrite(FOLDER_ROOTSECTION);
+    links = probe.ChildSlots(FOLDER_ROOTSECTION);
   }
 }

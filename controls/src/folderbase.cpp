@@ -6,6 +6,7 @@
 #include "kxstp1.h"
 #include "windows.h"
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,37 @@ std::string SectionSafe(const char* text) {
   }
   return out;
 }
+
+// Keys of one section read together, from one state of the file; each
+// value as ReadKey gives it in a buffer of 300.
+class KeyReads {
+ public:
+  explicit KeyReads(const char* section) : section_(section) {}
+  size_t Add(const char* key, const char* def) {
+    keys_.push_back(key);
+    defs_.push_back(def);
+    return keys_.size() - 1;
+  }
+  void Run(const CFolderBase& folder) {
+    values_.assign(keys_.size(), std::array<char, 300>{});
+    if (!folder.GetPath()[0]) {
+      for (size_t i = 0; i < keys_.size(); ++i) Copy(values_[i].data(), values_[i].size(), defs_[i].c_str());
+      return;
+    }
+    std::vector<PelquinProfileRead> reads;
+    for (size_t i = 0; i < keys_.size(); ++i)
+      reads.push_back({section_, keys_[i].c_str(), defs_[i].c_str(), values_[i].data(), int(values_[i].size()), 0});
+    PelquinGetPrivateProfileStrings(reads.data(), reads.size(), folder.GetPath());
+  }
+  const char* operator[](size_t i) const { return values_[i].data(); }
+
+ private:
+  const char* section_;
+  std::vector<std::string> keys_, defs_;
+  std::vector<std::array<char, 300>> values_;
+};
+
+std::string ChildKey(int i) { return "Child" + std::to_string(i); }
 
 }  // namespace
 
@@ -99,25 +131,34 @@ void CFolderBase::ParseValue(const char* value, char* name, int nameSize, int* n
 }
 
 int CFolderBase::Read(int all) {
-  char v[300];
-  ReadKey(section, "type", "3", v, sizeof v);
-  type = (uint8_t)std::atoi(v);
-  ReadKey(section, "title", "untitled", v, sizeof v);
-  Copy(title, sizeof title, v);
+  KeyReads r(section);
+  const size_t typeAt = r.Add("type", "3"), titleAt = r.Add("title", "untitled");
+  size_t flagAt = 0, fieldAt = 0, mapAt = 0, numberAt = 0, afterAt = 0;
+  if (all) {
+    flagAt = r.Add(kFlagKeys[0], "");
+    for (int i = 1; i < 10; ++i) r.Add(kFlagKeys[i], "");
+    fieldAt = r.Add("Field0", "");
+    for (int i = 1; i < FOLDER_COLUMNS; ++i) r.Add(("Field" + std::to_string(i)).c_str(), "");
+    mapAt = r.Add("fieldMap", "");
+    numberAt = r.Add("sortOn", "0");
+    r.Add("Height", "20");
+    r.Add("rowButtonWidth", "20");
+    r.Add("rowButtonHeight", "25");
+    afterAt = r.Add("deleteAfter", "");
+    r.Add("copyAfter", "");
+    r.Add("moveAfter", "");
+  }
+  r.Run(*this);
+  type = (uint8_t)std::atoi(r[typeAt]);
+  Copy(title, sizeof title, r[titleAt]);
   if (!all) return 0;
   int16_t* flags[] = {&expanded, &opened, &permanent, &canMove, &canCopyTo, &canDeleteFrom,
                       &canRename, &compressed, &canCompress, &mailbox};
-  for (int i = 0; i < 10; ++i) {
-    ReadKey(section, kFlagKeys[i], "", v, sizeof v);
-    *flags[i] = Yes(v) ? 1 : 0;
-  }
+  for (int i = 0; i < 10; ++i) *flags[i] = Yes(r[flagAt + size_t(i)]) ? 1 : 0;
   for (int i = 0; i < FOLDER_COLUMNS; ++i) {
-    char key[16];
-    std::snprintf(key, sizeof key, "Field%d", i);
-    ReadKey(section, key, "", v, sizeof v);
     int width = 0;
     char name[sizeof columns[i].name];
-    ParseValue(v, name, sizeof name, &width, nullptr, 0);
+    ParseValue(r[fieldAt + size_t(i)], name, sizeof name, &width, nullptr, 0);
     if (!name[0]) {
       std::memset(&columns[i], 0, sizeof columns[i]);
       continue;
@@ -125,8 +166,7 @@ int CFolderBase::Read(int all) {
     Copy(columns[i].name, sizeof columns[i].name, name);
     columns[i].width = int16_t(width);
   }
-  ReadKey(section, "fieldMap", "", v, sizeof v);
-  if (v[0]) {
+  if (const char* v = r[mapAt]; v[0]) {
     // A stored map replaces the identity whole; numbers it lacks are 0.
     const char* p = v;
     for (int i = 0; i < FOLDER_FIELDMAP; ++i) {
@@ -138,32 +178,19 @@ int CFolderBase::Read(int all) {
   } else {
     for (int i = 0; i < FOLDER_FIELDMAP; ++i) fieldMap[i] = int16_t(i);
   }
-  struct {
-    const char* key;
-    const char* def;
-    int16_t* value;
-  } numbers[] = {{"sortOn", "0", &sortOn},
-                 {"Height", "20", &height},
-                 {"rowButtonWidth", "20", &rowButtonWidth},
-                 {"rowButtonHeight", "25", &rowButtonHeight}};
-  for (auto& n : numbers) {
-    ReadKey(section, n.key, n.def, v, sizeof v);
-    *n.value = int16_t(std::atoi(v));
-  }
+  int16_t* numbers[] = {&sortOn, &height, &rowButtonWidth, &rowButtonHeight};
+  for (size_t i = 0; i < 4; ++i) *numbers[i] = int16_t(std::atoi(r[numberAt + i]));
   char word[8];
   int number = 0;
-  ReadKey(section, "deleteAfter", "", v, sizeof v);
-  ParseValue(v, word, sizeof word, &number, nullptr, 0);
+  ParseValue(r[afterAt], word, sizeof word, &number, nullptr, 0);
   deleteAfter = Yes(word);
   deleteDays = int16_t(number);
-  ReadKey(section, "copyAfter", "", v, sizeof v);
   copyFolder[0] = 0;
-  ParseValue(v, word, sizeof word, &number, copyFolder, sizeof copyFolder);
+  ParseValue(r[afterAt + 1], word, sizeof word, &number, copyFolder, sizeof copyFolder);
   copyAfter = Yes(word);
   copyNumber = int16_t(number);
-  ReadKey(section, "moveAfter", "", v, sizeof v);
   moveFolder[0] = 0;
-  ParseValue(v, word, sizeof word, &number, moveFolder, sizeof moveFolder);
+  ParseValue(r[afterAt + 2], word, sizeof word, &number, moveFolder, sizeof moveFolder);
   moveAfter = Yes(word);
   moveNumber = int16_t(number);
   return 0;
@@ -177,6 +204,26 @@ int CFolderBase::ReadMailboxFlag() {
 }
 
 int CFolderBase::Write() {
+  if (m_pending || !path[0]) return WriteKeys();
+  // Every key in one rewrite of the file: keys that do not change cost no
+  // rewrite of their own.
+  std::vector<std::string> pending;
+  m_pending = &pending;
+  WriteKeys();
+  m_pending = nullptr;
+  // A refused key refuses the whole rewrite: then key by key, as many as can be.
+  if (!WritePending(pending)) WriteKeys();
+  return 0;
+}
+
+bool CFolderBase::WritePending(const std::vector<std::string>& pending) const {
+  std::vector<PelquinProfileWrite> writes;
+  for (size_t i = 0; i + 2 < pending.size(); i += 3)
+    writes.push_back({pending[i].c_str(), pending[i + 1].c_str(), pending[i + 2].c_str()});
+  return PelquinWritePrivateProfileStrings(writes.data(), writes.size(), path) != FALSE;
+}
+
+int CFolderBase::WriteKeys() {
   char v[400];
   WriteKey(section, "title", title);
   const int16_t flags[] = {expanded, opened, permanent, canMove, canCopyTo, canDeleteFrom,
@@ -225,12 +272,9 @@ int CFolderBase::AddChild(const char* parent) {
   if (base.empty()) base = "Folder";
   // Find the free child slot first, so a full parent leaves no section behind.
   int slot = -1;
-  for (int i = 0; i < FOLDER_CHILDREN && slot < 0; ++i) {
-    char key[16];
-    std::snprintf(key, sizeof key, "Child%d", i);
-    ReadKey(parent, key, "", v, sizeof v);
-    if (!v[0]) slot = i;
-  }
+  const std::vector<std::string> slots = ChildSlots(parent);
+  for (int i = 0; i < FOLDER_CHILDREN && slot < 0; ++i)
+    if (slots[size_t(i)].empty()) slot = i;
   Copy(section, sizeof section, base.substr(0, 8).c_str());
   if (taken(section)) {
     bool found = false;
@@ -257,55 +301,56 @@ int CFolderBase::AddChildAndWrite(const char* parent) {
   std::vector<std::string> pending;
   m_pending = &pending;
   int rc = AddChild(parent);
-  if (rc == FOLDER_OK) rc = Write();
+  if (rc == FOLDER_OK) rc = WriteKeys();
   m_pending = nullptr;
   if (rc != FOLDER_OK || !path[0]) return rc;
-  std::vector<PelquinProfileWrite> writes;
-  for (size_t i = 0; i + 2 < pending.size(); i += 3)
-    writes.push_back({pending[i].c_str(), pending[i + 1].c_str(), pending[i + 2].c_str()});
-  return PelquinWritePrivateProfileStrings(writes.data(), writes.size(), path) ? FOLDER_OK : FOLDER_INVALID;
+  return WritePending(pending) ? FOLDER_OK : FOLDER_INVALID;
+}
+
+std::vector<std::string> CFolderBase::ChildSlots(const char* sec) const {
+  KeyReads r(sec);
+  for (int i = 0; i < FOLDER_CHILDREN; ++i) r.Add(ChildKey(i).c_str(), "");
+  r.Run(*this);
+  std::vector<std::string> out;
+  for (size_t i = 0; i < size_t(FOLDER_CHILDREN); ++i) out.emplace_back(r[i]);
+  return out;
 }
 
 int CFolderBase::HasChild(const char* parent) const {
-  char v[300];
-  for (int i = 0; i < FOLDER_CHILDREN; ++i) {
-    char key[16];
-    std::snprintf(key, sizeof key, "Child%d", i);
-    ReadKey(parent, key, "", v, sizeof v);
-    if (v[0] && lstrcmpi(v, section) == 0) return 1;
-  }
+  for (const std::string& v : ChildSlots(parent))
+    if (!v.empty() && lstrcmpi(v.c_str(), section) == 0) return 1;
   return 0;
 }
 
 int CFolderBase::RemoveChild(const char* parent) {
   if (permanent) return FOLDER_PERMANENT;
-  char v[300];
+  const std::vector<std::string> slots = ChildSlots(parent);
   for (int i = 0; i < FOLDER_CHILDREN; ++i) {
-    char key[16];
-    std::snprintf(key, sizeof key, "Child%d", i);
-    ReadKey(parent, key, "", v, sizeof v);
-    if (v[0] && lstrcmpi(v, section) == 0) {
-      WriteKey(parent, key, "");
+    const std::string& v = slots[size_t(i)];
+    if (!v.empty() && lstrcmpi(v.c_str(), section) == 0) {
+      WriteKey(parent, ChildKey(i).c_str(), "");
       return FOLDER_OK;
     }
   }
   return FOLDER_INVALID;
 }
 
-int CFolderBase::GetChild(int n, char* buffer) const {
-  char v[300];
-  int seen = 0;
-  for (int i = 0; i < FOLDER_CHILDREN; ++i) {
-    char key[16];
-    std::snprintf(key, sizeof key, "Child%d", i);
-    ReadKey(section, key, "", v, sizeof v);
-    if (!v[0]) continue;
-    if (seen++ == n) {
-      if (buffer) Copy(buffer, FOLDER_CHILDNAMESIZE, v);
-      return FOLDER_OK;
-    }
+std::vector<std::string> CFolderBase::GetChildren() const {
+  std::vector<std::string> out;
+  char name[FOLDER_CHILDNAMESIZE];
+  for (const std::string& v : ChildSlots(section)) {
+    if (v.empty()) continue;
+    Copy(name, sizeof name, v.c_str());
+    out.emplace_back(name);
   }
-  return FOLDER_INVALID;
+  return out;
+}
+
+int CFolderBase::GetChild(int n, char* buffer) const {
+  const std::vector<std::string> children = GetChildren();
+  if (n < 0 || size_t(n) >= children.size()) return FOLDER_INVALID;
+  if (buffer) Copy(buffer, FOLDER_CHILDNAMESIZE, children[size_t(n)].c_str());
+  return FOLDER_OK;
 }
 
 int CFolderBase::CompactFields() {

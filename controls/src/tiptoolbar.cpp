@@ -75,7 +75,6 @@ constexpr int kTipTextMax = 31;
 
 CToolTipBar::CToolTipBar() {
   m_strTipClass = AfxRegisterWndClass(CS_SAVEBITS, ::LoadCursor(nullptr, IDC_ARROW), nullptr, nullptr);
-  RecreateTipFont();
 }
 
 CToolTipBar::~CToolTipBar() {
@@ -98,7 +97,17 @@ void CToolTipBar::ShowBar(BOOL bShow) {
   if (m_hWnd) ShowWindow(bShow ? SW_SHOW : SW_HIDE);
 }
 
+CFont* CToolTipBar::GetTipFont() const {
+  if (!m_bTipFontMade) {
+    m_pTipFont = MakeTipFont();
+    m_bTipFontMade = true;
+  }
+  return m_pTipFont;
+}
+
 void CToolTipBar::RecreateTipFont() {
+  // Not made yet: it is made as it is now set when first needed.
+  if (!m_bTipFontMade) return;
   // The tip on the screen paints with the bar's font: it is given the new
   // one before the old one goes.
   CFont* old = m_pTipFont;
@@ -219,7 +228,7 @@ BOOL CToolTipBar::UpdateTip() {
   ClientToScreen(button);
   auto* tip = new CToolTipWnd(m_strTipClass);
   tip->SetText(GetTipText((UINT)id));
-  tip->SetTipFont(m_pTipFont);
+  tip->SetTipFont(GetTipFont());
   if (!tip->ShowAt(GetTipPosition(button), m_nTipStyle)) {
     delete tip;
     return TRUE;
@@ -277,7 +286,7 @@ CPoint CToolTipBar::GetTipPosition(const CRect& rcButton) {
   if (y + ::GetSystemMetrics(SM_CYCURSOR) > ::GetSystemMetrics(SM_CYSCREEN)) {
     LOGFONT lf;
     std::memset(&lf, 0, sizeof lf);
-    if (m_pTipFont) ::GetObject(m_pTipFont->GetSafeHandle(), sizeof lf, &lf);
+    if (CFont* font = GetTipFont()) ::GetObject(font->GetSafeHandle(), sizeof lf, &lf);
     int height = std::abs((int)lf.lfHeight);
     y = rcButton.top - (height + 5);
     if (m_nTipStyle == 2) y -= 5;

@@ -104,6 +104,8 @@ class CMainFrame : public CFrameWnd {
   void ApplyViewFlags();
   CItemView* GetItemPane() const;
   CWnd* GetFolderPane() const;
+  // The input focus to the folder pane, given once the frame is shown.
+  void FocusFolderPane();
   CWnd* GetDetailsPane() const;
   CLogRelayWnd* GetRelay() { return relay.get(); }
 
@@ -139,6 +141,7 @@ class CMainFrame : public CFrameWnd {
 
  protected:
   HBITMAP logo = nullptr;  // loaded once, drawn at each idle update
+  int toolBitmapLarge = -1;  // which button picture the toolbar holds (-1: none yet)
   DECLARE_MESSAGE_MAP()
 };
 

@@ -59,6 +59,7 @@ BOOL CLogApp::InitInstance() {
   if (!frame) return FALSE;
   // The bars take their room once the frame shows.
   frame->ApplyViewFlags();
+  frame->FocusFolderPane();
   return TRUE;
 }
 

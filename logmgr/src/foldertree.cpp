@@ -349,7 +349,10 @@ void CFolderTreeList::Clear() {
 int CFolderTreeList::LoadTree(BOOL readAll, BOOL restore) {
   Clear();
   EnsureDefaultFolders();
-  folders[0] = std::make_unique<CFolderBase>();
+  // Every folder of the walk is a copy of one new folder: all read the same
+  // folder file, found once.
+  const CFolderBase fresh;
+  folders[0] = std::make_unique<CFolderBase>(fresh);
   folders[0]->SetName(FOLDER_ROOTSECTION);
   root.folder = folders[0].get();
   count = 1;
@@ -360,15 +363,16 @@ int CFolderTreeList::LoadTree(BOOL readAll, BOOL restore) {
     FolderTreeNode* node;
   };
   Level stack[TREE_MAXLEVELS];
+  // Each folder's children are read once, as the walk enters it.
+  std::vector<std::string> children[TREE_MAXLEVELS];
   int depth = 0;
   int current = 0, child = 0;
   FolderTreeNode* parent = &root;
-  char name[FOLDER_CHILDNAMESIZE];
+  children[0] = folders[0]->GetChildren();
   for (;;) {
-    if (count < TREE_MAXFOLDERS && folders[current]->GetChild(child, name) == FOLDER_OK &&
-        depth < TREE_MAXLEVELS - 1) {
-      auto folder = std::make_unique<CFolderBase>();
-      folder->SetName(name);
+    if (count < TREE_MAXFOLDERS && size_t(child) < children[depth].size() && depth < TREE_MAXLEVELS - 1) {
+      auto folder = std::make_unique<CFolderBase>(fresh);
+      folder->SetName(children[depth][size_t(child)].c_str());
       folder->Read(readAll ? 1 : 0);
       if (!readAll) folder->Read(1);
       auto node = std::make_unique<FolderTreeNode>();
@@ -384,6 +388,8 @@ int CFolderTreeList::LoadTree(BOOL readAll, BOOL restore) {
       child = 0;
       parent = added;
       ++count;
+      if (depth < TREE_MAXLEVELS - 1) children[depth] = folders[current]->GetChildren();
+      else children[depth].clear();
       continue;
     }
     // This level is done (or too deep): back to the parent's next child.

@@ -119,6 +119,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
       !toolBar.LoadBitmap(largeButtons ? IDB_TOOLBIG : IDB_TOOLBAR) ||
       !toolBar.SetButtons(kButtons, (int)(sizeof kButtons / sizeof kButtons[0])))
     return -1;
+  toolBitmapLarge = largeButtons;
   if (!statusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, AFX_IDW_STATUS_BAR) ||
       !statusBar.SetIndicators(kIndicators, 7))
     return -1;
@@ -157,7 +158,8 @@ BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext) {
             inner.CreateView(0, 1, RUNTIME_CLASS(CItemView), CSize(cx / 2, cy), pContext);
   inner.SetColumnInfo(0, cx / 3, 0);
   RecalcLayout();
-  if (CWnd* folders = GetFolderPane()) folders->SetFocus();
+  // The folder pane takes the focus once the frame shows (FocusFolderPane):
+  // focus now would activate and draw the frame while it is still hidden.
   return ok;
 }
 
@@ -174,6 +176,10 @@ BOOL CMainFrame::DestroyWindow() {
     profile.SETPROFILE((ESETUPSHORTSTRITEMS)65, text);
   }
   return CFrameWnd::DestroyWindow();
+}
+
+void CMainFrame::FocusFolderPane() {
+  if (CWnd* folders = GetFolderPane()) folders->SetFocus();
 }
 
 CItemView* CMainFrame::GetItemPane() const {
@@ -205,14 +211,16 @@ void CMainFrame::EnableToolButton(UINT commandId, BOOL enable) {
 }
 
 void CMainFrame::ApplyViewFlags() {
+  // The picture is decoded again only when the other size is asked for.
+  if (toolBar.m_hWnd && toolBitmapLarge != largeButtons &&
+      toolBar.LoadBitmap(largeButtons ? IDB_TOOLBIG : IDB_TOOLBAR))
+    toolBitmapLarge = largeButtons;
   if (toolBar.m_hWnd) {
     if (largeButtons) {
-      toolBar.LoadBitmap(IDB_TOOLBIG);
       toolBar.SetSizes(CSize(48, 36), CSize(40, 29));
       toolBar.SetShowTips(FALSE);
       toolBar.SetHeight(36 + 4);
     } else {
-      toolBar.LoadBitmap(IDB_TOOLBAR);
       toolBar.SetSizes(CSize(24, 22), CSize(16, 15));
       toolBar.SetShowTips(TRUE);
       toolBar.SetHeight(22 + 4);

@@ -6,6 +6,7 @@
 
 #include "kxdbf1.h"
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -39,6 +40,11 @@ class COutBoxScheduler {
   // 1 when the OutBox record holding the shared key already set at +114 was
   // read into record, else 0.
   int16_t FindPendingForward(LOGRECORDFRAME* record);
+  // The unread received faxes in the InBox of the log table at `path`.
+  // The scheduler's log table serves while it is that table and not in use
+  // (it stays open between uses, so a count is one statement); otherwise a
+  // table of the count's own.  Each count sees what others wrote since.
+  long CountNewFaxes(const std::string& path);
   // A shared key that no record of the log holds: the decimal time `from`,
   // or the first later second that is free.
   std::string UnusedSharedKey(long from);
@@ -53,6 +59,7 @@ class COutBoxScheduler {
 
   LOGDBF* logTable = nullptr;
   SENDDBF* sendTable = nullptr;
+  std::unique_ptr<LOGDBF> otherLogTable;  // CountNewFaxes' own, for another path
   LOGRECORDFRAME dueRecord;
   SENDRECORDFRAME dueSendRecord;
   std::set<int32_t> withheld_;

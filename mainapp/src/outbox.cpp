@@ -123,6 +123,18 @@ BOOL COutBoxScheduler::Reschedule(LOGRECORDFRAME* record) {
   return TRUE;
 }
 
+long COutBoxScheduler::CountNewFaxes(const std::string& path) {
+  LOGDBF* table = logTable;
+  if (!table || table->Path() != path || table->IsOpen()) {
+    if (!otherLogTable || otherLogTable->Path() != path) otherLogTable = std::make_unique<LOGDBF>(path.c_str(), 1);
+    table = otherLogTable.get();
+  }
+  if (table->OPEN() != 1) return 0;
+  const long n = table->GETCOUNT("InBox", LOGINDEX_RECORDNUMBER, LOGCOUNT_UNREAD, DATATYPES_INFAX);
+  table->CLOSE();
+  return n;
+}
+
 std::string COutBoxScheduler::UnusedSharedKey(long from) {
   long key = from;
   if (logTable && logTable->OPEN() == 1) {

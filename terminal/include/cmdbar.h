@@ -14,7 +14,8 @@ class CTermCommandBar : public CDialogBar {
   // 22-pixel buttons, and the frame's sizing counts 32.
   static constexpr int kHeight = 32;
   CSize CalcFixedLayout(BOOL stretch, BOOL horz) override;
-  // Puts the font on every button and measures its characters once.
+  // Puts the font on every button; its characters are measured once each,
+  // when a text first needs them.
   void UseFont(CFont* font);
   // The measured width of a text in the bar font.
   int TextWidth(const std::string& text) const;
@@ -22,5 +23,8 @@ class CTermCommandBar : public CDialogBar {
   std::string CutToWidth(const std::string& text, int width) const;
 
  private:
-  int charWidths_[256] = {};
+  // Measures the characters of text not measured yet in the bar font.
+  void Measure(const std::string& text) const;
+  HFONT font_ = nullptr;
+  mutable int charWidths_[256] = {};  // -1: not measured yet
 };

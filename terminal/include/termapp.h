@@ -110,6 +110,8 @@ class CMainFrame : public CFrameWnd {
   void ReattachScriptProgram();
   void ShowProtocol(int protocol);
   void ApplyViewFlags();
+  // The toolbar's bitmap, button size and tips for small or large buttons.
+  bool ApplyButtonSize(int large);
   void AttachModemMonitor();
   void DetachModemMonitor();
 
@@ -198,6 +200,8 @@ class CTermView : public CView {
   CQTERMCONFIG* GetConfiguration() { return emulator ? emulator->GetConfiguration() : nullptr; }
   CTermEmulator* GetEmulator() { return emulator.get(); }
   LOGRECORDFRAME* GetCallRecord() { return &callRecord; }
+  // The current call's attachment list file, made on first use.
+  std::string CallAttachmentList();
   bool Confirmed(const char* path);
 
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;

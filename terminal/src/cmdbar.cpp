@@ -91,20 +91,44 @@ void CTermCommandBar::UseFont(CFont* font) {
   if (!m_hWnd || !font) return;
   for (int id = ID_ACTION_BUTTON0; id <= ID_ACTION_SWITCHBANK; ++id)
     if (CWnd* button = GetDlgItem(id)) button->SetFont(font, FALSE);
-  CClientDC dc(this);
-  CFont* old = dc.SelectObject(font);
-  if (!::GetCharWidth(dc.m_hDC, 0, 255, charWidths_))
-    for (int& w : charWidths_) w = 0;
-  dc.SelectObject(old);
+  font_ = HFONT(font->GetSafeHandle());
+  for (int& w : charWidths_) w = -1;
+}
+
+// Most labels are empty: measuring all 256 characters up front cost more
+// than the rest of the bar's start.  A memory DC needs no window image.
+void CTermCommandBar::Measure(const std::string& text) const {
+  HDC dc = nullptr;
+  HGDIOBJ old = nullptr;
+  for (char c : text) {
+    const unsigned char ch = static_cast<unsigned char>(c);
+    if (charWidths_[ch] >= 0) continue;
+    if (!font_) {
+      charWidths_[ch] = 0;
+      continue;
+    }
+    if (!dc) {
+      dc = ::CreateCompatibleDC(nullptr);
+      old = ::SelectObject(dc, font_);
+    }
+    int w = 0;
+    charWidths_[ch] = ::GetCharWidth(dc, ch, ch, &w) ? w : 0;
+  }
+  if (dc) {
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+  }
 }
 
 int CTermCommandBar::TextWidth(const std::string& text) const {
+  Measure(text);
   int width = 0;
   for (char c : text) width += charWidths_[static_cast<unsigned char>(c)];
   return width;
 }
 
 std::string CTermCommandBar::CutToWidth(const std::string& text, int width) const {
+  Measure(text);
   int used = 0;
   size_t n = 0;
   for (; n < text.size(); ++n) {

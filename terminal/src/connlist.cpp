@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 DWORD CConnectionCombo::Keep(std::unique_ptr<CQTERMSETTINGS> entry) {
   for (size_t i = 0; i < entries_.size(); ++i)
@@ -101,8 +102,10 @@ void FillConnectionList(CConnectionCombo* list, int clearOnly) {
   if (clearOnly || !list->m_hWnd) return;
   char name[260];
   // The default connection, which the terminal opens when no other is
-  // named, is made when missing so the list can show it.
-  CQTERMSETTINGS("DEFAULT.PQC").LOAD(1);
+  // named, is made when missing so the list can show it (the loop reads it).
+  CQTERMSETTINGS made("DEFAULT.PQC");
+  std::error_code ec;
+  if (!std::filesystem::exists(made.Path(), ec)) made.LOAD(1);
   for (int i = 0;; ++i) {
     auto entry = std::make_unique<CQTERMSETTINGS>();
     name[0] = 0;

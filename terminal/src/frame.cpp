@@ -162,15 +162,14 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
   relay.CreateRelay();
   static const UINT kButtons[14] = {0,     0, 0, ID_TERM_SENDFILE, ID_TERM_RECEIVEFILE, 0, ID_TERM_PHONEBOOK,
                                     ID_TERM_KEYPADDIAL, 0, ID_TERM_CHAT, ID_SCREEN_CLEAR, ID_TERM_HANGUP, 0, ID_TERM_HOST};
-  if (!toolBar.Create(this, WS_CHILD | WS_VISIBLE | 0x2800, 0xE800) || !toolBar.LoadBitmap(IDB_TERMBAR) ||
-      !toolBar.SetButtons(kButtons, 14))
-    return -1;
+  if (!toolBar.Create(this, WS_CHILD | WS_VISIBLE | 0x2800, 0xE800) || !toolBar.SetButtons(kButtons, 14)) return -1;
   toolBar.SetButtonInfo(1, IDC_TOOLBAR_CONNECTIONS, TBBS_SEPARATOR, 200);
   toolBar.SetButtonInfo(2, ID_SEPARATOR, TBBS_SEPARATOR, 12);
   toolBar.AddControlButton(1);
-  toolBar.SetShowTips(!viewFlags[1]);
+  if (!ApplyButtonSize(viewFlags[1] ? 1 : 0)) return -1;
   barFont.CreateFont(-11, 5, 0, 0, 100, 0, 0, 0, ANSI_CHARSET, 1, 2, 1, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");
-  CreateConnectionList();
+  // A shown toolbar gets its list from ApplyViewFlags below: made once.
+  if (!viewFlags[2]) CreateConnectionList();
   if (!statusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, 0xE801) || !statusBar.SetIndicators(kPanes, 7))
     return -1;
   statusBar.SetBarMetric(20);
@@ -194,12 +193,7 @@ void CMainFrame::ApplyViewFlags() {
     toolBar.ShowWindow(viewFlags[2] ? SW_SHOWNA : SW_HIDE);
     if (viewFlags[2]) {
       const int large = viewFlags[1] ? 1 : 0;
-      if (large != largeApplied) {
-        toolBar.LoadBitmap(large ? IDB_TERMBARLARGE : IDB_TERMBAR);
-        toolBar.SetSizes(large ? CSize(48, 40) : CSize(24, 22), large ? CSize(40, 29) : CSize(16, 15));
-        toolBar.SetShowTips(!large);
-        largeApplied = large;
-      }
+      if (large != largeApplied) ApplyButtonSize(large);
       CreateConnectionList();
       RefreshConnectionBar();
     }
@@ -221,6 +215,14 @@ void CMainFrame::ApplyViewFlags() {
   }
   DrawCommandBar();
   RecalcLayout();
+}
+
+bool CMainFrame::ApplyButtonSize(int large) {
+  const bool loaded = toolBar.LoadBitmap(large ? IDB_TERMBARLARGE : IDB_TERMBAR);
+  toolBar.SetSizes(large ? CSize(48, 40) : CSize(24, 22), large ? CSize(40, 29) : CSize(16, 15));
+  toolBar.SetShowTips(!large);
+  largeApplied = large;
+  return loaded;
 }
 
 void CMainFrame::AttachModemMonitor() {
@@ -419,7 +421,7 @@ void CMainFrame::OnTransfer(UINT id) {
     unavailable(std::string(libraryName[0] ? libraryName : "?") + " not found");
     return;
   }
-  const std::string list = view->GetCallRecord()->AttachmentList();
+  const std::string list = view->CallAttachmentList();
   void* port = app ? app->GetPort() : nullptr;
   if (auto init = reinterpret_cast<int (*)()>(GetProcAddress(library, "InitXferDlgDLL"))) init();
   const char* name = automatic ? "AutoReceiveFile" : id == ID_TERM_RECEIVEFILE ? "ReceiveFile" : "SendFile";

@@ -150,9 +150,6 @@ bool FileExists(const std::string& path) {
 
 CTermView::CTermView() {
   callRecord = LOGRECORDFRAME{};
-  char name[256] = "";
-  MAKEPQAFILENAME(name, sizeof name);
-  callRecord.SetAttachmentList(name);
   callRecord.SetRecordNumber(-1);
 }
 
@@ -354,11 +351,7 @@ void CTermView::ResetCallRecord(int clear, const char* number) {
     callRecord.SetRecordNumber(-1);
     callRecord.SetType(type);
   }
-  if (callRecord.AttachmentList().empty()) {
-    char name[256] = "";
-    MAKEPQAFILENAME(name, sizeof name);
-    callRecord.SetAttachmentList(name);
-  }
+  CallAttachmentList();
   const long now = long(PelquinTime());
   if (!callRecord.bytes[logrec::DateAt]) FORMATDATEFORLOGRECORD(&callRecord, now);
   if (!callRecord.bytes[logrec::TimeAt]) FORMATTIMEFORLOGRECORD(&callRecord, now);
@@ -370,6 +363,17 @@ void CTermView::ResetCallRecord(int clear, const char* number) {
   callRecord.SetConnectionRate(int32_t(settings.Get32(termset::SpeedAt)));
   callRecord.SetName(settings.Name().c_str());
   callRecord.SetDuration(int32_t(settings.Get32(termset::SecondsAt)));
+}
+
+// Made when a call or transfer first wants it: a start without either
+// leaves no empty list file in the suite folder.
+std::string CTermView::CallAttachmentList() {
+  if (callRecord.AttachmentList().empty()) {
+    char name[256] = "";
+    MAKEPQAFILENAME(name, sizeof name);
+    callRecord.SetAttachmentList(name);
+  }
+  return callRecord.AttachmentList();
 }
 
 bool CTermView::WriteCallRecord() {

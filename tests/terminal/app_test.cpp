@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -99,8 +100,23 @@ TEST_F(TermProgram, BusyCallIsOneRecordWithItsResult) {
   EXPECT_EQ(sim->Received().find("alice"), std::string::npos);
 }
 
+// The attachment lists of the database folder, as MAKEPQAFILENAME makes them.
+size_t AttachmentLists() {
+  CQSETUPPROFILE profile;
+  char home[MAX_PATH] = "", db[MAX_PATH] = "";
+  profile.GETPROFILE(static_cast<ESETUPLONGSTRITEMS>(0), home, sizeof home);
+  profile.GETPROFILE(static_cast<ESETUPLONGSTRITEMS>(2), db, sizeof db);
+  size_t n = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(JOINPATH(home, db), ec))
+    if (e.path().extension() == ".PQA") ++n;
+  return n;
+}
+
 TEST_F(TermProgram, AnsweredCallIsTypeEight) {
   ASSERT_TRUE(Start(""));
+  // A start without a call leaves no list behind; the call gets one.
+  EXPECT_EQ(AttachmentLists(), 0u);
   sim->Expect("ATA", {Result("CONNECT 19200")}, Action::Connect);
   sim->Send("\r\nRING\r\n");
   HWND relay = ::FindWindow(nullptr, PQ_TERMINAL_TITLE);
@@ -112,6 +128,8 @@ TEST_F(TermProgram, AnsweredCallIsTypeEight) {
   const auto records = logtables::Folder(LogPath(), "Data");
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].Type(), LOGTYPE_INDATA);
+  EXPECT_TRUE(std::filesystem::is_regular_file(records[0].AttachmentList())) << records[0].AttachmentList();
+  EXPECT_EQ(AttachmentLists(), 1u);
   // Requests not meant for the terminal change nothing.
   EXPECT_EQ(::SendMessage(relay, WM_PQ_TERMCMD, 7, 0), 0);
 }

@@ -143,21 +143,35 @@ TEST_F(CommandBar, ButtonsAreLaidOutForTheWidthAndLabelsCutByTheirMeasuredWidth)
   // The long label: the longest start that fits the bar font's 55 pixels.
   const std::string full = "5-A label far too long for its button", cut = ButtonText(ID_ACTION_BUTTON0 + 4);
   CClientDC dc(&frame->commandBar);
-  CFont* old = dc.SelectObject(&frame->barFont);
-  auto width = [&](const std::string& s) {
+  auto width = [&](CFont* font, const std::string& s) {
+    CFont* old = dc.SelectObject(font);
     int w = 0;
     for (unsigned char ch : s) {
       int one = 0;
       ::GetCharWidth(dc.m_hDC, ch, ch, &one);
       w += one;
     }
+    dc.SelectObject(old);
     return w;
   };
   ASSERT_LT(cut.size(), full.size());
   EXPECT_EQ(full.substr(0, cut.size()), cut);
-  EXPECT_LE(width(cut), 55);
-  EXPECT_GT(width(full.substr(0, cut.size() + 1)), 55);
-  dc.SelectObject(old);
+  EXPECT_LE(width(&frame->barFont, cut), 55);
+  EXPECT_GT(width(&frame->barFont, full.substr(0, cut.size() + 1)), 55);
+  // Another font: the labels are measured in it, not with the widths
+  // the first one gave.
+  CFont big;
+  ASSERT_TRUE(big.CreateFont(-22, 0, 0, 0, 400, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif"));
+  frame->commandBar.UseFont(&big);
+  frame->DrawCommandBar();
+  const std::string bigCut = ButtonText(ID_ACTION_BUTTON0 + 4);
+  EXPECT_LT(bigCut.size(), cut.size());
+  EXPECT_EQ(full.substr(0, bigCut.size()), bigCut);
+  EXPECT_LE(width(&big, bigCut), 55);
+  EXPECT_GT(width(&big, full.substr(0, bigCut.size() + 1)), 55);
+  frame->commandBar.UseFont(&frame->barFont);
+  frame->DrawCommandBar();
+  EXPECT_EQ(ButtonText(ID_ACTION_BUTTON0 + 4), cut);
 
   // The bank button shows the connection's bank.
   frame->SendMessage(WM_COMMAND, ID_ACTION_SWITCHBANK, 0);

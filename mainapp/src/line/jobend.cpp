@@ -174,7 +174,8 @@ void CLineController::RefreshNewFaxCounter() {
   if (!pane) return;
   char path[260] = "";
   if (!MAKEDBFPATH(2, path)) return;
-  const long n = GETLOGRECORDCOUNT(path, "InBox", LOGCOUNT_UNREAD, DATATYPES_INFAX);
+  const long n = scheduler ? scheduler->CountNewFaxes(path)
+                           : GETLOGRECORDCOUNT(path, "InBox", LOGCOUNT_UNREAD, DATATYPES_INFAX);
   char format[64] = "", text[80] = "";
   const UINT id = n == 0 ? 542 : n < 2 ? 541 : 540;
   if (::LoadString(AfxGetResourceHandle(), id, format, sizeof format) <= 0) return;

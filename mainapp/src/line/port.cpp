@@ -114,9 +114,14 @@ int CLineController::OpenPort() {
     port->COMMNOTIFY(1, 0, -1, -1);
     SetUpPort();
   }
+  // The last word waits for nothing: the loop draws it with the window.
   const std::string problem = PortProblem();
-  if (!problem.empty()) SayNow(generalPane, problem);
-  else if (generalPane && generalPane->GetSafeHwnd()) generalPane->SetStatusString(57345);  // "Idle"
+  if (generalPane && generalPane->GetSafeHwnd()) {
+    if (!problem.empty())
+      generalPane->SetStatus(problem.c_str());
+    else
+      generalPane->SetStatusString(57345);  // "Idle"
+  }
   return 1;
 }
 

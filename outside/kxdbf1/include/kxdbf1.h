@@ -239,6 +239,8 @@ class LOGDBF {
   HWND GETPOSTBACK() const { return postBack_; }
 
   CODE4* Code() { return code_.get(); }
+  const std::string& Path() const { return path_; }
+  bool IsOpen() const { return table_ != nullptr; }
 
  private:
   void Changed(int what);

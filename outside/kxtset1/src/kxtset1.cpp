@@ -56,6 +56,14 @@ int ReadBounded(const char* section, const char* key, int def, int lo, int hi, c
   return int(v);
 }
 
+// Whether the section holds any key: without one every key reads as its
+// default, so one look can stand for a read per key (each of which searches
+// the folder for the name when the file is missing).
+bool SectionHasKeys(const char* section, const std::string& file) {
+  char names[4] = "";
+  return GetPrivateProfileString(section, nullptr, "", names, sizeof names, file.c_str()) > 0;
+}
+
 bool WriteKey(const char* section, const char* key, const std::string& value, const std::string& file) {
   return WritePrivateProfileString(section, key, value.c_str(), file.c_str()) != FALSE;
 }
@@ -143,9 +151,10 @@ int CQTERMCONFIG::LOAD() {
     SetName(name.c_str());
   }
   const std::string file = Path();
+  const bool any = SectionHasKeys(name.c_str(), file);
   for (const ConfigKey& k : kConfigKeys)
-    Set(k.at, ReadBounded(name.c_str(), k.key, k.def, k.lo, k.hi, file, k.clamp));
-  const std::string font = ReadKey(name.c_str(), "FontName", "FixedSys", file);
+    Set(k.at, any ? ReadBounded(name.c_str(), k.key, k.def, k.lo, k.hi, file, k.clamp) : k.def);
+  const std::string font = any ? ReadKey(name.c_str(), "FontName", "FixedSys", file) : "FixedSys";
   le::SetText(rec_, termcfg::FontNameAt, termcfg::FontNameSize, font.c_str());
   return 1;
 }

@@ -392,7 +392,11 @@ void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
   CDocument* doc = GetActiveDocument();
   CString text = m_strTitle;
   if (doc && !doc->GetTitle().IsEmpty()) text = m_strTitle + " - " + doc->GetTitle();
-  SetWindowText(text);
+  // The same title again changes nothing: it is not set (each setting is
+  // published to the session and repaints the caption).
+  CString now;
+  GetWindowText(now);
+  if (now != text) SetWindowText(text);
 }
 
 void CFrameWnd::ShowControlBar(CWnd* pBar, BOOL bShow, BOOL bDelay) {

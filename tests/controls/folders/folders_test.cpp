@@ -132,6 +132,14 @@ TEST_F(Folders, KeysAreWrittenAndReadBack) {
   EXPECT_EQ(back.deleteAfter, 1);
   EXPECT_EQ(back.deleteDays, 30);
   EXPECT_EQ(back.sortOn, 3);
+
+  // A value the file cannot hold (a line break) is left out; the others
+  // are still written.
+  f.SetTitle("Two\nLines");
+  f.sortOn = 4;
+  ASSERT_EQ(f.Write(), 0);
+  EXPECT_EQ(Key("Mine", "title"), "Mine");
+  EXPECT_EQ(Key("Mine", "sortOn"), "4");
 }
 
 TEST_F(Folders, ReadDefaultsAndTheStoredMap) {
@@ -165,6 +173,9 @@ TEST_F(Folders, ChildrenAreFoundRemovedAndCopiedBounded) {
   EXPECT_EQ(std::strlen(child), size_t(FOLDER_CHILDNAMESIZE - 1));
   EXPECT_EQ(child[FOLDER_CHILDNAMESIZE], '#') << "no byte past the 41-byte buffer";
   EXPECT_EQ(root.GetChild(2, child), FOLDER_INVALID);
+  const std::vector<std::string> all = root.GetChildren();
+  EXPECT_EQ(all, (std::vector<std::string>{"InBox", std::string(FOLDER_CHILDNAMESIZE - 1, 'x')}))
+      << "the empty link is skipped, each name cut as GetChild cuts it";
 
   CFolderBase inbox;
   inbox.SetName("inbox");
@@ -206,6 +217,13 @@ TEST_F(Folders, DefaultFoldersAreAddedInTheirOrder) {
   EnsureDefaultFolders();
   const char* names[] = {"InBox", "OutBox", "Sent", "Host", "Data", "Archive", "Find"};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(Key("Folders", "Child" + std::to_string(i)), names[i]);
+  const auto made = MakeDefaultFolders();
+  ASSERT_EQ(made.size(), 7u);
+  for (int i = 0; i < 7; ++i) EXPECT_STREQ(made[size_t(i)]->GetName(), names[i]);
+  // With all seven there, a second call leaves the file as it is.
+  const std::string text = testenv::ReadFile(file);
+  EnsureDefaultFolders();
+  EXPECT_EQ(testenv::ReadFile(file), text);
   EXPECT_EQ(Key("InBox", "field6"), "Result 0");
   EXPECT_EQ(Key("Archive", "sortOn"), "3");
   EXPECT_EQ(Key("Find", "canCopyTo"), "yes");

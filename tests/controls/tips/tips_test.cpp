@@ -339,6 +339,14 @@ TEST_F(TipBarTest, TipFontFollowsTheSystemFontChoice) {
   bar().SetSystemFont(TRUE);
   ::GetObject(bar().GetTipFont()->GetSafeHandle(), sizeof lf, &lf);
   EXPECT_STREQ(lf.lfFaceName, sys.lfFaceName);
+  // The choice made before the font is first wanted holds too.
+  for (BOOL system : {TRUE, FALSE}) {
+    CToolTipBar fresh;
+    fresh.SetSystemFont(system);
+    ASSERT_NE(fresh.GetTipFont(), nullptr);
+    ::GetObject(fresh.GetTipFont()->GetSafeHandle(), sizeof lf, &lf);
+    EXPECT_STREQ(lf.lfFaceName, system ? sys.lfFaceName : "MS Sans Serif") << system;
+  }
 }
 
 // A tip on the screen while the font choice changes paints with the new

@@ -6,6 +6,7 @@
 
 #include "kxcmmn1.h"
 #include "line_fixture.h"
+#include "logtables.h"
 #include "modemcall.h"
 #include "pqmessages.h"
 #include "testenv.h"
@@ -383,6 +384,59 @@ TEST_F(LineTest, NewFaxCounterCountsUnreadInBoxFaxes) {
     line->SendMessage(WM_PQ_MAINNOTIFY, 37, 0);
     EXPECT_EQ(Text(0, 1033), c.text);
   }
+}
+
+// The counter keeps its table open between counts; what other programs do
+// to the table in between is in the next count: a fax stored, a fax read,
+// the table file replaced by another.  A moved data folder is counted in
+// its own table.
+TEST_F(LineTest, NewFaxCounterSeesWhatOtherProgramsDid) {
+  const std::string helper = testenv::BinDir() + "/kxdbf1_helper";
+  char home[MAX_PATH] = "";
+  CQSETUPPROFILE().GETPROFILE(static_cast<ESETUPLONGSTRITEMS>(0), home, sizeof home);
+  const std::string moved = std::string(home) + "/moved";
+  std::filesystem::create_directories(moved);
+  std::string table = logPath;  // where the other program writes
+  std::vector<std::string> faxes;
+  auto newFax = [&] {
+    std::string out;
+    ASSERT_EQ(testenv::Run({helper, "fax", table, "fax"}, &out), 0);
+    faxes.push_back(std::to_string(std::stoi(out)));
+  };
+  auto dataFolder = [&](const char* folder) {
+    SetLong(2, folder);
+    char path[MAX_PATH] = "";
+    ASSERT_NE(MAKEDBFPATH(2, path), nullptr);
+    table = path;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char* text;
+  } steps[] = {
+      {"first count", [] {}, "No new faxes"},
+      {"a fax stored", newFax, "1 New fax"},
+      {"another fax stored", newFax, "2 New faxes"},
+      {"the first read", [&] { EXPECT_EQ(testenv::Run({helper, "seen", table, faxes[0]}), 0); }, "1 New fax"},
+      {"the table replaced",
+       [&] {
+         logtables::Remove(logPath);
+         faxes.clear();
+         for (int i = 0; i < 3; ++i) newFax();
+       },
+       "3 New faxes"},
+      {"a fax stored in the new table", newFax, "4 New faxes"},
+      {"the data folder moved", [&] { dataFolder("moved"); }, "No new faxes"},
+      {"a fax stored in the moved folder", newFax, "1 New fax"},
+      {"the data folder back", [&] { dataFolder(""); }, "4 New faxes"},
+  };
+  MakeLine();
+  for (const auto& step : steps) {
+    step.act();
+    line->SendMessage(WM_PQ_MAINNOTIFY, 37, 0);
+    EXPECT_EQ(Text(0, 1033), step.text) << step.what;
+  }
+  SetLong(2, "");
 }
 
 }  // namespace

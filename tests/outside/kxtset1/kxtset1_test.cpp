@@ -77,6 +77,36 @@ TEST(TermConfig, NumbersOutsideTheirRangeTakeTheNearerEndOtherBadValuesTheirDefa
   EXPECT_EQ(c.FontName(), std::string(31, 'F'));
 }
 
+// However the file is named and its section split, a LOAD reads what a key
+// read finds; with no key in the section every field is its default again.
+TEST(TermConfig, TheSectionIsFoundWhereverAKeyReadFindsIt) {
+  struct Case {
+    const char* file;
+    const char* text;
+    int type, cols;
+  } cases[] = {
+      {"TERMCFG.INI", "[VT]\nType=2\n", 2, 80},
+      {"termcfg.ini", "[VT]\nType=3\nCols=100\n", 3, 100},
+      {"TERMCFG.INI", "[VT]\n[Other]\nType=4\n[vt]\nCols=40\n", 0, 40},
+      {"TERMCFG.INI", "[VT]\n; Type=4\n[Other]\nType=1\n", 0, 80},
+      {"TERMCFG.INI", "", 0, 80},
+      {nullptr, nullptr, 0, 80},
+  };
+  for (const Case& t : cases) {
+    for (const char* name : {"TERMCFG.INI", "termcfg.ini"}) std::remove(JOINPATH(Suite().c_str(), name).c_str());
+    if (t.file) testenv::WriteFile(JOINPATH(Suite().c_str(), t.file), t.text);
+    CQTERMCONFIG c;
+    c.SetName("VT");
+    c.Set(termcfg::TypeAt, 1);
+    c.Set(termcfg::ColsAt, 132);
+    c.LOAD();
+    EXPECT_EQ(c.Type(), t.type) << (t.text ? t.text : "no file");
+    EXPECT_EQ(c.Cols(), t.cols) << (t.text ? t.text : "no file");
+    EXPECT_EQ(c.FontName(), "FixedSys");
+  }
+  std::remove(JOINPATH(Suite().c_str(), "termcfg.ini").c_str());
+}
+
 TEST(TermConfig, WrittenConfigurationComesBackListed) {
   CQTERMCONFIG c;
   c.SetName("Mine");

@@ -415,10 +415,16 @@ class CTestFrame : public CFrameWnd {
   DECLARE_DYNCREATE(CTestFrame)
  public:
   afx_msg void OnFrameCommand() { Trail().push_back("frame"); }
+  afx_msg LRESULT OnSetText(WPARAM, LPARAM) {
+    ++titleSets;
+    return Default();
+  }
+  int titleSets = 0;
   DECLARE_MESSAGE_MAP()
 };
 IMPLEMENT_DYNCREATE(CTestFrame, CFrameWnd)
 BEGIN_MESSAGE_MAP(CTestFrame, CFrameWnd)
+ON_MESSAGE(WM_SETTEXT, OnSetText)
 ON_COMMAND(500, OnFrameCommand)
 ON_COMMAND(501, OnFrameCommand)
 ON_COMMAND(502, OnFrameCommand)
@@ -463,6 +469,16 @@ TEST_F(DocViewTest, NewFileMakesFrameDocumentAndView) {
   view->GetWindowRect(pane);
   frame->ScreenToClient(pane);
   EXPECT_EQ(pane, client);
+
+  // A title is set when it changes only.
+  const int sets = frame->titleSets;
+  doc->SetTitle("Report");
+  EXPECT_EQ(frame->titleSets, sets);
+  doc->SetTitle("Other");
+  EXPECT_EQ(frame->titleSets, sets + 1);
+  frame->GetWindowText(title);
+  EXPECT_STREQ(title, "Frame Title - Other");
+  doc->SetTitle("Report");
 
   // A second New reuses the one document of a single-document template.
   app->OnFileNew();

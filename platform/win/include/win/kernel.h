@@ -52,6 +52,15 @@ struct PelquinProfileWrite {
   LPCSTR section, key, value;
 };
 BOOL PelquinWritePrivateProfileStrings(const PelquinProfileWrite* writes, size_t count, LPCSTR file);
+// Several reads from one file, each answered as GetPrivateProfileString
+// answers it (its length in reads[i].length), all from one state of the file.
+struct PelquinProfileRead {
+  LPCSTR section, key, def;
+  LPSTR buf;
+  int size;
+  int length;
+};
+void PelquinGetPrivateProfileStrings(PelquinProfileRead* reads, size_t count, LPCSTR file);
 UINT GetWindowsDirectory(LPSTR buf, UINT size);  // the config folder
 UINT GetSystemDirectory(LPSTR buf, UINT size);   // the programs folder
 

@@ -236,8 +236,9 @@ bool Common(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
     case WM_SETFONT: {
       c->font = (HFONT)wp;
       if (gdi::Font* f = gdi::GetFont((HGDIOBJ)wp); f && c->widget) {
-        c->widget->setFont(f->qfont);
-        for (QWidget* ch : c->widget->findChildren<QWidget*>()) ch->setFont(f->qfont);
+        const QFont& font = gdi::QtFont(*f);
+        c->widget->setFont(font);
+        for (QWidget* ch : c->widget->findChildren<QWidget*>()) ch->setFont(font);
       }
       if (LOWORD(lp)) Refresh(hwnd);
       *result = 0;

@@ -60,8 +60,12 @@ struct Brush : Object {
 struct Font : Object {
   Font() : Object(Kind::Font) {}
   LOGFONT lf{};
-  QFont qfont;
   bool oem = false;  // bytes are code page 437
+  // Made from lf when the font is first measured or drawn with (QtFont):
+  // sizing a font costs font engines, and many fonts a program makes are
+  // never used.
+  std::once_flag built;
+  QFont qfont;
   std::string family;
 };
 
@@ -218,9 +222,11 @@ QBrush MakeBrush(DC& dc, Brush* b);
 
 // ---- Fonts and text ---------------------------------------------------------------
 Font* CurrentFont(DC& dc);
+// The Qt font that draws f, and its installed family.
+const QFont& QtFont(Font& f);
+const std::string& FontFamily(Font& f);
 QString Decode(const char* text, int count, bool oem);
 QString DecodeAnsi(const char* text, int count);
-void BuildFont(Font& f);
 
 // ---- Raster operations -----------------------------------------------------------
 // dst = rop(pattern, source, dst) on the pixels of a rectangle of the target

@@ -2,10 +2,15 @@
 // OEM (code page 437) text, TextOut/ExtTextOut/DrawText and metrics.
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QRawFont>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 #include "gdi/gdi_internal.h"
 
@@ -113,50 +118,154 @@ QString Decode(const char* text, int count, bool oem) {
   return s;
 }
 
-void BuildFont(Font& f) {
-  EnsureApp();
-  const LOGFONT& lf = f.lf;
+namespace {
+
+// Everything a LOGFONT says, as a key: fonts asked for alike share one
+// resolution; any field apart keeps them apart.
+struct FontKey {
+  int height, width, escapement, orientation, weight;
+  BYTE italic, underline, strikeOut, charSet, outPrecision, clipPrecision, quality, pitchAndFamily;
+  std::string face;
+  auto operator<=>(const FontKey&) const = default;
+};
+
+FontKey KeyOf(const LOGFONT& lf) {
+  return {lf.lfHeight,        lf.lfWidth,        lf.lfEscapement,    lf.lfOrientation,
+          lf.lfWeight,        lf.lfItalic,       lf.lfUnderline,     lf.lfStrikeOut,
+          lf.lfCharSet,       lf.lfOutPrecision, lf.lfClipPrecision, lf.lfQuality,
+          lf.lfPitchAndFamily, std::string(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE))};
+}
+
+// What a LOGFONT comes to: the installed family and the sizes that give the
+// height and width asked for.
+struct Resolution {
+  QString family;
   bool mapped = false;
-  QString family = MapFamily(lf, &mapped);
-  f.family = family.toStdString();
-  QString face = QString::fromLatin1(lf.lfFaceName, int(strnlen(lf.lfFaceName, LF_FACESIZE))).toLower();
-  f.oem = lf.lfCharSet == OEM_CHARSET || face == "terminal";
-  QFont q(family);
+  int pixelSize = 1;
+  int stretch = 0;  // 0: none
+};
+
+QFont MakeFont(const LOGFONT& lf, const Resolution& r) {
+  QFont q(r.family);
   q.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferMatch));
   q.setHintingPreference(QFont::PreferFullHinting);
   int weight = lf.lfWeight <= 0 ? FW_NORMAL : std::min(lf.lfWeight, 900);
   // The classic screen faces came in regular and bold only, and a font
   // mapper picked the nearer of the two; a thin or light stand-in drawn
   // without antialiasing loses strokes at small sizes.
-  if (mapped) weight = weight >= 550 ? FW_BOLD : FW_NORMAL;
+  if (r.mapped) weight = weight >= 550 ? FW_BOLD : FW_NORMAL;
   q.setWeight(QFont::Weight(weight));
   q.setItalic(lf.lfItalic != 0);
   q.setUnderline(lf.lfUnderline != 0);
   q.setStrikeOut(lf.lfStrikeOut != 0);
-  int h = lf.lfHeight;
-  if (h == 0) h = 16;
-  if (h < 0) {
-    q.setPixelSize(std::max(1, -h));
-  } else {
+  q.setPixelSize(r.pixelSize);
+  if (r.stretch) q.setStretch(r.stretch);
+  return q;
+}
+
+// A font of each face (family, weight, slant) made before.  The metrics of
+// the face at other sizes come from clones of its engine, which ask
+// fontconfig nothing.  Never destroyed: its fonts must not outlive Qt's font
+// cache at exit.
+class Faces {
+ public:
+  static Faces& The() {
+    static Faces* faces = new Faces;
+    return *faces;
+  }
+  // An engine of q's face: a known font's, else q's own (then known).
+  QRawFont Engine(const QFont& q) {
+    std::lock_guard hold(lock_);
+    auto [it, fresh] = known_.try_emplace(KeyOf(q), q);
+    return QRawFont::fromFont(it->second);
+  }
+  void Know(const QFont& q) {
+    std::lock_guard hold(lock_);
+    if (known_.size() < 64) known_.try_emplace(KeyOf(q), q);
+  }
+
+ private:
+  using Key = std::tuple<QString, int, bool>;
+  static Key KeyOf(const QFont& q) { return {q.family(), int(q.weight()), q.italic()}; }
+  std::mutex lock_;
+  std::map<Key, QFont> known_;
+};
+
+Resolution Resolve(const LOGFONT& lf) {
+  Resolution r;
+  r.family = MapFamily(lf, &r.mapped);
+  const long long h = lf.lfHeight == 0 ? 16 : lf.lfHeight;
+  r.pixelSize = int(std::clamp(h < 0 ? -h : h, 1LL, 1LL << 20));
+  QFont q = MakeFont(lf, r);
+  QRawFont raw;  // the face at one size; other sizes are its clones
+  auto cellAt = [&](int px) {
+    if (raw.isValid()) {
+      raw.setPixelSize(px);
+      return int(std::lround(raw.ascent())) + int(std::lround(raw.descent()));
+    }
+    q.setPixelSize(px);
+    QFontMetrics fm(q);
+    return fm.ascent() + fm.descent();
+  };
+  if (h > 0) {
     // A positive height is the cell (ascent + descent): find the size whose
     // cell is that tall.
-    q.setPixelSize(h);
-    QFontMetrics fm(q);
-    int cell = fm.ascent() + fm.descent();
-    int px = cell > 0 ? std::max(1, int(std::lround(double(h) * h / cell))) : h;
-    q.setPixelSize(px);
-    QFontMetrics fm2(q);
-    while (px > 1 && fm2.ascent() + fm2.descent() > h) {
-      q.setPixelSize(--px);
-      fm2 = QFontMetrics(q);
-    }
+    raw = Faces::The().Engine(q);
+    const int hi = r.pixelSize;
+    const int cell = cellAt(hi);
+    int px = cell > 0 ? std::max(1, int(std::lround(double(hi) * hi / cell))) : hi;
+    while (px > 1 && cellAt(px) > hi) --px;
+    r.pixelSize = px;
   }
   if (lf.lfWidth > 0) {
-    QFontMetrics fm(q);
-    int avg = fm.averageCharWidth();
-    if (avg > 0) q.setStretch(std::clamp(lf.lfWidth * 100 / avg, 1, 4000));
+    q.setPixelSize(r.pixelSize);
+    if (!raw.isValid()) raw = Faces::The().Engine(q);
+    if (raw.isValid()) raw.setPixelSize(r.pixelSize);
+    const int avg = raw.isValid() ? int(std::lround(raw.averageCharWidth())) : QFontMetrics(q).averageCharWidth();
+    if (avg > 0) r.stretch = int(std::clamp(lf.lfWidth * 100LL / avg, 1LL, 4000LL));
   }
-  f.qfont = q;
+  return r;
+}
+
+// Resolutions by LOGFONT.  Bounded: a program that sizes its font to its
+// window asks for a new one at every size.
+Resolution Resolved(const LOGFONT& lf) {
+  static std::mutex lock;
+  static std::map<FontKey, Resolution> cache;
+  FontKey key = KeyOf(lf);
+  {
+    std::lock_guard hold(lock);
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+  }
+  Resolution r = Resolve(lf);
+  std::lock_guard hold(lock);
+  if (cache.size() >= 256) cache.clear();
+  cache.emplace(std::move(key), r);
+  return r;
+}
+
+void Build(Font& f) {
+  std::call_once(f.built, [&f] {
+    EnsureApp();
+    Resolution r = Resolved(f.lf);
+    f.qfont = MakeFont(f.lf, r);
+    f.family = r.family.toStdString();
+    // A font of its own (not f's, which another thread may be drawing with).
+    if (!r.stretch) Faces::The().Know(MakeFont(f.lf, r));
+  });
+}
+
+}  // namespace
+
+const QFont& QtFont(Font& f) {
+  Build(f);
+  return f.qfont;
+}
+
+const std::string& FontFamily(Font& f) {
+  Build(f);
+  return f.family;
 }
 
 Font* CurrentFont(DC& dc) {
@@ -173,7 +282,8 @@ HFONT CreateFontIndirect(const LOGFONT* lf) {
   auto f = std::make_unique<Font>();
   f->lf = *lf;
   f->lf.lfFaceName[LF_FACESIZE - 1] = 0;
-  BuildFont(*f);
+  const QByteArray face = QByteArray(f->lf.lfFaceName).toLower();
+  f->oem = lf->lfCharSet == OEM_CHARSET || face == "terminal";
   return (HFONT)Insert(std::move(f));
 }
 
@@ -296,7 +406,7 @@ int EnumFontFamilies(HDC, LPCSTR family, FONTENUMPROC proc, LPARAM data) {
 
 const char* PelquinFontFamily(HFONT h) {
   Font* f = GetFont(h);
-  return f ? f->family.c_str() : nullptr;
+  return f ? FontFamily(*f).c_str() : nullptr;
 }
 
 namespace {
@@ -314,9 +424,9 @@ int TextWidth(DC& dc, const QFontMetrics& fm, const QString& s) {
 // background box in OPAQUE mode, then the glyphs.
 void DrawRun(Canvas& c, Font& f, int x, int y, const QString& s, const int* dx, int width, bool opaque) {
   DC& dc = c.dc();
-  QFontMetrics fm(f.qfont);
+  QFontMetrics fm(QtFont(f));
   QPainter& p = c.p();
-  p.setFont(f.qfont);
+  p.setFont(QtFont(f));
   if (f.lf.lfEscapement) {
     p.translate(x, y);
     p.rotate(-f.lf.lfEscapement / 10.0);
@@ -344,15 +454,18 @@ BOOL TextOutImpl(HDC h, int x, int y, UINT options, LPCRECT r, LPCSTR text, int 
   Font* f = CurrentFont(*dc);
   if (!f) return FALSE;
   QString s = Decode(text, count, f->oem);
-  QFontMetrics fm(f->qfont);
+  QFontMetrics fm(QtFont(*f));
+  UINT align = dc->st.align;
+  const bool opaque = dc->st.bkMode == OPAQUE && !(r && (options & ETO_OPAQUE));
   int width = 0;
   if (dx) {
     for (int i = 0; i < count; ++i) width += dx[i];
-  } else {
+  } else if (opaque || (align & TA_CENTER) != TA_LEFT || (align & TA_UPDATECP)) {
+    // Measured only when it places or backs the text: laying text out is
+    // most of what drawing it costs.
     width = TextWidth(*dc, fm, s);
   }
   int height = fm.ascent() + fm.descent();
-  UINT align = dc->st.align;
   if (align & TA_UPDATECP) {
     x = dc->st.pos.x();
     y = dc->st.pos.y();
@@ -381,7 +494,6 @@ BOOL TextOutImpl(HDC h, int x, int y, UINT options, LPCRECT r, LPCSTR text, int 
   if (r) box = QRect(QPoint(r->left, r->top), QPoint(r->right - 1, r->bottom - 1));
   if (r && (options & ETO_OPAQUE)) c.p().fillRect(box, ToColor(*dc, dc->st.bk));
   if (r && (options & ETO_CLIPPED)) c.p().setClipRect(box, Qt::IntersectClip);
-  bool opaque = dc->st.bkMode == OPAQUE && !(r && (options & ETO_OPAQUE));
   DrawRun(c, *f, left, top, s, dx, width, opaque);
   return TRUE;
 }
@@ -402,7 +514,7 @@ BOOL GetTextExtentPoint(HDC h, LPCSTR text, int count, LPSIZE size) {
   count = Count(text, count);
   Font* f = CurrentFont(*dc);
   if (!f) return FALSE;
-  QFontMetrics fm(f->qfont);
+  QFontMetrics fm(QtFont(*f));
   size->cx = TextWidth(*dc, fm, Decode(text, count, f->oem));
   size->cy = fm.ascent() + fm.descent();
   return TRUE;
@@ -434,7 +546,7 @@ LONG Tabbed(HDC h, int x, int y, LPCSTR text, int count, int tabs, const int* st
   count = Count(text, count);
   Font* f = CurrentFont(*dc);
   if (!f) return 0;
-  QFontMetrics fm(f->qfont);
+  QFontMetrics fm(QtFont(*f));
   int cx = x, start = 0;
   for (int i = 0; i <= count; ++i) {
     if (i == count || text[i] == '\t') {
@@ -467,13 +579,13 @@ BOOL GetTextMetrics(HDC h, LPTEXTMETRIC tm) {
   if (!dc || !tm) return FALSE;
   Font* f = CurrentFont(*dc);
   if (!f) return FALSE;
-  QFontMetrics fm(f->qfont);
-  QFontInfo info(f->qfont);
+  QFontMetrics fm(QtFont(*f));
+  QFontInfo info(QtFont(*f));
   *tm = TEXTMETRIC{};
   tm->tmAscent = fm.ascent();
   tm->tmDescent = fm.descent();
   tm->tmHeight = fm.ascent() + fm.descent();
-  tm->tmInternalLeading = std::max(0, tm->tmHeight - f->qfont.pixelSize());
+  tm->tmInternalLeading = std::max(0, tm->tmHeight - QtFont(*f).pixelSize());
   tm->tmExternalLeading = std::max(0, fm.leading());
   tm->tmAveCharWidth = fm.averageCharWidth();
   tm->tmMaxCharWidth = fm.maxWidth();
@@ -488,7 +600,7 @@ BOOL GetTextMetrics(HDC h, LPTEXTMETRIC tm) {
   bool fixed = info.fixedPitch();
   int family = f->lf.lfPitchAndFamily & 0xF0;
   if (family == FF_DONTCARE) {
-    QString fam = QString::fromStdString(f->family);
+    QString fam = QString::fromStdString(FontFamily(*f));
     family = fixed ? FF_MODERN : (fam.contains("Serif") && !fam.contains("Sans") ? FF_ROMAN : FF_SWISS);
   }
   // Installed fonts are scalable outlines: vector and TrueType bits set.
@@ -517,10 +629,30 @@ BOOL GetCharWidth(HDC h, UINT first, UINT last, LPINT widths) {
   DC* dc = GetDC_(h);
   if (!dc || !widths || last < first || last > 0xFF) return FALSE;
   Font* f = CurrentFont(*dc);
-  QFontMetrics fm(f->qfont);
+  const QFont& font = QtFont(*f);
+  QFontMetrics fm(font);
+  int missing = -1;
   for (UINT c = first; c <= last; ++c) {
     char ch = char(c);
-    widths[c - first] = fm.horizontalAdvance(Decode(&ch, 1, f->oem));
+    const QString s = Decode(&ch, 1, f->oem);
+    const QChar u = s.isEmpty() ? QChar() : s[0];
+    const QChar::Category kind = u.category();
+    int& w = widths[c - first];
+    if (kind == QChar::Other_Control) {
+      // No font draws a control character: it measures as the font's own
+      // missing-glyph box (not as text layout treats a tab or a line end),
+      // found without asking every fallback family for a glyph.
+      if (missing < 0) {
+        QRawFont raw = QRawFont::fromFont(font);
+        missing = raw.isValid() ? int(std::lround(raw.advancesForGlyphIndexes(QList<quint32>{0}).value(0).x()))
+                                : fm.horizontalAdvance(s);
+      }
+      w = missing;
+    } else if (kind == QChar::Other_Format) {
+      w = fm.horizontalAdvance(s);  // a soft hyphen: as text shows it
+    } else {
+      w = fm.horizontalAdvance(u);
+    }
   }
   return TRUE;
 }
@@ -631,7 +763,7 @@ int DrawText(HDC h, LPCSTR text, int count, LPRECT r, UINT fmt) {
   count = Count(text, count);
   Font* f = CurrentFont(*dc);
   if (!f) return 0;
-  QFontMetrics fm(f->qfont);
+  QFontMetrics fm(QtFont(*f));
   QString s = Decode(text, count, f->oem);
   int width = r->right - r->left;
   std::vector<Line> lines = Layout(s, fmt, fm, width, dc->st.charExtra);
@@ -657,7 +789,7 @@ int DrawText(HDC h, LPCSTR text, int count, LPRECT r, UINT fmt) {
                                             Qt::IntersectClip);
   bool opaque = dc->st.bkMode == OPAQUE;
   for (const Line& l : lines) {
-    int w = widthOf(l.text);
+    const int w = opaque || (fmt & (DT_CENTER | DT_RIGHT)) ? widthOf(l.text) : 0;
     int x = r->left;
     if (fmt & DT_CENTER) x = r->left + (width - w) / 2;
     else if (fmt & DT_RIGHT) x = r->right - w;

@@ -316,7 +316,11 @@ bool ApplyWrite(IniText& ini, const std::string& section, const char* key, const
   if (FindKey(ini, section, Trim(key), &line, &old)) {
     if (old == value) return false;
     KeyLine(Content(ini, line), &k, nullptr);  // keeps the spelling already in the file
-    ini.lines[line] = k + "=" + value;
+    std::string written = k + "=" + value;
+    // The same line again (a value with blanks at its end reads back
+    // without them, so only the line tells) changes nothing.
+    if (written == ini.lines[line]) return false;
+    ini.lines[line] = std::move(written);
     return true;
   }
   std::string entry = Trim(key) + "=" + value;
@@ -333,15 +337,12 @@ bool ApplyWrite(IniText& ini, const std::string& section, const char* key, const
   return true;
 }
 
-}  // namespace
-
-int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf, int size, LPCSTR file) {
+// One read from a parsed file (null: no file).
+int ReadFrom(const IniText* parsed, LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf, int size) {
   if (!buf || size <= 0) return 0;
-  std::string path = ProfilePath(file);
-  std::shared_ptr<const IniText> read = path.empty() ? nullptr : ReadIni(path);
   static const IniText kNone;
-  const bool have = read != nullptr;
-  const IniText& ini = have ? *read : kNone;
+  const bool have = parsed != nullptr;
+  const IniText& ini = have ? *parsed : kNone;
   if (!section) {
     std::vector<std::string> names;
     std::string name;
@@ -365,6 +366,27 @@ int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf, i
     return CopyOut(Unquote(value), buf, size);
   }
   return CopyOut(def ? def : "", buf, size);
+}
+
+std::shared_ptr<const IniText> ReadProfile(LPCSTR file) {
+  std::string path = ProfilePath(file);
+  return path.empty() ? nullptr : ReadIni(path);
+}
+
+}  // namespace
+
+int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf, int size, LPCSTR file) {
+  if (!buf || size <= 0) return 0;
+  return ReadFrom(ReadProfile(file).get(), section, key, def, buf, size);
+}
+
+void PelquinGetPrivateProfileStrings(PelquinProfileRead* reads, size_t count, LPCSTR file) {
+  if (!reads || !count) return;
+  std::shared_ptr<const IniText> ini = ReadProfile(file);
+  for (size_t i = 0; i < count; ++i) {
+    PelquinProfileRead& r = reads[i];
+    r.length = ReadFrom(ini.get(), r.section, r.key, r.def, r.buf, r.size);
+  }
 }
 
 // The number is read as Windows reads it: the leading decimal digits of the

@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -553,6 +554,175 @@ TEST(GdiText, EraFacesMapToInstalledFontsAndOemShowsCodePage437) {
   SelectObject(m.dc, GetStockObject(SYSTEM_FONT));
   EXPECT_GT(LOWORD(GetDialogBaseUnits()), 0);
   EXPECT_GT(HIWORD(GetDialogBaseUnits()), 0);
+}
+
+namespace {
+
+LOGFONT Logfont(int height, const char* face) {
+  LOGFONT lf{};
+  lf.lfHeight = height;
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = ANSI_CHARSET;
+  std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+  return lf;
+}
+
+// What a font draws: "Hg\xDB" in black on white, from the middle of a
+// 100 x 100 bitmap, with its metrics.
+struct Drawn {
+  QImage image;
+  TEXTMETRIC tm{};
+  bool operator==(const Drawn& o) const {
+    return image == o.image && std::memcmp(&tm, &o.tm, sizeof tm) == 0;
+  }
+};
+Drawn DrawWith(const LOGFONT& lf) {
+  MemDC m(100, 100);
+  HFONT font = CreateFontIndirect(&lf);
+  HGDIOBJ old = SelectObject(m.dc, font);
+  SetBkMode(m.dc, TRANSPARENT);
+  Drawn d;
+  TextOut(m.dc, 40, 40, "Hg\xDB", 3);
+  GetTextMetrics(m.dc, &d.tm);
+  d.image = m.Image();
+  SelectObject(m.dc, old);
+  DeleteObject(font);
+  return d;
+}
+
+// The cell GetTextMetrics gives for a font of a pixel size (a negative height).
+int CellOfPixelSize(const char* face, int weight, int px) {
+  MemDC m(4, 4);
+  LOGFONT lf = Logfont(-px, face);
+  lf.lfWeight = weight;
+  HFONT font = CreateFontIndirect(&lf);
+  HGDIOBJ old = SelectObject(m.dc, font);
+  TEXTMETRIC tm{};
+  GetTextMetrics(m.dc, &tm);
+  SelectObject(m.dc, old);
+  DeleteObject(font);
+  return tm.tmHeight;
+}
+
+}  // namespace
+
+// Fonts asked for alike are resolved once; one field apart, a font must not
+// take another's size, face or style.
+TEST(GdiText, FontsOneFieldApartDrawApart) {
+  const LOGFONT base = Logfont(-13, "MS Sans Serif");
+  struct {
+    const char* what;
+    void (*change)(LOGFONT&);
+  } cases[] = {
+      {"pixel height", [](LOGFONT& lf) { lf.lfHeight = -17; }},
+      {"cell height of the same number", [](LOGFONT& lf) { lf.lfHeight = 13; }},
+      {"width", [](LOGFONT& lf) { lf.lfWidth = 12; }},
+      {"weight", [](LOGFONT& lf) { lf.lfWeight = FW_BOLD; }},
+      {"italic", [](LOGFONT& lf) { lf.lfItalic = 1; }},
+      {"underline", [](LOGFONT& lf) { lf.lfUnderline = 1; }},
+      {"strike-out", [](LOGFONT& lf) { lf.lfStrikeOut = 1; }},
+      {"escapement", [](LOGFONT& lf) { lf.lfEscapement = 900; }},
+      {"character set", [](LOGFONT& lf) { lf.lfCharSet = OEM_CHARSET; }},
+      {"face", [](LOGFONT& lf) { std::strcpy(lf.lfFaceName, "Times New Roman"); }},
+      {"face of the same stand-in, fixed pitch asked",
+       [](LOGFONT& lf) {
+         std::strcpy(lf.lfFaceName, "No Such Face");
+         lf.lfPitchAndFamily = FIXED_PITCH;
+       }},
+  };
+  for (auto& c : cases) {
+    LOGFONT variant = base;
+    c.change(variant);
+    // The variant first, while nothing of it is known; then the base; then
+    // the variant again, now resolved before.
+    const Drawn first = DrawWith(variant);
+    const Drawn plain = DrawWith(base);
+    const Drawn again = DrawWith(variant);
+    EXPECT_FALSE(first == plain) << c.what;
+    EXPECT_TRUE(first == again) << c.what;
+    EXPECT_TRUE(plain == DrawWith(base)) << c.what;
+  }
+}
+
+// A positive height is the cell: the font takes the pixel size whose cell
+// (as a font of that pixel size measures) is the height, the nearest below
+// when none is exactly.
+TEST(GdiText, PositiveHeightsTakeThePixelSizeWhoseCellFits) {
+  struct {
+    const char* face;
+    int weight;
+  } faces[] = {{"System", FW_BOLD}, {"MS Sans Serif", FW_NORMAL}, {"Courier", FW_NORMAL}, {"Tms Rmn", FW_BOLD}};
+  for (auto& f : faces)
+    for (int h : {6, 8, 11, 13, 14, 16, 20, 24, 33}) {
+      const int cell = CellOfPixelSize(f.face, f.weight, h);
+      int px = std::max(1, int(std::lround(double(h) * h / cell)));
+      while (px > 1 && CellOfPixelSize(f.face, f.weight, px) > h) --px;
+      MemDC m(4, 4);
+      LOGFONT lf = Logfont(h, f.face);
+      lf.lfWeight = f.weight;
+      HFONT font = CreateFontIndirect(&lf);
+      HGDIOBJ old = SelectObject(m.dc, font);
+      TEXTMETRIC tm{};
+      GetTextMetrics(m.dc, &tm);
+      EXPECT_LE(tm.tmHeight, h) << f.face << " " << h;
+      EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, px) << f.face << " " << h;
+      EXPECT_EQ(tm.tmHeight, CellOfPixelSize(f.face, f.weight, px)) << f.face << " " << h;
+      SelectObject(m.dc, old);
+      DeleteObject(font);
+    }
+}
+
+// GetCharWidth gives each character's own width, as the one-character text
+// measures; control characters, which no font draws, the missing-glyph box.
+TEST(GdiText, CharWidthsAreEachCharactersWidth) {
+  struct {
+    const char* what;
+    LOGFONT lf;
+  } cases[] = {
+      {"proportional", Logfont(-11, "MS Sans Serif")},
+      {"narrowed", [] {
+         LOGFONT lf = Logfont(-11, "MS Sans Serif");
+         lf.lfWidth = 5;
+         return lf;
+       }()},
+      {"OEM", [] {
+         LOGFONT lf = Logfont(12, "Terminal");
+         lf.lfCharSet = OEM_CHARSET;
+         return lf;
+       }()},
+  };
+  for (auto& c : cases) {
+    MemDC m(4, 4);
+    HFONT font = CreateFontIndirect(&c.lf);
+    HGDIOBJ old = SelectObject(m.dc, font);
+    int widths[256] = {};
+    ASSERT_TRUE(GetCharWidth(m.dc, 0, 255, widths)) << c.what;
+    int one = -1;
+    ASSERT_TRUE(GetCharWidth(m.dc, 'M', 'M', &one));
+    EXPECT_EQ(one, widths['M']) << c.what;
+    const bool oem = c.lf.lfCharSet == OEM_CHARSET;
+    int control = -1;
+    for (int ch = 0; ch < 256; ++ch) {
+      // The controls of each code page: C0 and DEL, and (ANSI) the C1 codes
+      // Windows-1252 leaves unassigned; code page 437 shows glyphs for all
+      // but 0.
+      const bool isControl = oem ? ch == 0
+                                 : ch < 0x20 || ch == 0x7F || ch == 0x81 || ch == 0x8D || ch == 0x8F ||
+                                       ch == 0x90 || ch == 0x9D;
+      if (isControl) {
+        if (control < 0) control = widths[ch];
+        EXPECT_EQ(widths[ch], control) << c.what << " " << ch;
+        continue;
+      }
+      const char text = char(ch);
+      SIZE size{};
+      GetTextExtentPoint(m.dc, &text, 1, &size);
+      EXPECT_EQ(widths[ch], size.cx) << c.what << " " << ch;
+    }
+    EXPECT_GT(control, 0) << c.what;
+    SelectObject(m.dc, old);
+    DeleteObject(font);
+  }
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -49,8 +50,7 @@ struct ReadCase {
   int ret;
 };
 
-TEST_F(Profile, ReadsValuesWithWindowsRules) {
-  const ReadCase cases[] = {
+const ReadCase kReadCases[] = {
       {"general", "NAME", "d", 64, "Alpha Beta", 10},     // case ignored, blanks trimmed, first wins
       {"GENERAL", "quoted", "", 64, "  spaced  ", 10},    // quotes removed, blanks inside kept
       {"General", "Extra", "", 64, "x", 1},               // from the section's second occurrence
@@ -62,13 +62,40 @@ TEST_F(Profile, ReadsValuesWithWindowsRules) {
       {"General", "Name", nullptr, 1, "", 0},
       {"Other", "Key", nullptr, 64, "1", 1},
       {"Other", "about Other", "no", 64, "no", 2},        // a comment is no key
-  };
-  for (const auto& c : cases) {
+      {"General", nullptr, "", 64, "Name", 40},           // a null key lists the keys, each once
+};
+
+TEST_F(Profile, ReadsValuesWithWindowsRules) {
+  for (const auto& c : kReadCases) {
     char buf[64];
     memset(buf, 'z', sizeof buf);
     int r = GetPrivateProfileString(c.section, c.key, c.def, buf, c.size, file_.c_str());
     EXPECT_EQ(r, c.ret) << c.section << "/" << c.key;
     EXPECT_STREQ(buf, c.want) << c.section << "/" << c.key;
+  }
+}
+
+// Several reads at once answer each as a read of its own does; without the
+// file every one gives its default.
+TEST_F(Profile, ReadsSeveralValuesAtOnceAsOneByOne) {
+  const std::string missing = dir_ + "/missing.ini";
+  for (const std::string& file : {file_, missing}) {
+    constexpr size_t n = sizeof kReadCases / sizeof kReadCases[0];
+    char bufs[n][64], singles[n][64];
+    std::vector<PelquinProfileRead> reads;
+    for (size_t i = 0; i < n; ++i) {
+      const ReadCase& c = kReadCases[i];
+      memset(bufs[i], 'z', sizeof bufs[i]);
+      memset(singles[i], 'z', sizeof singles[i]);
+      reads.push_back({c.section, c.key, c.def, bufs[i], c.size, -1});
+    }
+    PelquinGetPrivateProfileStrings(reads.data(), reads.size(), file.c_str());
+    for (size_t i = 0; i < n; ++i) {
+      const ReadCase& c = kReadCases[i];
+      const int single = GetPrivateProfileString(c.section, c.key, c.def, singles[i], c.size, file.c_str());
+      EXPECT_EQ(reads[i].length, single) << file << " " << c.section << "/" << (c.key ? c.key : "(keys)");
+      EXPECT_EQ(memcmp(bufs[i], singles[i], sizeof bufs[i]), 0) << file << " " << c.section;
+    }
   }
 }
 
@@ -198,7 +225,7 @@ TEST_F(Profile, SeveralWritesInOneRewriteGiveWhatTheyGiveOneByOne) {
   const PelquinProfileWrite writes[] = {
       {"general", "NAME", "New"},   {"Other", "Added", "a b"}, {"Fresh", "K", "v"},
       {"Fresh", "K", "w"},          {"GENERAL", "name", nullptr}, {"Other", nullptr, nullptr},
-      {"Fresher", "Only", ""},      {"General", "Extra", "y"},
+      {"Fresher", "Only", ""},      {"General", "Extra", "y"},    {"Fresh", "T", "no 0 "},
   };
   std::string single = testenv::WriteFile(dir_ + "/single.ini", kFixture);
   for (const auto& w : writes) ASSERT_TRUE(WritePrivateProfileString(w.section, w.key, w.value, single.c_str()));
@@ -208,9 +235,10 @@ TEST_F(Profile, SeveralWritesInOneRewriteGiveWhatTheyGiveOneByOne) {
   };
   ASSERT_TRUE(PelquinWritePrivateProfileStrings(writes, std::size(writes), file_.c_str()));
   EXPECT_EQ(testenv::ReadFile(file_), testenv::ReadFile(single));
-  // Writes that change nothing leave the file as it is.
+  // Writes that change nothing leave the file as it is, also one whose
+  // value ends in a blank (which a read does not give back).
   const auto before = inode(file_);
-  const PelquinProfileWrite again[] = {{"fresh", "k", "w"}, {"General", "Extra", "y"}};
+  const PelquinProfileWrite again[] = {{"fresh", "k", "w"}, {"General", "Extra", "y"}, {"Fresh", "T", "no 0 "}};
   ASSERT_TRUE(PelquinWritePrivateProfileStrings(again, std::size(again), file_.c_str()));
   EXPECT_EQ(inode(file_), before);
 }

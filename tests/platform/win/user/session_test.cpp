@@ -99,14 +99,15 @@ class Peer {
   // Stops the peer (it takes nothing until Continue) and waits until it is.
   void Stop() {
     kill(pid_, SIGSTOP);
-    int status = 0;
-    waitpid(pid_, &status, WUNTRACED);
+    AwaitStop();
   }
   void Continue() { kill(pid_, SIGCONT); }
-  // Waits (without pumping) until the peer has stopped itself.
-  void AwaitStop() {
+  // Waits (without pumping) until the peer is stopped; false when it ended.
+  bool AwaitStop() {
     int status = 0;
-    waitpid(pid_, &status, WUNTRACED);
+    if (waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status)) return true;
+    done_ = true;  // reaped
+    return false;
   }
   // The status once the peer ended, if it ends within a generous bound
   // (without pumping); -1 when it is still running.
@@ -532,7 +533,7 @@ TEST_F(SessionTest, AProgramThatAnswersNothingIsGivenUpAndABusyOneIsWaitedFor) {
 TEST_F(SessionTest, OutOfDescriptorsTheConnectionsInHandAreStillServed) {
   Peer b({"hold"});
   EXPECT_EQ(b.ReadLine(), "before=14");
-  b.AwaitStop();
+  ASSERT_TRUE(b.AwaitStop());
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
   size_t open = 0;

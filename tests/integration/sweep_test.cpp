@@ -13,8 +13,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -27,7 +25,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
 namespace wire = pelquin::user::wire;
 
 namespace {
@@ -35,16 +32,8 @@ namespace {
 // The session's windows of other programs: handle -> owner.
 std::map<uint32_t, int> ForeignWindows() {
   std::map<uint32_t, int> found;
-  std::error_code ec;
-  for (auto& e : fs::directory_iterator(std::string(PelquinSessionDir()) + "/handles", ec)) {
-    const std::string name = e.path().filename().string();
-    if (name.empty() || name[0] == '.') continue;
-    std::ifstream f(e.path());
-    int pid = 0;
-    char kind = 0;
-    if (!(f >> pid >> kind) || kind != 'W' || pid == getpid()) continue;
-    found[(uint32_t)std::stoul(name, nullptr, 16)] = pid;
-  }
+  for (const PelquinSessionHandle& h : PelquinSessionHandles('W'))
+    if (h.owner != getpid()) found[h.handle] = h.owner;
   return found;
 }
 

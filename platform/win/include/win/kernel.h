@@ -26,12 +26,19 @@ BOOL PelquinReplaceFile(LPCSTR path, const void* data, DWORD size);
 // ---- Session handles -------------------------------------------------------
 // Numbers 32..0xFFFF unique within the session, shared by windows, global
 // blocks, modules and started programs, so that any handle fits a 16-bit
-// field and means one thing to every program of the session.  A handle whose
-// owning process has ended is taken back by the next allocation.
+// field and means one thing to every program of the session.  The handles of
+// a process that has ended are free at once; what they left (global blocks)
+// is taken back by the next program that claims numbers.
 UINT PelquinAllocHandle(char kind);  // kind: 'W' window, 'G' global block, 'M' module, 'P' program; 0 when none is free
 void PelquinFreeHandle(UINT handle);
 char PelquinHandleKind(UINT handle);  // 0 when the handle is not allocated
 int PelquinHandleOwner(UINT handle);  // the owning process id, 0 when none
+// Every handle of a kind that a live program of the session holds, by number.
+struct PelquinSessionHandle {
+  UINT handle;
+  int owner;
+};
+std::vector<PelquinSessionHandle> PelquinSessionHandles(char kind);
 
 // ---- Profile files (INI) ----------------------------------------------------
 // Windows semantics: sections and keys ignore case, the first match wins, a

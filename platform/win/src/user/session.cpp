@@ -2,6 +2,7 @@
 // messages, and messages to and from other programs over Unix sockets.
 #include "../kernel/kernel_internal.h"
 #include "user_internal.h"
+#include "windowlist.h"
 #include "wire.h"
 
 #include <QCoreApplication>
@@ -43,83 +44,9 @@ std::string SessionDir() {
   return s ? s : "";
 }
 
-std::string WindowsDir() { return SessionDir() + "/windows"; }
-
 bool ProcessAlive(int pid) {
   if (pid <= 0) return false;
   return kill(pid, 0) == 0 || errno == EPERM;
-}
-
-// ---- Entry files -------------------------------------------------------------
-
-std::string Escape(const std::string& s) {
-  std::string r;
-  for (unsigned char c : s) {
-    if (c < 0x20 || c == '%' || c == 0x7F) {
-      char b[4];
-      snprintf(b, sizeof b, "%%%02X", c);
-      r += b;
-    } else {
-      r += (char)c;
-    }
-  }
-  return r;
-}
-
-std::string Unescape(const std::string& s) {
-  std::string r;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size()) {
-      int v = 0;
-      if (sscanf(s.substr(i + 1, 2).c_str(), "%2x", &v) == 1) {
-        r += (char)v;
-        i += 2;
-        continue;
-      }
-    }
-    r += s[i];
-  }
-  return r;
-}
-
-struct Entry {
-  UINT handle = 0;
-  int pid = 0;
-  std::string cls, title, socket;
-};
-
-bool ReadEntry(const fs::path& p, Entry* e) {
-  std::error_code ec;
-  auto size = fs::file_size(p, ec);
-  if (ec || size > 16384) return false;  // an entry is small; anything else is not ours
-  std::ifstream f(p, std::ios::binary);
-  std::string line;
-  bool havePid = false;
-  while (std::getline(f, line)) {
-    auto sp = line.find(' ');
-    if (sp == std::string::npos) continue;
-    std::string key = line.substr(0, sp), val = line.substr(sp + 1);
-    if (key == "pid") {
-      char* end = nullptr;
-      long v = strtol(val.c_str(), &end, 10);
-      if (end && !*end && v > 0 && v < INT32_MAX) {
-        e->pid = (int)v;
-        havePid = true;
-      }
-    } else if (key == "class") {
-      e->cls = Unescape(val);
-    } else if (key == "title") {
-      e->title = Unescape(val);
-    } else if (key == "socket") {
-      e->socket = Unescape(val);
-    }
-  }
-  char* end = nullptr;
-  const std::string name = p.filename().string();  // end points into it
-  unsigned long h = strtoul(name.c_str(), &end, 10);
-  if (!end || *end || h == 0 || h > 0xFFFF) return false;
-  e->handle = (UINT)h;
-  return havePid;
 }
 
 // ---- Sockets -----------------------------------------------------------------
@@ -434,11 +361,9 @@ void AcceptAll() {
   }
 }
 
-std::vector<std::string> g_ownEntries;
 std::string g_ownSocket;
 
 void CleanUpAtExit() {
-  for (auto& p : g_ownEntries) unlink(p.c_str());
   if (!g_ownSocket.empty()) unlink(g_ownSocket.c_str());
 }
 
@@ -939,35 +864,17 @@ void EnsureListening() {
 
 void PublishWindow(Window* w) {
   if (!w || !IsTopLevel(w)) return;
-  std::string dir = WindowsDir();
-  std::string path = dir + "/" + std::to_string(HandleValue(w->hwnd));
   if (w->text.empty()) {
     if (w->published) UnpublishWindow(w);
     return;
   }
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  std::string tmp = path + ".tmp" + std::to_string(getpid());
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) return;
-    f << "pid " << getpid() << "\nclass " << Escape(w->cls->name) << "\ntitle " << Escape(w->text)
-      << "\nsocket " << Escape(g_ownSocket) << "\n";
-    if (!f) return;
-  }
-  if (rename(tmp.c_str(), path.c_str()) != 0) {
-    unlink(tmp.c_str());
-    return;
-  }
-  if (!w->published) g_ownEntries.push_back(path);
+  windowlist::Publish(HandleValue(w->hwnd), w->cls->name, w->text, g_ownSocket);
   w->published = true;
 }
 
 void UnpublishWindow(Window* w) {
   if (!w || !w->published) return;
-  std::string path = WindowsDir() + "/" + std::to_string(HandleValue(w->hwnd));
-  unlink(path.c_str());
-  g_ownEntries.erase(std::remove(g_ownEntries.begin(), g_ownEntries.end(), path), g_ownEntries.end());
+  windowlist::Unpublish(HandleValue(w->hwnd));
   w->published = false;
 }
 
@@ -1094,87 +1001,6 @@ void PelquinSetHungProgramWait(DWORD ms) {
   g_hungWait = ms ? std::chrono::milliseconds(ms) : kDefaultHungWait;
 }
 
-namespace {
-
-// The entries of the session's window folder as last read: an entry file is
-// read again only when it changed, and the folder only when it changed (or
-// changed so lately that the clock of its stamp could hide a second change).
-struct EntryCache {
-  std::string dir;
-  timespec dirStamp{};
-  bool listed = false;
-  struct Item {
-    ino_t ino;
-    timespec stamp;
-    off_t size;
-    Entry entry;
-    bool usable;  // a valid entry of another program whose handle is its own
-  };
-  std::map<std::string, Item> items;
-};
-
-bool SameStamp(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-// The live entries of other programs.
-std::vector<Entry> ForeignEntries() {
-  static EntryCache cache;
-  const std::string dir = WindowsDir();
-  struct stat ds;
-  if (stat(dir.c_str(), &ds) != 0) return {};
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  const bool settled = ds.st_mtim.tv_sec + 1 < now.tv_sec;
-  if (cache.dir != dir || !cache.listed || !SameStamp(cache.dirStamp, ds.st_mtim) || !settled) {
-    std::map<std::string, EntryCache::Item> items;
-    if (DIR* d = opendir(dir.c_str())) {
-      while (dirent* de = readdir(d)) {
-        std::string name = de->d_name;
-        if (const size_t dot = name.find('.'); dot != std::string::npos) {
-          // A file being written, or . and ..; one whose writer was killed goes.
-          if (dot > 0 && pelquin::kernel::IsTemporaryOfEndedWriter(name, name.substr(0, dot))) unlinkat(dirfd(d), de->d_name, 0);
-          continue;
-        }
-        struct stat st;
-        if (fstatat(dirfd(d), de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-        auto old = cache.dir == dir ? cache.items.find(name) : cache.items.end();
-        if (old != cache.items.end() && old->second.ino == st.st_ino && old->second.size == st.st_size &&
-            SameStamp(old->second.stamp, st.st_mtim)) {
-          items.emplace(name, old->second);
-          continue;
-        }
-        EntryCache::Item item{st.st_ino, st.st_mtim, st.st_size, Entry{}, false};
-        item.usable = ReadEntry(fs::path(dir) / name, &item.entry) && item.entry.pid != getpid();
-        // An entry of a program whose handle went elsewhere goes.
-        if (item.usable && PelquinHandleOwner(item.entry.handle) != item.entry.pid) {
-          unlinkat(dirfd(d), de->d_name, 0);
-          continue;
-        }
-        items.emplace(name, item);
-      }
-      closedir(d);
-    }
-    cache.dir = dir;
-    cache.dirStamp = ds.st_mtim;
-    cache.listed = settled;
-    cache.items = std::move(items);
-  }
-  std::vector<Entry> out;
-  for (auto it = cache.items.begin(); it != cache.items.end();) {
-    const EntryCache::Item& item = it->second;
-    if (item.usable && !ProcessAlive(item.entry.pid)) {
-      // An entry of a program that has ended goes.
-      unlink((dir + "/" + it->first).c_str());
-      it = cache.items.erase(it);
-      continue;
-    }
-    if (item.usable) out.push_back(item.entry);
-    ++it;
-  }
-  return out;
-}
-
-}  // namespace
-
 HWND FindWindow(LPCSTR className, LPCSTR title) {
   std::string cls = className && !IS_INTRESOURCE(className) ? className : "";
   auto matches = [&](const std::string& c, const std::string& t) {
@@ -1186,12 +1012,10 @@ HWND FindWindow(LPCSTR className, LPCSTR title) {
     Window* w = Find(h);
     if (w && !w->destroying && matches(w->cls->name, w->text)) return h;
   }
-  std::vector<Entry> found;
-  for (const Entry& e : ForeignEntries())
-    if (matches(e.cls, e.title)) found.push_back(e);
-  if (found.empty()) return nullptr;
-  std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.handle < b.handle; });
-  return HandleFromValue<HWND>(found.front().handle);
+  UINT first = 0;
+  for (const windowlist::Entry& e : windowlist::Foreign())
+    if (matches(e.cls, e.title) && (!first || e.handle < first)) first = e.handle;
+  return first ? HandleFromValue<HWND>(first) : nullptr;
 }
 
 std::vector<HWND> PelquinSessionWindows() {
@@ -1201,7 +1025,7 @@ std::vector<HWND> PelquinSessionWindows() {
     if (w && !w->destroying && !w->text.empty()) out.push_back(h);
   }
   std::vector<UINT> others;
-  for (const Entry& e : ForeignEntries()) others.push_back(e.handle);
+  for (const windowlist::Entry& e : windowlist::Foreign()) others.push_back(e.handle);
   std::sort(others.begin(), others.end());
   for (UINT h : others) out.push_back(HandleFromValue<HWND>(h));
   return out;

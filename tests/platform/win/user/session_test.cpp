@@ -320,10 +320,11 @@ TEST_F(SessionTest, OwnWindowsComeFirstAndFollowTheirTitles) {
   EXPECT_EQ(FindWindow(nullptr, peer::kTitleA), nullptr);
   EXPECT_EQ(FindWindow(nullptr, "Renamed"), a_);
   // Another program finds the new title; the entry goes with the window.
-  std::string entry = std::string(PelquinSessionDir()) + "/windows/" + std::to_string(HandleValue(a_));
-  EXPECT_NE(testenv::ReadFile(entry).find("title Renamed"), std::string::npos);
+  std::string list = std::string(PelquinSessionDir()) + "/windows/" + std::to_string(getpid());
+  const std::string entry = "window " + std::to_string(HandleValue(a_)) + "\nclass " + kClass + "\ntitle Renamed\n";
+  EXPECT_NE(testenv::ReadFile(list).find(entry), std::string::npos);
   DestroyWindow(a_);
-  EXPECT_EQ(testenv::ReadFile(entry), "");
+  EXPECT_EQ(testenv::ReadFile(list).find("window " + std::to_string(HandleValue(a_)) + "\n"), std::string::npos);
   EXPECT_EQ(FindWindow(nullptr, "Renamed"), nullptr);
 }
 

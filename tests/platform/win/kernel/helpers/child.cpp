@@ -6,12 +6,16 @@
 //   child tick <out>          writes GetTickCount() and PelquinTime()
 //   child alloc <out>         takes a window handle and a global block, writes both numbers and ends normally
 //   child many <n> <out> <stop>  takes n window handles, writes them, holds them until <stop> exists
+//   child churn <n> <out> <stop> takes n window handles, freeing two of every three as it goes, writes
+//                             those it kept, holds them until <stop> exists
+//   child hold <n> <out> <stop>  as many, and a global block of 64 bytes after the window handles
 //   child self <out>          writes its own instance handle and whether the environment still names it
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <string>
 
@@ -61,9 +65,20 @@ int main(int argc, char** argv) {
     HGLOBAL g = GlobalAlloc(GHND, 100);
     return WriteOut(argv[2], std::to_string(w) + " " + std::to_string(HandleValue(g)));
   }
-  if (mode == "many" && argc >= 5) {
+  if ((mode == "many" || mode == "churn" || mode == "hold") && argc >= 5) {
+    std::deque<UINT> kept;
+    for (int i = 0, n = atoi(argv[2]); i < n; ++i) {
+      kept.push_back(PelquinAllocHandle('W'));
+      if (mode == "churn" && i % 3 == 2) {
+        PelquinFreeHandle(kept.front());
+        kept.pop_front();
+        PelquinFreeHandle(kept.back());
+        kept.pop_back();
+      }
+    }
+    if (mode == "hold") kept.push_back(HandleValue(GlobalAlloc(GHND, 64)));
     std::string list;
-    for (int i = 0, n = atoi(argv[2]); i < n; ++i) list += std::to_string(PelquinAllocHandle('W')) + "\n";
+    for (UINT h : kept) list += std::to_string(h) + "\n";
     std::string tmp = std::string(argv[3]) + ".part";
     if (WriteOut(tmp.c_str(), list) != 0 || rename(tmp.c_str(), argv[3]) != 0) return 4;
     for (int i = 0; i < 12000 && access(argv[4], F_OK) != 0; ++i) usleep(5000);

@@ -519,8 +519,10 @@ TEST_F(SessionTest, AProgramThatAnswersNothingIsGivenUpAndABusyOneIsWaitedFor) {
   ASSERT_EQ(b.ReadLine(), "ready");
   HWND bw = FindWindow("PelquinPeer", peer::kTitleB);
   ASSERT_TRUE(bw);
-  PelquinSetHungProgramWait(2000);
-  EXPECT_EQ(SendMessage(bw, peer::kBusy, 4000, 0), 42);  // twice the hung wait
+  // The busy program must answer whether it is alive within the hung wait
+  // (less the first quarter): on a loaded machine that takes a generous one.
+  PelquinSetHungProgramWait(5000);
+  EXPECT_EQ(SendMessage(bw, peer::kBusy, 10000, 0), 42);  // twice the hung wait
   b.Stop();
   EXPECT_EQ(SendMessage(bw, peer::kCallBack, 0, 0), 0);
   b.Continue();

@@ -65,6 +65,9 @@ BOOL CTermApp::InitInstance() {
   if (CMainFrame* f = Frame()) f->RecalcLayout();
   ::SetCapture(m_pMainWnd->m_hWnd);
   m_pMainWnd->SetWindowText(LoadText(IDS_TERMTITLE));
+  // The window is on the screen before the port is opened: a port that
+  // cannot be opened says so in a box over the drawn window.
+  m_pMainWnd->UpdateWindow();
   CTermView* view = View();
   const std::string line = m_lpCmdLine ? m_lpCmdLine : "";
   std::string upper = line;

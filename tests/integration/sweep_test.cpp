@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -22,6 +23,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace wire = pelquin::user::wire;
@@ -34,6 +36,19 @@ std::map<uint32_t, int> ForeignWindows() {
   for (const PelquinSessionHandle& h : PelquinSessionHandles('W'))
     if (h.owner != getpid()) found[h.handle] = h.owner;
   return found;
+}
+
+// The program's name and whether it still runs, or how it ended: an ended
+// child answers kill(pid, 0) until it is waited for, so it is asked here
+// without being reaped.
+std::string ProgramState(int pid) {
+  std::string name;
+  std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), name);
+  siginfo_t info{};
+  if (waitid(P_PID, (id_t)pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+    return name + (info.si_code == CLD_EXITED ? " ended with exit code " : " ended by signal ") +
+           std::to_string(info.si_status);
+  return name + (kill(pid, 0) == 0 ? " still running" : " ended");
 }
 
 // One connection to a program, with requests sent in batches and every
@@ -175,7 +190,7 @@ TEST(MessageSweep, EveryMessageToEveryWindowOfTheSuitesProgramsIsAnswered) {
     auto flush = [&] {
       std::string why;
       ASSERT_TRUE(links[pid]->Exchange(batch, &why))
-          << why << " (window " << h << ", program " << pid << (kill(pid, 0) == 0 ? ", still running" : ", ended")
+          << why << " (window " << h << ", program " << pid << ", " << ProgramState(pid)
           << ", batch up to message " << (batch.empty() ? 0 : batch.back().msg) << ")";
       sent += batch.size();
       batch.clear();

@@ -292,7 +292,12 @@ bool Common(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
       // it shows.
       if (QImage* img = WindowSurface(hwnd, false); img && c->widget) {
         QPoint origin = SurfaceClientOrigin(hwnd, false);
-        c->widget->render(img, origin, QRegion(), QWidget::RenderFlags(QWidget::DrawWindowBackground | QWidget::DrawChildren));
+        // Only over what of the window is its own: its image may be part of
+        // its dialog's.
+        const QRegion mine = PrepareSurface(hwnd, QRegion(QRect(origin, c->widget->size())));
+        if (!mine.isEmpty())
+          c->widget->render(img, origin, mine.translated(-origin),
+                            QWidget::RenderFlags(QWidget::DrawWindowBackground | QWidget::DrawChildren));
       }
       EndPaint(hwnd, &ps);
       *result = 0;

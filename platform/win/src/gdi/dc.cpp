@@ -62,8 +62,12 @@ Bitmap* SelectedBitmap(DC& dc) { return dc.type == DCType::Memory ? GetBitmap(dc
 QImage* TargetImage(DC& dc) {
   switch (dc.type) {
     case DCType::Surface:
-      // The screen's image is made when something first draws on or reads it.
-      if (dc.surface && dc.surface->isNull() && dc.hwnd) WindowSurface(dc.hwnd, true);
+      // The image (the screen's is made then) and the pixels the DC may
+      // touch are made ready when something first draws on or reads it.
+      if (dc.surface && !dc.prepared && dc.hwnd) {
+        dc.prepared = true;
+        PrepareSurface(dc.hwnd, dc.baseClip);
+      }
       return dc.surface;
     case DCType::Memory: {
       Bitmap* b = SelectedBitmap(dc);

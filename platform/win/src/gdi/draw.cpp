@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "gdi/gdi_internal.h"
+#include "internal/surface.h"
 
 namespace pelquin::gdi {
 
@@ -474,7 +475,11 @@ QImage SourcePixels(DC& src, const QRect& devRect, DC& dst) {
   QImage* img = TargetImage(src);
   if (!img) return QImage();
   QRect r = devRect;
-  if (src.type == DCType::Surface) r.translate(src.origin);
+  if (src.type == DCType::Surface) {
+    r.translate(src.origin);
+    // A window's pixels may be read outside the DC's clip.
+    if (src.hwnd) pelquin::PrepareSurface(src.hwnd, QRegion(r));
+  }
   QImage part = img->copy(r).convertToFormat(QImage::Format_RGB32);
   bool srcMono = IsMono(src), dstMono = IsMono(dst);
   if (srcMono && !dstMono) {

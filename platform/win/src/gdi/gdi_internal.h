@@ -134,6 +134,7 @@ struct DC : Object {
   QImage* surface = nullptr;  // a window's backing image
   QPoint origin;              // where device (0,0) lies in the surface
   QRegion baseClip;           // in surface coordinates
+  bool prepared = false;      // the clip's pixels have been given the window's face
   bool drew = false;
   QPrinter* printer = nullptr;
   QPainter* printPainter = nullptr;  // lives from StartDoc to EndDoc

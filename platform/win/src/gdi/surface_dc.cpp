@@ -24,7 +24,7 @@ void ReleaseSurfaceDC(HDC h) {
   if (!dc || dc->type != gdi::DCType::Surface) return;
   HWND hwnd = dc->hwnd;
   bool drew = dc->drew;
-  QRect changed = dc->baseClip.boundingRect();
+  QRegion changed = dc->baseClip;
   auto drop = [](gdi::DCState& s) {
     gdi::Release(s.pen);
     gdi::Release(s.brush);

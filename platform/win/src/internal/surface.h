@@ -21,10 +21,17 @@ namespace pelquin {
 // Backing image of the window (client area, or the whole window including the
 // non-client area for GetWindowDC); null for a bad handle.
 QImage* WindowSurface(HWND hwnd, bool wholeWindow);
+// Makes the image if needed and gives the pixels of the region (image
+// coordinates) that nothing drew yet the window's blank face: drawing and
+// reading call it for what they touch.  Returns what of the region is the
+// window's to draw: a shown child's image is part of its top-level
+// window's, shared with its parent, siblings and children.
+QRegion PrepareSurface(HWND hwnd, const QRegion& imageRegion);
 // Where client (0,0) lies in that image.
 QPoint SurfaceClientOrigin(HWND hwnd, bool wholeWindow);
-// Schedules Qt to show that part of the image again.
-void SurfaceChanged(HWND hwnd, const QRect& imageRect);
+// Schedules Qt to show that part of the image again (only that part: the
+// children in front of a changed frame are not painted again).
+void SurfaceChanged(HWND hwnd, const QRegion& imageRegion);
 // The Qt widget that shows the window (null if none).
 QWidget* WindowWidget(HWND hwnd);
 HWND WindowFromWidget(const QWidget* w);

@@ -161,7 +161,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       DrawNonClient(w, hwnd == GetActiveWindow());
       return 0;
     case WM_NCACTIVATE:
-      DrawNonClient(w, wParam != 0);
+      // A shown window whose frame is due to be drawn (it has just
+      // appeared) is drawn once, by that WM_NCPAINT, in the state it has then.
+      if (!(w->ncPaint && (w->style & WS_VISIBLE))) DrawNonClient(w, wParam != 0);
       return TRUE;
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(lParam)) SetFocus(hwnd);

@@ -47,6 +47,11 @@ HDC OpenSurfaceDC(HWND hwnd, bool whole, const QRegion& clipClient) {
   } else {
     clip = clipClient.translated(origin).intersected(QRect(w->client.topLeft(), w->client.size()));
   }
+  // What shown children cover is never seen: drawing there would only
+  // touch memory (their own images are in front).
+  // What siblings in front and its parents' edges hide is not the
+  // window's: a child draws into its top-level window's image.
+  if (!w->desktop) clip &= ShownRegion(w);
   HDC dc = CreateSurfaceDC(hwnd, img, origin, clip);
   if (dc) g_dcs[HandleValue(dc)] = {hwnd, clip, origin};
   return dc;
@@ -84,6 +89,58 @@ bool ReadRegion(HRGN rgn, QRegion* out) {
   return true;
 }
 
+namespace {
+// What w and its descendants drew under r (w's window coordinates) is no
+// longer theirs.
+void Drop(Window* w, const QRect& r) {
+  if (!w->surface.isNull()) w->filled -= r;
+  for (HWND c : w->children)
+    if (Window* cw = Find(c); cw && (cw->style & WS_VISIBLE) && cw->rect.translated(w->client.topLeft()).intersects(r))
+      Drop(cw, r.translated(-w->client.topLeft() - cw->rect.topLeft()));
+}
+
+// What w and its descendants see again under r (w's window coordinates),
+// and did not keep, they paint anew, as on Windows.
+void Reveal(Window* w, const QRect& r) {
+  if (w->destroying) return;
+  if (!w->surface.isNull()) {
+    const QRegion seen = QRegion(r).intersected(ShownRegion(w)).subtracted(w->filled);
+    const QRect client(w->client.topLeft(), w->client.size());
+    if (!seen.intersected(client).isEmpty()) Invalidate(w, seen.intersected(client).translated(-client.topLeft()), true);
+    if (!seen.subtracted(client).isEmpty()) {
+      w->ncPaint = true;
+      WakeLoop();
+    }
+  }
+  for (HWND c : w->children)
+    if (Window* cw = Find(c); cw && (cw->style & WS_VISIBLE) && cw->rect.translated(w->client.topLeft()).intersects(r))
+      Reveal(cw, r.translated(-w->client.topLeft() - cw->rect.topLeft()));
+}
+}  // namespace
+
+void FollowCover(Window* w, bool gone) {
+  Window* p = gone || !(w->style & WS_VISIBLE) || !(w->style & WS_CHILD) ? nullptr : Find(w->parent);
+  const QRect now = p ? w->rect : QRect();
+  if (Find(w->coverParent) == p && w->coverRect == now) return;
+  // Covered: the parent and the siblings behind lose what w now hides.
+  if (p && !now.isEmpty()) {
+    const QPoint co = p->client.topLeft();
+    if (!p->surface.isNull()) p->filled -= now.translated(co).intersected(QRect(co, p->client.size()));
+    auto it = std::find(p->children.begin(), p->children.end(), w->hwnd);
+    for (auto s = it == p->children.end() ? it : it + 1; s != p->children.end(); ++s)
+      if (Window* sw = Find(*s); sw && (sw->style & WS_VISIBLE) && sw->rect.intersects(now))
+        Drop(sw, now.translated(-sw->rect.topLeft()));
+  }
+  // Uncovered: what the parent (or a sibling behind) drew there before is
+  // out of date.
+  if (Window* old = Find(w->coverParent); old && !w->coverRect.isEmpty())
+    Reveal(old, w->coverRect.translated(old->client.topLeft()).intersected(QRect(old->client.topLeft(), old->client.size())));
+  w->coverParent = p ? p->hwnd : nullptr;
+  w->coverRect = now;
+  // What of w was hidden and is seen where it is now.
+  if (p) Reveal(w, QRect(QPoint(0, 0), w->rect.size()));
+}
+
 void PaintBackground(Window* w, HDC dc, const QRect& clientRect) {
   HBRUSH brush = w->cls ? w->cls->wc.hbrBackground : nullptr;
   RECT rc = ToRECT(clientRect);
@@ -95,7 +152,8 @@ void DrawNonClient(Window* w, bool active) {
   QRect whole(QPoint(0, 0), w->rect.size());
   if (w->client == whole || !EnsureSurface(w) || w->surface.isNull()) return;
   QPainter p(&w->surface);
-  QRegion frame = QRegion(whole).subtracted(QRegion(w->client));
+  QRegion frame = QRegion(whole).subtracted(QRegion(w->client)).intersected(ShownRegion(w));
+  w->filled += frame;  // the border's fill below covers all of it
   p.setClipRegion(frame);
   DWORD s = w->style;
   p.fillRect(whole, SysColor(active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER));
@@ -156,7 +214,7 @@ void DrawNonClient(Window* w, bool active) {
     p.drawLine(bar.bottomLeft(), bar.bottomRight());
   }
   p.end();
-  SurfaceChanged(w->hwnd, whole);
+  SurfaceChanged(w->hwnd, frame);
 }
 
 }  // namespace pelquin::user
@@ -241,6 +299,20 @@ void UpdateWindow(HWND hwnd) {
   // input and other programs' messages wait for the loop as before.
   if ((w = Find(hwnd)) && IsTopLevel(w) && (w->style & WS_VISIBLE) && !w->onScreen && w->widget &&
       ((QWidget*)w->widget)->isVisible()) {
+    // Its children too, parents first (what the update of all children
+    // does on Windows): it is shown whole, not shown and then shown again.
+    std::function<void(HWND)> children = [&](HWND h) {
+      Window* x = Find(h);
+      if (!x) return;
+      for (HWND c : std::vector<HWND>(x->children)) {
+        Window* cw = Find(c);
+        if (!cw || !(cw->style & WS_VISIBLE)) continue;
+        if (!cw->update.isEmpty() || cw->internalPaint || cw->ncPaint) UpdateWindow(c);
+        children(c);
+      }
+    };
+    children(hwnd);
+    if (!(w = Find(hwnd)) || w->onScreen || !w->widget) return;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
     if ((w = Find(hwnd)) && !w->onScreen && w->widget && ((QWidget*)w->widget)->isVisible())
       ((QWidget*)w->widget)->repaint();
@@ -323,11 +395,21 @@ void ScrollWindow(HWND hwnd, int dx, int dy, LPCRECT scroll, LPCRECT clip) {
   QRect src = area.intersected(limit);
   QRect dst = src.translated(dx, dy).intersected(limit);
   // Move the pixels that stay visible, then have the uncovered part painted.
-  QImage part = w->surface.copy(dst.translated(-dx, -dy).translated(w->client.topLeft()));
+  const QPoint co = w->client.topLeft();
+  const QRect dstImage = dst.translated(co);
+  const QRegion mine = ShownRegion(w);
+  QImage part = w->surface.copy(dstImage.translated(-dx, -dy));
   {
     QPainter p(&w->surface);
-    p.drawImage(dst.translated(w->client.topLeft()).topLeft(), part);
+    p.setClipRegion(mine);
+    p.drawImage(dstImage.topLeft(), part);
   }
+  // Where the pixels came from a part never drawn (or not the window's:
+  // under a child, a sibling), they are no drawing either: painted anew
+  // where they are seen.
+  const QRegion moved =
+      w->filled.intersected(dstImage.translated(-dx, -dy)).translated(dx, dy).intersected(mine);
+  w->filled = w->filled.subtracted(dstImage).united(moved);
   QRegion exposed = QRegion(src).subtracted(QRegion(dst));
   if (!scroll) {
     // Children move with the contents.
@@ -336,16 +418,18 @@ void ScrollWindow(HWND hwnd, int dx, int dy, LPCRECT scroll, LPCRECT clip) {
         cw->rect.translate(dx, dy);
         SyncWidget(cw);
       }
+    if (!(w = Find(hwnd))) return;
   }
+  exposed += ShownRegion(w).intersected(dstImage).subtracted(w->filled).translated(-co);
   w->update.translate(dx, dy);
   Invalidate(w, exposed, true);
-  pelquin::SurfaceChanged(hwnd, QRect(w->client.topLeft(), w->client.size()));
+  pelquin::SurfaceChanged(hwnd, mine.intersected(QRect(co, w->client.size())));
 }
 
 // The window's image with what Qt draws inside it (the standard controls'
 // widgets) and its child windows, each at its place.
 static QImage Compose(Window* w) {
-  EnsureSurface(w);
+  PrepareSurface(w, ShownRegion(w));
   QImage img = w->surface.isNull() ? QImage() : w->surface.copy();
   if (img.isNull()) return img;
   QPainter p(&img);

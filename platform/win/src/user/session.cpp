@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,13 @@ void DropPeer(const std::shared_ptr<Conn>& c, const char* why) {
   CloseConn(c);
 }
 
+// A connection that fails other than by its peer going (its descriptor
+// closed elsewhere in this program, say) is said on stderr too.
+void NoteFailure(const std::shared_ptr<Conn>& c, int err) {
+  if (err != ECONNRESET && err != EPIPE)
+    std::fprintf(stderr, "program %d: the connection of program %d failed: %s\n", int(getpid()), c->pid, strerror(err));
+}
+
 // Reads what is there without waiting; false at the end of the stream.
 bool ReadSome(const std::shared_ptr<Conn>& c) {
   if (c->dead) return false;
@@ -194,7 +202,9 @@ bool ReadSome(const std::shared_ptr<Conn>& c) {
     }
     if (n == 0) return false;
     if (errno == EINTR) continue;
-    return errno == EAGAIN || errno == EWOULDBLOCK;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+    NoteFailure(c, errno);
+    return false;
   }
 }
 
@@ -211,6 +221,7 @@ bool Flush(const std::shared_ptr<Conn>& c) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    NoteFailure(c, n < 0 ? errno : EPIPE);
     return false;
   }
   c->out.erase(0, done);
@@ -626,8 +637,12 @@ void WriteReply(SendContext& ctx, LRESULT result) {
     size_t n = strnlen(b.data(), b.size());
     r.data.assign(b.data(), n + 1);
   }
-  // Never waits for the peer: one that does not read its replies is dropped.
-  if (ctx.conn && !ctx.conn->dead && !Queue(ctx.conn, wire::Encode(r))) DropPeer(ctx.conn, "it does not read its replies");
+  // Never waits for the peer: one that leaves too many replies unread is
+  // cut off; one that has gone is only closed.
+  if (!ctx.conn || ctx.conn->dead) return;
+  const std::string frame = wire::Encode(r);
+  if (ctx.conn->out.size() + frame.size() > kMaxUnsent) DropPeer(ctx.conn, "it does not read its replies");
+  else if (!Queue(ctx.conn, frame)) CloseConn(ctx.conn);
 }
 
 // The payload of a posted message, counted against its sender's budget

@@ -59,6 +59,16 @@ struct Window {
   bool ncPaint = false;
   bool internalPaint = false;
   QImage surface;  // the whole window, non-client included; made when first drawn into
+  // The part of the image drawn or given its blank face (image coordinates):
+  // pixels outside it were never touched, so they take no memory.
+  QRegion filled;
+  // A shown child's image is a view of its top-level window's image, at its
+  // place there (a hidden one, or one partly outside, has its own).
+  bool view = false;
+  HWND viewHost = nullptr;
+  QPoint viewAt;
+  HWND coverParent = nullptr;  // the parent this child last covered part of
+  QRect coverRect;             // and where, in that parent's client coordinates
   QPointer<QWidget> widget;  // a WindowWidget (widget.cpp)
   HWND lastActivePopup = nullptr;
   bool destroying = false;
@@ -118,6 +128,19 @@ void CreateWidget(Window* w);
 void DestroyWidget(Window* w);
 void ResizeSurface(Window* w);
 QImage* EnsureSurface(Window* w);  // made on first use; null for no window
+// What of the window's image is ever seen (image coordinates): all of it
+// but the parts of the client area its shown children cover, the parts
+// outside its parents' client areas and under siblings in front.
+QRegion ShownRegion(const Window* w);
+// Makes the image if needed; pixels of the region not drawn yet get the
+// window's blank face.  Gives what of the region is the window's to draw.
+QRegion PrepareSurface(Window* w, const QRegion& imageRegion);
+// A child moved, was sized, shown, hidden or given another parent: its
+// image (and its children's) follow.
+void RebindSurfaces(Window* w);
+// A child was shown, hidden, moved, sized or destroyed: the parent's image
+// under it is no longer seen, or is seen again and painted anew.
+void FollowCover(Window* w, bool gone);
 QSize SurfaceSize(const Window* w);  // the size its image has
 QColor BlankColor();  // what a window shows before it draws
 void DrawNonClient(Window* w, bool active);

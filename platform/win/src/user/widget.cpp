@@ -40,8 +40,21 @@ class WindowWidget : public QWidget {
     if (!w) return;
     QPainter p(this);
     // A window that never drew has no image yet: it shows its blank face.
-    if (!w->surface.isNull()) p.drawImage(e->rect(), w->surface, e->rect());
-    else p.fillRect(e->rect(), BlankColor());
+    if (!w->surface.isNull()) {
+      PrepareSurface(w, e->region());
+      // Rectangle by rectangle, copied as they stand: the raster engine then
+      // copies rows instead of blending spans (which it hands to a pool of
+      // threads it starts for the purpose).
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      for (const QRect& r : e->region()) {
+        p.setClipRect(r);
+        p.drawImage(r.topLeft(), w->surface, r);
+      }
+      p.setClipping(false);
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else {
+      p.fillRect(e->rect(), BlankColor());
+    }
     PaintCaret(hwnd_, p);
     if (isWindow()) {
       w->onScreen = true;
@@ -404,6 +417,8 @@ void DestroyWidget(Window* w) {
 }
 
 void SyncWidget(Window* w) {
+  RebindSurfaces(w);
+  if (w) FollowCover(w, false);
   if (!w || !w->widget) return;
   auto* ww = static_cast<WindowWidget*>(w->widget.data());
   ww->syncing = true;
@@ -493,32 +508,182 @@ QColor BlankColor() {
 // A window larger than any screen keeps a bounded image.
 QSize SurfaceSize(const Window* w) { return w->rect.size().boundedTo(QSize(8192, 8192)); }
 
-// The image follows the window's size once it exists; until something draws
-// into the window there is none (most hidden windows never draw).
-void ResizeSurface(Window* w) {
-  if (!w || w->desktop || w->surface.isNull()) return;
-  const QSize s = SurfaceSize(w);
-  if (w->surface.size() == s) return;
-  QImage img;
-  if (!s.isEmpty()) {
-    img = QImage(s, QImage::Format_RGB32);
-    img.fill(BlankColor());
-    QPainter p(&img);
-    p.drawImage(0, 0, w->surface);
+namespace {
+void FillRows(QImage& img, const QRect& r, QRgb color) {
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    std::fill(line + r.left(), line + r.left() + r.width(), color);
   }
-  w->surface = img;
 }
 
+// Copies the region's pixels from one image to the other, the region in the
+// target's coordinates and at `from` in the source.
+void CopyRows(QImage& to, const QRegion& region, const QImage& src, QPoint from) {
+  for (const QRect& r : region)
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      std::copy_n(reinterpret_cast<const QRgb*>(src.constScanLine(y - from.y())) + r.left() - from.x(), r.width(),
+                  reinterpret_cast<QRgb*>(to.scanLine(y)) + r.left());
+}
+
+// Where a child lies in its top-level window's image: a shown child (in
+// shown parents) that lies inside it draws there, so a window and its
+// children share one image.  Any other window has an image of its own.
+Window* ViewPlace(const Window* w, QPoint* at) {
+  if (w->desktop || !(w->style & WS_CHILD)) return nullptr;
+  QPoint pos;
+  const Window* x = w;
+  while (x->style & WS_CHILD) {
+    if (!(x->style & WS_VISIBLE)) return nullptr;
+    const Window* p = Find(x->parent);
+    if (!p || p->desktop || p->destroying) return nullptr;
+    pos += x->rect.topLeft() + p->client.topLeft();
+    x = p;
+  }
+  Window* top = Find(x->hwnd);
+  const QSize size = SurfaceSize(w);
+  if (!top || top->desktop || size.isEmpty() || !QRect(QPoint(0, 0), SurfaceSize(top)).contains(QRect(pos, size)))
+    return nullptr;
+  *at = pos;
+  return top;
+}
+
+void Subtree(Window* w, std::vector<Window*>* out) {
+  out->push_back(w);
+  for (HWND c : w->children)
+    if (Window* cw = Find(c)) Subtree(cw, out);
+}
+
+// The image w should have now: a view of its top-level window's image at
+// its place, or one of its own (not filled: what was drawn is copied in).
+QImage ImageFor(Window* w, Window* host, QPoint at) {
+  if (!host) return QImage(SurfaceSize(w), QImage::Format_RGB32);
+  QImage& h = *EnsureSurface(host);
+  const QSize s = SurfaceSize(w);
+  return QImage(h.bits() + qsizetype(at.y()) * h.bytesPerLine() + qsizetype(at.x()) * 4, s.width(), s.height(),
+                h.bytesPerLine(), QImage::Format_RGB32);
+}
+}  // namespace
+
+// A child's image follows where it is; changing the image of w may move
+// the views of its descendants, so the whole subtree is looked at.  What a
+// window drew comes along where it is still seen; the rest stays untouched.
+// `replaceHost` is the moment a top-level window's own image is replaced.
+static void Rebind(Window* root, const std::function<void()>& replaceHost) {
+  std::vector<Window*> tree;
+  Subtree(root, &tree);
+  struct Change {
+    Window* w;
+    Window* host;
+    QPoint at;
+    QImage old;    // what it drew, from where it was
+    QPoint from;   // where old's corner was in the window
+  };
+  std::vector<Change> changes;
+  for (Window* x : tree) {
+    if (x->surface.isNull() || (x == root && replaceHost)) continue;  // not made yet: made where it is then
+    QPoint at;
+    Window* host = ViewPlace(x, &at);
+    const bool same = host ? x->view && x->viewAt == at && Find(x->viewHost) == host && x->surface.size() == SurfaceSize(x)
+                           : !x->view && x->surface.size() == SurfaceSize(x);
+    // A view whose host changes its image moves with it.
+    if (same && !(replaceHost && host == root)) continue;
+    // A view's pixels are copied out first: another view of the change may
+    // be written over them.
+    const QRect drawn = x->filled.boundingRect();
+    if (x->view) changes.push_back({x, host, at, x->surface.copy(drawn), drawn.topLeft()});
+    else changes.push_back({x, host, at, std::move(x->surface), QPoint()});
+  }
+  if (replaceHost) replaceHost();
+  for (Change& c : changes) {
+    Window* x = c.w;
+    x->surface = SurfaceSize(x).isEmpty() ? QImage() : ImageFor(x, c.host, c.at);
+    x->view = c.host != nullptr;
+    x->viewHost = c.host ? c.host->hwnd : nullptr;
+    x->viewAt = c.at;
+    QRegion kept = x->filled.intersected(x->surface.rect()).intersected(c.old.rect().translated(c.from));
+    if (x->view) kept &= ShownRegion(x);
+    CopyRows(x->surface, kept, c.old, c.from);
+    x->filled = kept;
+  }
+}
+
+void RebindSurfaces(Window* w) {
+  if (w && !w->desktop && ((w->style & WS_CHILD) || w->view)) Rebind(w, nullptr);
+}
+
+void ResizeSurface(Window* w) {
+  if (!w || w->desktop) return;
+  if ((w->style & WS_CHILD) || w->view) return Rebind(w, nullptr);
+  if (w->surface.isNull()) return;
+  const QSize s = SurfaceSize(w);
+  // The same size: its client area may have moved, and its children in it.
+  if (w->surface.size() == s) return Rebind(w, nullptr);
+  // A top-level window: its children's views move to the new image.
+  QImage old;
+  Rebind(w, [&] {
+    old = std::move(w->surface);
+    w->surface = s.isEmpty() ? QImage() : QImage(s, QImage::Format_RGB32);
+    const QRegion kept = w->filled.intersected(w->surface.rect());
+    CopyRows(w->surface, kept, old, QPoint());
+    w->filled = kept;
+  });
+}
+
+// Made without touching its pixels: a window's image is mostly covered by
+// its children, and untouched pages cost neither time nor memory.
 QImage* EnsureSurface(Window* w) {
   if (!w) return nullptr;
   if (w->surface.isNull()) {
     const QSize s = SurfaceSize(w);
     if (s.isEmpty()) return &w->surface;
-    w->surface = QImage(s, QImage::Format_RGB32);
-    if (w->desktop) w->surface.fill(Qt::white);
-    else w->surface.fill(BlankColor());
+    QPoint at;
+    Window* host = w->desktop ? nullptr : ViewPlace(w, &at);
+    w->surface = ImageFor(w, host, at);
+    w->view = host != nullptr;
+    w->viewHost = host ? host->hwnd : nullptr;
+    w->viewAt = at;
+    w->filled = QRegion();
+    if (w->desktop) {
+      w->surface.fill(Qt::white);
+      w->filled = QRegion(w->surface.rect());
+    }
   }
   return &w->surface;
+}
+
+QRegion ShownRegion(const Window* w) {
+  QRegion shown(QRect(QPoint(0, 0), w->surface.isNull() ? SurfaceSize(w) : w->surface.size()));
+  const QRect client = w->client;
+  for (HWND c : w->children)
+    if (const Window* cw = Find(c); cw && (cw->style & WS_VISIBLE))
+      shown -= cw->rect.translated(client.topLeft()).intersected(client);
+  // Up to the top-level window: the parents' client areas and the siblings
+  // in front (in w's image coordinates, o being x's corner there).
+  QPoint o;
+  for (const Window* x = w; x->style & WS_CHILD;) {
+    const Window* p = Find(x->parent);
+    if (!p) break;
+    const QPoint t = o - x->rect.topLeft();  // from p's client to w's image
+    shown &= QRect(t, p->client.size());
+    for (HWND s : p->children) {
+      if (s == x->hwnd) break;
+      if (const Window* sw = Find(s); sw && (sw->style & WS_VISIBLE)) shown -= sw->rect.translated(t);
+    }
+    o = t - p->client.topLeft();
+    x = p;
+  }
+  return shown;
+}
+
+QRegion PrepareSurface(Window* w, const QRegion& imageRegion) {
+  if (!EnsureSurface(w) || w->surface.isNull()) return QRegion();
+  const QRegion mine = imageRegion.intersected(ShownRegion(w));
+  const QRegion todo = mine.subtracted(w->filled);
+  if (todo.isEmpty()) return mine;
+  const QRgb blank = BlankColor().rgb();
+  for (const QRect& r : todo) FillRows(w->surface, r, blank);
+  w->filled += todo;
+  return mine;
 }
 
 }  // namespace pelquin::user
@@ -531,14 +696,19 @@ QImage* WindowSurface(HWND hwnd, bool) {
   return EnsureSurface(Find(hwnd));
 }
 
+QRegion PrepareSurface(HWND hwnd, const QRegion& imageRegion) {
+  Window* w = Find(hwnd);
+  return w ? pelquin::user::PrepareSurface(w, imageRegion) : QRegion();
+}
+
 QPoint SurfaceClientOrigin(HWND hwnd, bool) {
   Window* w = Find(hwnd);
   return w ? w->client.topLeft() : QPoint();
 }
 
-void SurfaceChanged(HWND hwnd, const QRect& imageRect) {
+void SurfaceChanged(HWND hwnd, const QRegion& imageRegion) {
   Window* w = Find(hwnd);
-  if (w && w->widget) ((QWidget*)w->widget)->update(imageRect);
+  if (w && w->widget) ((QWidget*)w->widget)->update(imageRegion);
 }
 
 QWidget* WindowWidget(HWND hwnd) {

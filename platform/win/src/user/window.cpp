@@ -425,6 +425,7 @@ static void DestroyTree(HWND h) {
   if (!(w = Find(h))) return;
   if (w->published) UnpublishWindow(w);
   if (Window* p = Find(w->parent)) RemoveFrom(p->children, h);
+  FollowCover(w, true);
   RemoveFrom(g_topLevels, h);
   ForEachWindow([&](Window* o) {
     if (o->lastActivePopup == h) o->lastActivePopup = nullptr;

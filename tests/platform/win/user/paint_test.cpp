@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
+#include <map>
+
 #include "testenv.h"
 
 using namespace usertest;
@@ -241,6 +244,231 @@ TEST_F(PaintTest, TheScreenDCDrawsAndReadsOverTheWholeScreen) {
   EXPECT_EQ(GetPixel(screen, cx - 6, cy - 6), RGB(255, 255, 255));
   EXPECT_EQ(GetPixel(screen, cx, cy), CLR_INVALID);  // outside the screen
   ReleaseDC(nullptr, screen);
+}
+
+// Each test window paints with its own colour (white for one not listed).
+std::map<HWND, COLORREF>& Colours() {
+  static std::map<HWND, COLORREF> c;
+  return c;
+}
+
+void PaintInColours() {
+  Colours().clear();
+  Handlers()[WM_PAINT] = [](HWND h, WPARAM, LPARAM, bool*) -> LRESULT {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    auto it = Colours().find(h);
+    HBRUSH b = CreateSolidBrush(it == Colours().end() ? RGB(255, 255, 255) : it->second);
+    RECT all;
+    GetClientRect(h, &all);
+    FillRect(dc, &all, b);
+    DeleteObject(b);
+    EndPaint(h, &ps);
+    return 0;
+  };
+}
+
+QImage Saved(HWND h, const char* name) {
+  const std::string path = testenv::MakeTempDir("pics") + "/" + name + ".png";
+  if (!PelquinSaveWindowImage(h, path.c_str())) return QImage();
+  return QImage(QString::fromStdString(path));
+}
+
+// Where a child was, its parent's painting shows again: the latest one, not
+// a blank and not what the parent showed before the child came.
+TEST_F(PaintTest, WhatAChildLeavesShowsItsParentsLatestPainting) {
+  struct Case {
+    const char* name;
+    std::function<void(HWND)> leave;
+    QPoint childNow;  // a point the child still covers, or (-1, -1)
+  } cases[] = {
+      {"hidden", [](HWND c) { ShowWindow(c, SW_HIDE); }, {-1, -1}},
+      {"moved", [](HWND c) { SetWindowPos(c, nullptr, 70, 40, 40, 30, SWP_NOZORDER | SWP_NOACTIVATE); }, {85, 55}},
+      {"shrunk", [](HWND c) { SetWindowPos(c, nullptr, 0, 0, 4, 4, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE); },
+       {21, 21}},
+      {"destroyed", [](HWND c) { DestroyWindow(c); }, {-1, -1}},
+      {"scrolled away", [](HWND c) { ScrollWindow(GetParent(c), 50, 20, nullptr, nullptr); }, {85, 55}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaintInColours();
+    HWND top = Top("C", WS_POPUP | WS_VISIBLE, 0, 0, 120, 80);
+    HWND child = Child(top, 1, 20, 20, 40, 30);
+    Colours()[top] = RGB(255, 0, 0);
+    Colours()[child] = RGB(0, 0, 255);
+    Pump();
+    QImage before = Saved(top, "before");
+    ASSERT_FALSE(before.isNull());
+    EXPECT_EQ(Pixel(before, 5, 5), 0xFF0000u);
+    EXPECT_EQ(Pixel(before, 30, 30), 0x0000FFu);
+    // The parent changes while the child covers part of it.
+    Colours()[top] = RGB(0, 160, 0);
+    InvalidateRect(top, nullptr, TRUE);
+    Pump();
+    c.leave(child);
+    Pump();
+    QImage after = Saved(top, "after");
+    ASSERT_EQ(after.size(), QSize(120, 80));
+    EXPECT_EQ(Pixel(after, 5, 5), 0x00A000u);
+    EXPECT_EQ(Pixel(after, 30, 30), 0x00A000u);  // where the child was
+    EXPECT_EQ(Pixel(after, 58, 48), 0x00A000u);
+    if (c.childNow.x() >= 0) {
+      EXPECT_EQ(Pixel(after, c.childNow.x(), c.childNow.y()), 0x0000FFu);
+    }
+    DestroyWindow(top);
+    Pump();
+  }
+}
+
+// However a window draws, it changes only what of it is seen: not its
+// children, not a sibling in front of it, not its parent around it.
+TEST_F(PaintTest, AWindowDrawsOnlyWhereItIsSeen) {
+  struct Case {
+    const char* name;
+    std::function<void(HWND)> draw;
+    QPoint drawn;  // a point of its face it drew black
+  } cases[] = {
+      {"GetDC", [](HWND h) {
+         HDC dc = GetDC(h);
+         RECT r = {-50, -50, 500, 500};
+         FillRect(dc, &r, (HBRUSH)GetStockObject(BLACK_BRUSH));
+         ReleaseDC(h, dc);
+       },
+       {40, 20}},
+      {"GetWindowDC", [](HWND h) {
+         HDC dc = GetWindowDC(h);
+         PatBlt(dc, -50, -50, 500, 500, BLACKNESS);
+         ReleaseDC(h, dc);
+       },
+       {10, 10}},
+      {"WM_PAINT", [](HWND h) {
+         Colours()[h] = RGB(0, 0, 0);
+         InvalidateRect(h, nullptr, TRUE);
+         UpdateWindow(h);
+       },
+       {40, 20}},
+      {"scrolling", [](HWND h) {
+         HDC dc = GetDC(h);
+         RECT r = {0, 0, 10, 40};
+         FillRect(dc, &r, (HBRUSH)GetStockObject(BLACK_BRUSH));
+         ReleaseDC(h, dc);
+         ScrollWindow(h, 10, 0, nullptr, nullptr);  // its child moves along
+       },
+       {25, 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaintInColours();
+    HWND top = Top("D", WS_POPUP | WS_VISIBLE, 0, 0, 160, 100);
+    // The drawing window, with a child of its own, and a sibling in front
+    // overlapping its right part.
+    HWND front = Child(top, 2, 70, 30, 60, 40);
+    HWND back = Child(top, 1, 10, 10, 80, 60, WS_CHILD | WS_VISIBLE | WS_BORDER);
+    SetWindowPos(back, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    HWND inner = Child(back, 3, 5, 30, 20, 20);
+    Colours()[top] = RGB(255, 0, 0);
+    Colours()[back] = RGB(255, 255, 0);
+    Colours()[front] = RGB(0, 0, 255);
+    Colours()[inner] = RGB(0, 255, 0);
+    Pump();
+    c.draw(back);
+    Pump();
+    QImage img = Saved(top, "drawn");
+    ASSERT_EQ(img.size(), QSize(160, 100));
+    EXPECT_EQ(Pixel(img, 5, 5), 0xFF0000u);     // the parent around it
+    EXPECT_EQ(Pixel(img, 150, 90), 0xFF0000u);
+    EXPECT_EQ(Pixel(img, 80, 50), 0x0000FFu);   // the sibling in front
+    EXPECT_EQ(Pixel(img, 125, 35), 0x0000FFu);
+    EXPECT_EQ(Pixel(img, 30, 50), 0x00FF00u);   // its own child
+    EXPECT_EQ(Pixel(img, c.drawn.x(), c.drawn.y()), 0x000000u);
+    DestroyWindow(top);
+    Pump();
+  }
+}
+
+// What a child drew outside painting stays with it when it or the windows
+// around it move: a move does not ask it to paint again.
+TEST_F(PaintTest, AChildKeepsWhatItDrewWhenItOrItsWindowMoves) {
+  struct Case {
+    const char* name;
+    std::function<void(HWND top, HWND mid, HWND child)> change;
+    QPoint drawnAt;  // where the child's drawing is then, in the top-level window
+  } cases[] = {
+      {"top-level window grown", [](HWND t, HWND, HWND) { SetWindowPos(t, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE); }, {35, 35}},
+      {"top-level window shrunk", [](HWND t, HWND, HWND) { SetWindowPos(t, nullptr, 0, 0, 90, 70, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE); }, {35, 35}},
+      {"child moved", [](HWND, HWND, HWND c) { SetWindowPos(c, nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); }, {65, 55}},
+      {"parent moved", [](HWND, HWND m, HWND) { SetWindowPos(m, nullptr, 50, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); }, {75, 65}},
+      {"hidden and shown", [](HWND, HWND, HWND c) { ShowWindow(c, SW_HIDE); ShowWindow(c, SW_SHOWNA); }, {35, 35}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaintInColours();
+    HWND top = Top("M", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150);
+    HWND mid = Child(top, 1, 10, 10, 100, 80);
+    HWND child = Child(mid, 2, 10, 10, 40, 30);
+    Colours()[top] = RGB(255, 0, 0);
+    Colours()[mid] = RGB(255, 255, 0);
+    Colours()[child] = RGB(0, 0, 255);
+    Pump();
+    HDC dc = GetDC(child);
+    RECT r = {10, 10, 20, 20};
+    HBRUSH b = CreateSolidBrush(RGB(0, 99, 0));
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    ReleaseDC(child, dc);
+    c.change(top, mid, child);
+    Pump();
+    QImage img = Saved(top, "moved");
+    ASSERT_FALSE(img.isNull());
+    const bool repainted = std::string(c.name) == "hidden and shown";  // shown again: painted whole
+    EXPECT_EQ(Pixel(img, c.drawnAt.x(), c.drawnAt.y()), repainted ? 0x0000FFu : 0x006300u);
+    EXPECT_EQ(Pixel(img, c.drawnAt.x() - 7, c.drawnAt.y() - 7), 0x0000FFu);
+    EXPECT_EQ(Pixel(img, 5, 5), 0xFF0000u);
+    DestroyWindow(top);
+    Pump();
+  }
+}
+
+// Its children are painted before it first reaches the screen, parents
+// first: it is shown whole, not blank children first and then again.
+TEST_F(PaintTest, AWindowsFirstUpdatePaintsItsChildrenBeforeItShows) {
+  PaintInColours();
+  HWND top = Top("Whole", WS_POPUP, 10, 10, 100, 80);
+  HWND child = Child(top, 1, 10, 10, 60, 50);
+  HWND inner = Child(child, 2, 5, 5, 20, 20);
+  Colours()[top] = RGB(255, 0, 0);
+  Colours()[child] = RGB(0, 0, 255);
+  Colours()[inner] = RGB(0, 160, 0);
+  struct FirstPaint : QObject {
+    HWND child, inner;
+    int childPaints = -1, innerPaints = -1;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint && childPaints < 0) {
+        childPaints = Count(child, WM_PAINT);
+        innerPaints = Count(inner, WM_PAINT);
+      }
+      return false;
+    }
+  } first;
+  first.child = child;
+  first.inner = inner;
+  QWidget* widget = pelquin::WindowWidget(top);
+  ASSERT_TRUE(widget);
+  widget->installEventFilter(&first);
+  ShowWindow(top, SW_SHOWNORMAL);
+  UpdateWindow(top);
+  widget->removeEventFilter(&first);
+  EXPECT_EQ(first.childPaints, 1);  // no message was pumped
+  EXPECT_EQ(first.innerPaints, 1);
+  EXPECT_EQ(MessagesOf(top, {WM_PAINT}).size(), 1u);
+  std::vector<HWND> order;
+  for (const Logged& l : Log())
+    if (l.msg == WM_PAINT) order.push_back(l.hwnd);
+  EXPECT_EQ(order, (std::vector<HWND>{top, child, inner}));
+  const QImage shown = widget->grab().toImage();
+  EXPECT_EQ(Pixel(shown, 5, 5), 0xFF0000u);
+  EXPECT_EQ(Pixel(shown, 60, 50), 0x0000FFu);
+  EXPECT_EQ(Pixel(shown, 25, 25), 0x00A000u);
 }
 
 TEST_F(PaintTest, ScrollingMovesPixelsAndInvalidatesTheUncoveredPart) {

@@ -372,6 +372,7 @@ int Hold() {
   int pid = PelquinHandleOwner(HandleValue(a));
   printf("before=%ld\n", (long)SendMessage(a, WM_GETTEXTLENGTH, 0, 0));
   fflush(stdout);
+  raise(SIGSTOP);  // until the receiver has lowered its limit and started its clock
   std::vector<int> held;
   for (int i = 0; i < 60; ++i)
     if (int fd = Connect(pid); fd >= 0) held.push_back(fd);

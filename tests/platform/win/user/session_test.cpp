@@ -99,10 +99,16 @@ class Peer {
   // Stops the peer (it takes nothing until Continue) and waits until it is.
   void Stop() {
     kill(pid_, SIGSTOP);
-    int status = 0;
-    waitpid(pid_, &status, WUNTRACED);
+    AwaitStop();
   }
   void Continue() { kill(pid_, SIGCONT); }
+  // Waits (without pumping) until the peer is stopped; false when it ended.
+  bool AwaitStop() {
+    int status = 0;
+    if (waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status)) return true;
+    done_ = true;  // reaped
+    return false;
+  }
   // The status once the peer ended, if it ends within a generous bound
   // (without pumping); -1 when it is still running.
   int EndedStatus() {
@@ -528,6 +534,7 @@ TEST_F(SessionTest, AProgramThatAnswersNothingIsGivenUpAndABusyOneIsWaitedFor) {
 TEST_F(SessionTest, OutOfDescriptorsTheConnectionsInHandAreStillServed) {
   Peer b({"hold"});
   EXPECT_EQ(b.ReadLine(), "before=14");
+  ASSERT_TRUE(b.AwaitStop());
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
   size_t open = 0;
@@ -548,6 +555,7 @@ TEST_F(SessionTest, OutOfDescriptorsTheConnectionsInHandAreStillServed) {
   }
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
   const double cpu0 = cpu(), wall0 = wall();
+  b.Continue();  // its connections and its hold begin now
   std::string after;
   if (kSanitized) {
     // The undefined-behaviour checker needs descriptors of its own for the

@@ -579,8 +579,9 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             s.remove('&');
             s.replace(QChar(1), '&');
           }
-          label->setText(s);
+          // Plain first: set after the text, the format lays the text out again.
           label->setTextFormat(Qt::PlainText);
+          label->setText(s);
         }
       }
       return 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,51 @@ Dialog* FindDialog(HWND h) {
 // Made by CreateDialog before the window exists; taken by WM_NCCREATE... the
 // window procedure finds it through this while the window is being made.
 Dialog* g_creating = nullptr;
+
+// Dialog units: a quarter of the average width, an eighth of the height.
+// Measuring shapes the alphabet, and a program's forms share a few fonts:
+// kept per font description and screen resolution, which decide them.
+struct BaseUnits {
+  int x = 4, y = 8;
+};
+
+BaseUnits BaseUnitsOf(HFONT font) {
+  static std::mutex m;
+  static auto* known = new std::map<std::string, BaseUnits>;
+  HDC dc = PelquinScreenDC();
+  LOGFONT lf{};
+  std::string key;
+  if (GetObject(font, sizeof lf, &lf) == int(sizeof lf)) {
+    const int fields[] = {lf.lfHeight, lf.lfWidth, lf.lfEscapement, lf.lfOrientation, lf.lfWeight,
+                          lf.lfItalic, lf.lfUnderline, lf.lfStrikeOut, lf.lfCharSet, lf.lfOutPrecision,
+                          lf.lfClipPrecision, lf.lfQuality, lf.lfPitchAndFamily, GetDeviceCaps(dc, LOGPIXELSY)};
+    for (int f : fields) key += std::to_string(f) + ',';
+    key.append(lf.lfFaceName, strnlen(lf.lfFaceName, sizeof lf.lfFaceName));
+  }
+  if (!key.empty()) {
+    std::lock_guard lock(m);
+    if (auto it = known->find(key); it != known->end()) {
+      DeleteDC(dc);
+      return it->second;
+    }
+  }
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  SIZE sz{};
+  const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  GetTextExtentPoint(dc, alphabet, 52, &sz);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  BaseUnits units;
+  units.x = std::max(1, int((sz.cx / 26 + 1) / 2));
+  units.y = std::max(1, int(tm.tmHeight));
+  if (!key.empty()) {
+    std::lock_guard lock(m);
+    (*known)[key] = units;
+  }
+  return units;
+}
 
 bool IsTabStop(HWND h) {
   DWORD s = DWORD(GetWindowLong(h, GWL_STYLE));
@@ -482,20 +528,9 @@ HWND PelquinCreateDialogIndirect(HINSTANCE inst, const void* data, DWORD size, H
     d->ownFont = d->font != nullptr;
   }
   if (!d->font) d->font = (HFONT)GetStockObject(SYSTEM_FONT);
-  {
-    // Dialog units: a quarter of the average width, an eighth of the height.
-    HDC dc = PelquinScreenDC();
-    HGDIOBJ old = SelectObject(dc, d->font);
-    TEXTMETRIC tm{};
-    GetTextMetrics(dc, &tm);
-    SIZE sz{};
-    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    GetTextExtentPoint(dc, alphabet, 52, &sz);
-    d->baseX = std::max(1, int((sz.cx / 26 + 1) / 2));
-    d->baseY = std::max(1, int(tm.tmHeight));
-    SelectObject(dc, old);
-    DeleteDC(dc);
-  }
+  const BaseUnits units = BaseUnitsOf(d->font);
+  d->baseX = units.x;
+  d->baseY = units.y;
   auto mapX = [&](int v) { return v * d->baseX / 4; };
   auto mapY = [&](int v) { return v * d->baseY / 8; };
   RECT rc{0, 0, mapX(t.cx), mapY(t.cy)};

@@ -5,11 +5,13 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "ctl_test.h"
+#include "dlg/template_writer.h"
 #include "testenv.h"
 #include "windows.h"
 
@@ -232,6 +234,39 @@ TEST(Dialogs, ModelessDialogUnitsAndItemInts) {
   DestroyWindow(dlg);
   g_order = nullptr;
   DestroyWindow(owner);
+}
+
+// Dialog units come from each dialog's own font, whichever dialogs were made
+// before it: forms of one font share what was measured, others measure anew.
+TEST(Dialogs, DialogUnitsFollowEachDialogsFont) {
+  struct {
+    int points;
+    const char* face;
+  } fonts[] = {{8, "MS Sans Serif"}, {16, "MS Sans Serif"}, {8, "MS Sans Serif"},
+               {12, "Courier New"},  {16, "MS Sans Serif"}, {12, "Courier New"}};
+  for (const auto& f : fonts) {
+    // What the font measures: a quarter of the alphabet's average, the height.
+    HDC screen = PelquinScreenDC();
+    const int px = (f.points * GetDeviceCaps(screen, LOGPIXELSY) + 36) / 72;
+    HFONT font = CreateFont(-px, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, f.face);
+    HGDIOBJ old = SelectObject(screen, font);
+    TEXTMETRIC tm{};
+    GetTextMetrics(screen, &tm);
+    SIZE sz{};
+    GetTextExtentPoint(screen, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &sz);
+    SelectObject(screen, old);
+    DeleteObject(font);
+    DeleteDC(screen);
+    pelquin::dlg::TemplateWriter t(WS_POPUP | WS_CAPTION, 1, 0, 0, 100, 50, "Units", f.points, f.face);
+    t.Item(4, 4, 40, 10, 0xFFFF, SS_LEFT, t.kStatic, "Label");
+    HWND dlg = PelquinCreateDialogIndirect(nullptr, t.bytes().data(), DWORD(t.bytes().size()), nullptr, nullptr, 0);
+    ASSERT_NE(dlg, nullptr);
+    RECT r{0, 0, 4, 8};
+    MapDialogRect(dlg, &r);
+    EXPECT_EQ(r.right, std::max(1, int((sz.cx / 26 + 1) / 2))) << f.face << " " << f.points;
+    EXPECT_EQ(r.bottom, std::max(1, int(tm.tmHeight))) << f.face << " " << f.points;
+    DestroyWindow(dlg);
+  }
 }
 
 TEST(Controls, SubclassedEditSeesCharactersFirstAndShowsOnlyWhatPasses) {

@@ -7,6 +7,7 @@
 #include <QImageReader>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "gdi/gdi_internal.h"
 #include "gdi/iconfile.h"
@@ -29,6 +30,28 @@ HICON NewIcon(const QImage& img, bool cursor, QPoint hot, int shape, bool shared
   return (HICON)Insert(std::move(ic));
 }
 
+// The ink of the message box symbols, 22-pixel bold sans glyphs without
+// smoothing, kept as pixels so that no font has to be loaded to draw them.
+struct Glyph {
+  int left, top;
+  std::initializer_list<const char*> rows;
+};
+const Glyph kHandGlyph{7, 9,
+                       {"#####......#####", ".#####....#####.", "..#####..#####..", "..#####..#####..",
+                        "...##########...", "....########....", ".....######.....", ".....######.....",
+                        ".....######.....", "....########....", "....########....", "...##########...",
+                        "..#####..#####..", "..####....####..", ".#####....#####.", "#####......#####"}};
+const Glyph kQuestionGlyph{11, 9,
+                           {".#######..", "#########.", "#.....####", "......####", "......####", ".....####.",
+                            "...#####..", "...####...", "..####....", "..####....", "..........", "..........",
+                            "..####....", "..####....", "..####....", "..####...."}};
+const Glyph kExclamationGlyph{13, 9,
+                              {"####", "####", "####", "####", "####", "####", "####", "####", "####", "####",
+                               "....", "....", "####", "####", "####", "####"}};
+const Glyph kAsteriskGlyph{14, 8,
+                           {"####", "####", "####", "####", "....", "####", "####", "####", "####", "####",
+                            "####", "####", "####", "####", "####", "####", "####"}};
+
 // The system icons, drawn once: a frame of a window, and the four message
 // box symbols.
 QImage SystemIconImage(int id) {
@@ -37,12 +60,7 @@ QImage SystemIconImage(int id) {
   img.fill(Qt::transparent);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing, false);
-  QFont f("DejaVu Sans");
-  f.setPixelSize(22);
-  f.setBold(true);
-  f.setStyleStrategy(QFont::NoAntialias);
-  p.setFont(f);
-  auto symbol = [&](QColor fill, QColor ink, const char* text, bool triangle) {
+  auto symbol = [&](QColor fill, QColor ink, const Glyph& glyph, bool triangle) {
     p.setPen(Qt::black);
     p.setBrush(fill);
     if (triangle) {
@@ -52,15 +70,19 @@ QImage SystemIconImage(int id) {
     } else {
       p.drawEllipse(QRect(2, 2, 27, 27));
     }
-    p.setPen(ink);
-    p.drawText(QRect(2, 4, 28, 26), Qt::AlignCenter, QString::fromLatin1(text));
+    int y = glyph.top;
+    for (const char* row : glyph.rows) {
+      for (int x = 0; row[x]; ++x)
+        if (row[x] == '#') p.fillRect(glyph.left + x, y, 1, 1, ink);
+      ++y;
+    }
   };
   switch (id) {
-    case 32513: symbol(QColor(255, 0, 0), Qt::white, "X", false); break;     // IDI_HAND
-    case 32514: symbol(QColor(0, 0, 255), Qt::white, "?", false); break;     // IDI_QUESTION
-    case 32515: symbol(QColor(255, 255, 0), Qt::black, "!", true); break;    // IDI_EXCLAMATION
-    case 32516: symbol(QColor(0, 0, 255), Qt::white, "i", false); break;     // IDI_ASTERISK
-    default:                                                                  // IDI_APPLICATION
+    case 32513: symbol(QColor(255, 0, 0), Qt::white, kHandGlyph, false); break;           // IDI_HAND
+    case 32514: symbol(QColor(0, 0, 255), Qt::white, kQuestionGlyph, false); break;       // IDI_QUESTION
+    case 32515: symbol(QColor(255, 255, 0), Qt::black, kExclamationGlyph, true); break;   // IDI_EXCLAMATION
+    case 32516: symbol(QColor(0, 0, 255), Qt::white, kAsteriskGlyph, false); break;       // IDI_ASTERISK
+    default:                                                                               // IDI_APPLICATION
       p.setPen(Qt::black);
       p.setBrush(Qt::white);
       p.drawRect(QRect(2, 4, 27, 23));

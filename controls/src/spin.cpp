@@ -28,16 +28,18 @@ const char kClassName[] = "CQSpin";
 int g_registrations = 0;
 
 // The first character of a WIN.INI [Intl] separator, else `missing`.
-char IntlChar(const char* key, char missing = '+') {
+char IntlChar(const char* key, char missing) {
   char fallback[2] = {missing, 0};
   char text[8] = "";
   ::GetProfileString("Intl", key, fallback, text, sizeof text);
   return text[0] ? text[0] : missing;
 }
 
-// A fresh suite has no [Intl] section: its dates read as the factory's
-// month/day/year with "/", not "01+01+1980".
+// A fresh suite has no [Intl] section: its dates and times read as the
+// factory's month/day/year with "/" and hours:minutes, as the suite's other
+// date and time texts do, not "01+01+1980" and "12+00 AM".
 constexpr char kFactoryDateSeparator = '/';
+constexpr char kFactoryTimeSeparator = ':';
 
 }  // namespace
 
@@ -240,7 +242,7 @@ void CQSpin::UpdateText() {
     case SPIN_TIME: {
       int hour = m_time.hour % 12;
       if (hour == 0) hour = 12;
-      std::snprintf(text, sizeof text, m_time.hour >= 12 ? "%02d%c%02d PM" : "%02d%c%02d AM", hour, IntlChar("sTime"),
+      std::snprintf(text, sizeof text, m_time.hour >= 12 ? "%02d%c%02d PM" : "%02d%c%02d AM", hour, IntlChar("sTime", kFactoryTimeSeparator),
                     (int)m_time.minute);
       break;
     }
@@ -256,7 +258,7 @@ void CQSpin::UpdateText() {
 
 BOOL CQSpin::ReadText() {
   std::string text = EditText();
-  char date = IntlChar("sDate", kFactoryDateSeparator), time = IntlChar("sTime");
+  char date = IntlChar("sDate", kFactoryDateSeparator), time = IntlChar("sTime", kFactoryTimeSeparator);
   for (char c : text) {
     if (!(std::isdigit((unsigned char)c) || c == '.' || c == '-' || c == date || c == time)) return FALSE;
   }

@@ -169,10 +169,19 @@ TEST_F(SpinTest, TimeStepsAndCarry) {
     EXPECT_EQ(t.minute, c.want.minute);
     EXPECT_EQ(t.second, c.want.second);
   }
+  // The separator is [Intl]'s; a fresh suite (no key, or an empty one) has the factory's.
+  const struct {
+    const char* sTime;
+    const char* text;
+  } separators[] = {{nullptr, "01:05 PM"}, {"", "01:05 PM"}, {".", "01.05 PM"}, {":", "01:05 PM"}};
+  for (const auto& c : separators) {
+    SCOPED_TRACE(c.sTime ? c.sTime : "(none)");
+    ::WriteProfileString("Intl", "sTime", c.sTime);
+    SpinTime t{13, 5, 0, 0};
+    spin->SetValue(&t);
+    EXPECT_EQ(Text(), c.text);
+  }
   ::WriteProfileString("Intl", "sTime", nullptr);
-  SpinTime t{13, 5, 0, 0};
-  spin->SetValue(&t);
-  EXPECT_EQ(Text(), "01+05 PM");
 }
 
 TEST_F(SpinTest, DateStepsFollowTheCalendar) {

@@ -73,6 +73,43 @@ size_t DibBitsSize(const BITMAPINFOHEADER& h) {
   return stride * size_t(std::abs(h.biHeight));
 }
 
+// The pixels of an uncompressed DIB of 1, 4, 8, 24 or 32 bits, row by row:
+// what Qt's BMP reader gives for them (an index past the table is black, a
+// two-colour one white; a 32-bit pixel's fourth byte is not read), without a
+// file assembled for it.
+QImage DecodeUncompressedDib(const BITMAPINFOHEADER& h, const std::vector<QRgb>& table, const BYTE* bits) {
+  const int w = h.biWidth, rows = std::abs(h.biHeight), depth = h.biBitCount;
+  QImage img(w, rows, QImage::Format_RGB32);
+  if (img.isNull()) return QImage();
+  QRgb lut[256];
+  for (int i = 0; i < 256; ++i) lut[i] = size_t(i) < table.size() ? table[size_t(i)] : 0xFF000000u;
+  // Two-colour pixels past a short table read black and white.
+  if (depth == 1 && table.size() < 2) lut[1] = 0xFFFFFFFFu;
+  const size_t stride = ((size_t(w) * size_t(depth) + 31) / 32) * 4;
+  for (int y = 0; y < rows; ++y) {
+    const BYTE* src = bits + stride * size_t(h.biHeight > 0 ? rows - 1 - y : y);
+    QRgb* dst = reinterpret_cast<QRgb*>(img.scanLine(y));
+    switch (depth) {
+      case 1:
+        for (int x = 0; x < w; ++x) dst[x] = lut[(src[x >> 3] >> (7 - (x & 7))) & 1];
+        break;
+      case 4:
+        for (int x = 0; x < w; ++x) dst[x] = lut[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
+        break;
+      case 8:
+        for (int x = 0; x < w; ++x) dst[x] = lut[src[x]];
+        break;
+      case 24:
+        for (int x = 0; x < w; ++x, src += 3) dst[x] = qRgb(src[2], src[1], src[0]);
+        break;
+      default:
+        for (int x = 0; x < w; ++x, src += 4) dst[x] = qRgb(src[2], src[1], src[0]);
+        break;
+    }
+  }
+  return img;
+}
+
 // Decodes a DIB (header + colours at info, pixels at bits) into an RGB32
 // image, top row first.  DIB_PAL_COLORS tables index the DC's palette.
 QImage DecodeDib(DC* dc, const BITMAPINFO* info, const void* bits, UINT usage) {
@@ -85,6 +122,23 @@ QImage DecodeDib(DC* dc, const BITMAPINFO* info, const void* bits, UINT usage) {
   size_t colors = (head - h.biSize) / (usage == DIB_PAL_COLORS ? 2 : 4);
   if (h.biCompression == 3) colors = 0;
   size_t tableBytes = h.biCompression == 3 ? 12 : colors * 4;
+  if (h.biCompression == BI_RGB && h.biWidth > 0 && h.biHeight != 0 &&
+      (h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8 || h.biBitCount == 24 || h.biBitCount == 32)) {
+    std::vector<QRgb> table(colors);
+    const BYTE* t = reinterpret_cast<const BYTE*>(info) + h.biSize;
+    Palette* pal = usage == DIB_PAL_COLORS && dc ? GetPalette(dc->st.palette) : nullptr;
+    for (size_t i = 0; i < colors; ++i) {
+      if (usage == DIB_PAL_COLORS) {
+        WORD idx = Le16(t + 2 * i);
+        PALETTEENTRY e{0, 0, 0, 0};
+        if (pal && idx < pal->entries.size()) e = pal->entries[idx];
+        table[i] = qRgb(e.peRed, e.peGreen, e.peBlue);
+      } else {
+        table[i] = qRgb(t[4 * i + 2], t[4 * i + 1], t[4 * i]);
+      }
+    }
+    return DecodeUncompressedDib(h, table, static_cast<const BYTE*>(bits));
+  }
   std::vector<BYTE> file(14 + h.biSize + tableBytes + pixels);
   BYTE* f = file.data();
   f[0] = 'B';

@@ -331,6 +331,64 @@ TEST(GdiDib, RoundTripAndMalformedHeaders) {
   }
 }
 
+// Uncompressed DIBs of every depth read as Qt's BMP reader reads the same
+// bytes as a file: rows bottom-up and top-down, widths that leave each kind
+// of row padding, colour tables short of the indices used (those are black).
+TEST(GdiDib, UncompressedDibsReadAsTheBmpReaderReadsThem) {
+  struct Case {
+    int bits, width, height, colors;  // colors: 0 = the full table
+  } cases[] = {{1, 1, 2, 0},  {1, 17, 3, 0},  {1, 9, -4, 1}, {4, 3, 3, 0},  {4, 8, -2, 0}, {4, 5, 3, 6},
+               {8, 1, 1, 0},  {8, 7, 5, 0},   {8, 6, -3, 20}, {24, 1, 3, 0}, {24, 5, -2, 0}, {24, 3, 4, 0},
+               {32, 2, 2, 0}, {32, 7, -3, 0}, {32, 4, 3, 0}};
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bits << " bits " << c.width << "x" << c.height << " colours " << c.colors);
+    const int tableSize = c.bits <= 8 ? (c.colors ? c.colors : 1 << c.bits) : 0;
+    const size_t stride = ((size_t(c.width) * size_t(c.bits) + 31) / 32) * 4;
+    const int rows = std::abs(c.height);
+    std::vector<BYTE> info(40 + size_t(tableSize) * 4, 0), bits(stride * size_t(rows));
+    auto put = [](BYTE* p, uint32_t v, int n) {
+      for (int i = 0; i < n; ++i) p[i] = BYTE(v >> (8 * i));
+    };
+    put(&info[0], 40, 4);
+    put(&info[4], uint32_t(c.width), 4);
+    put(&info[8], uint32_t(c.height), 4);
+    put(&info[12], 1, 2);
+    put(&info[14], uint32_t(c.bits), 2);
+    put(&info[32], uint32_t(c.colors), 4);
+    for (int i = 0; i < tableSize; ++i) put(&info[40 + size_t(i) * 4], next() & 0xFFFFFF, 4);
+    for (BYTE& b : bits) b = BYTE(next() >> 16);
+    // Qt's reader on the same bytes as a file.
+    std::vector<BYTE> file(14);
+    file[0] = 'B';
+    file[1] = 'M';
+    file.insert(file.end(), info.begin(), info.end());
+    put(&file[10], uint32_t(file.size()), 4);
+    file.insert(file.end(), bits.begin(), bits.end());
+    put(&file[2], uint32_t(file.size()), 4);
+    QImage want = QImage::fromData(file.data(), int(file.size()), "BMP").convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(want.isNull());
+    MemDC m(c.width, rows);
+    HBITMAP dib = CreateDIBitmap(m.dc, reinterpret_cast<BITMAPINFOHEADER*>(info.data()), CBM_INIT, bits.data(),
+                                 reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
+    ASSERT_NE(dib, nullptr);
+    HDC src = CreateCompatibleDC(m.dc);
+    HGDIOBJ old = SelectObject(src, dib);
+    int wrong = 0;
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        QRgb q = want.pixel(x, y);
+        if (GetPixel(src, x, y) != RGB(qRed(q), qGreen(q), qBlue(q)) && ++wrong <= 3)
+          ADD_FAILURE() << "pixel " << x << "," << y;
+      }
+    EXPECT_EQ(wrong, 0);
+    SelectObject(src, old);
+    DeleteDC(src);
+    DeleteObject(dib);
+  }
+}
+
 TEST(GdiText, TextDrawsInsideItsExtentInTheTextColour) {
   MemDC m(200, 40);
   HFONT font = CreateFont(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "windows.h"
+#include "internal/children.h"
 #include "internal/focus.h"
 
 namespace {
@@ -561,14 +562,13 @@ HWND PelquinCreateDialogIndirect(HINSTANCE inst, const void* data, DWORD size, H
   for (const ItemT& it : t.items) {
     std::string text = it.text;
     if (it.textId >= 0) text = "#" + std::to_string(it.textId);
-    HWND h = CreateWindowEx(it.exStyle, it.cls.c_str(), text.c_str(), it.style | WS_CHILD, mapX(it.x), mapY(it.y),
-                            mapX(it.cx), mapY(it.cy), dlg, (HMENU)(uintptr_t)it.id, inst, nullptr);
+    // Template order is z-order, first on top: the order of Tab and of groups.
+    HWND h = pelquin::CreateChildBehind(it.exStyle, it.cls.c_str(), text.c_str(), it.style | WS_CHILD, mapX(it.x),
+                                        mapY(it.y), mapX(it.cx), mapY(it.cy), dlg, (HMENU)(uintptr_t)it.id, inst);
     if (!h) {
       DestroyWindow(dlg);
       return nullptr;
     }
-    // Template order is z-order, first on top: the order of Tab and of groups.
-    SetWindowPos(h, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SendMessage(h, WM_SETFONT, (WPARAM)d->font, FALSE);
   }
   // The template's default push button is the dialog's default, whichever

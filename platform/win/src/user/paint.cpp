@@ -147,6 +147,16 @@ void PaintBackground(Window* w, HDC dc, const QRect& clientRect) {
   FillRect(dc, &rc, brush);  // takes COLOR_ index + 1 brushes too
 }
 
+// The ring of pixels just inside r.  Filled, not stroked: the pen's path
+// through a clip region costs many times the fill of the same pixels.
+static void Outline(QPainter& p, const QRect& r, const QColor& c) {
+  if (r.isEmpty()) return;
+  p.fillRect(QRect(r.left(), r.top(), r.width(), 1), c);
+  p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), c);
+  p.fillRect(QRect(r.left(), r.top(), 1, r.height()), c);
+  p.fillRect(QRect(r.right(), r.top(), 1, r.height()), c);
+}
+
 void DrawNonClient(Window* w, bool active) {
   if (!w || w->desktop) return;
   QRect whole(QPoint(0, 0), w->rect.size());
@@ -157,22 +167,19 @@ void DrawNonClient(Window* w, bool active) {
   p.setClipRegion(frame);
   DWORD s = w->style;
   p.fillRect(whole, SysColor(active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER));
-  p.setPen(SysColor(COLOR_WINDOWFRAME));
   if (s & (WS_BORDER | WS_THICKFRAME | WS_DLGFRAME) || (w->exStyle & WS_EX_DLGMODALFRAME))
-    p.drawRect(whole.adjusted(0, 0, -1, -1));
+    Outline(p, whole, SysColor(COLOR_WINDOWFRAME));
   QRect inner = DefaultClientRect(whole, (s & ~(WS_CAPTION | WS_VSCROLL | WS_HSCROLL)) | (s & WS_BORDER), w->exStyle, false);
   if ((s & WS_CAPTION) == WS_CAPTION) {
     int cy = GetSystemMetrics(SM_CYCAPTION);
     QRect cap(inner.left(), inner.top(), inner.width(), cy);
     p.fillRect(cap, SysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
-    p.setPen(SysColor(COLOR_WINDOWFRAME));
-    p.drawLine(cap.bottomLeft(), cap.bottomRight());
+    p.fillRect(QRect(cap.left(), cap.bottom(), cap.width(), 1), SysColor(COLOR_WINDOWFRAME));
     int bw = GetSystemMetrics(SM_CXSIZE);
     QRect textRect = cap.adjusted(0, 0, 0, -1);
     auto box = [&](QRect b, const char* glyph) {
       p.fillRect(b, SysColor(COLOR_BTNFACE));
-      p.setPen(SysColor(COLOR_WINDOWFRAME));
-      p.drawRect(b.adjusted(0, 0, -1, -1));
+      Outline(p, b, SysColor(COLOR_WINDOWFRAME));
       p.setPen(SysColor(COLOR_BTNTEXT));
       p.drawText(b, Qt::AlignCenter, glyph);
     };
@@ -210,8 +217,7 @@ void DrawNonClient(Window* w, bool active) {
       p.drawText(QRect(x + 8, bar.top(), tw + 2, bar.height()), Qt::AlignVCenter, t);
       x += tw + 16;
     }
-    p.setPen(SysColor(COLOR_WINDOWFRAME));
-    p.drawLine(bar.bottomLeft(), bar.bottomRight());
+    p.fillRect(QRect(bar.left(), bar.bottom(), bar.width(), 1), SysColor(COLOR_WINDOWFRAME));
   }
   p.end();
   SurfaceChanged(w->hwnd, frame);

@@ -2,6 +2,7 @@
 // window words and longs, parent, owner and z-order, and the text.
 #include "user_internal.h"
 #include "internal/focus.h"
+#include "internal/children.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -287,8 +288,10 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
   return CreateWindowEx(0, className, windowName, style, x, y, cx, cy, parent, menu, instance, param);
 }
 
-HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int cx,
-                    int cy, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+// A new child goes in front of its siblings, or behind them all where the
+// dialog manager lays out its items in template order.
+static HWND MakeWindow(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int cx,
+                       int cy, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param, bool behind) {
   auto cls = FindClass(className);
   if (!cls) return nullptr;
   Window* pw = Find(parent);
@@ -347,7 +350,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   w->normal = w->rect;
   Windows()[HandleValue(h)] = std::move(owned);
   if (style & WS_CHILD) {
-    pw->children.insert(pw->children.begin(), h);
+    pw->children.insert(behind ? pw->children.end() : pw->children.begin(), h);
   } else {
     InsertTopLevel(h, exStyle & WS_EX_TOPMOST);
   }
@@ -838,6 +841,17 @@ HWND ChildWindowFromPoint(HWND parent, POINT pt) {
 }
 
 // ---- Showing and placing ----------------------------------------------------
+
+HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int cx,
+                    int cy, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+  return MakeWindow(exStyle, className, windowName, style, x, y, cx, cy, parent, menu, instance, param, false);
+}
+
+HWND pelquin::CreateChildBehind(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                                int cx, int cy, HWND parent, HMENU id, HINSTANCE instance) {
+  if (!(style & WS_CHILD)) return nullptr;
+  return MakeWindow(exStyle, className, windowName, style, x, y, cx, cy, parent, id, instance, nullptr, true);
+}
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
   Window* w = Find(hwnd);

@@ -269,6 +269,69 @@ TEST(Dialogs, DialogUnitsFollowEachDialogsFont) {
   }
 }
 
+// A dialog's items stand in template order, the first in front (Tab and
+// groups follow it); a child made afterwards still goes in front of them.
+TEST(Dialogs, ItemsStandInTemplateOrder) {
+  using W = pelquin::dlg::TemplateWriter;
+  struct Item {
+    int id;
+    DWORD style;
+    BYTE cls;
+  };
+  struct {
+    const char* name;
+    DWORD style;
+    std::vector<Item> items;
+  } cases[] = {
+      {"one item", WS_POPUP | WS_CAPTION, {{10, SS_LEFT, W::kStatic}}},
+      {"mixed classes",
+       WS_POPUP | WS_CAPTION,
+       {{10, SS_LEFT, W::kStatic},
+        {11, ES_AUTOHSCROLL | WS_TABSTOP, W::kEdit},
+        {12, BS_AUTOCHECKBOX | WS_TABSTOP, W::kButton},
+        {13, LBS_NOTIFY | WS_VSCROLL, W::kListBox},
+        {14, CBS_DROPDOWNLIST | WS_TABSTOP, W::kComboBox},
+        {IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, W::kButton},
+        {IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, W::kButton}}},
+      {"shown at once, ids descending",
+       WS_POPUP | WS_CAPTION | WS_VISIBLE,
+       {{30, BS_GROUPBOX, W::kButton},
+        {29, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, W::kButton},
+        {28, BS_AUTORADIOBUTTON, W::kButton},
+        {27, SS_LEFT, W::kStatic},
+        {26, ES_AUTOHSCROLL | WS_TABSTOP, W::kEdit}}},
+  };
+  for (const auto& c : cases) {
+    W t(c.style, int(c.items.size()), 0, 0, 160, 120, "Order");
+    int y = 2;
+    for (const Item& it : c.items) {
+      // Every item covers the same spot, so which one is in front matters.
+      t.Item(2, y, 150, 14, it.id, it.style, it.cls, "x");
+      y += 1;
+    }
+    HWND dlg = PelquinCreateDialogIndirect(nullptr, t.bytes().data(), DWORD(t.bytes().size()), nullptr, nullptr, 0);
+    ASSERT_NE(dlg, nullptr) << c.name;
+    std::vector<int> want, got;
+    for (const Item& it : c.items) want.push_back(it.id);
+    for (HWND k = GetWindow(dlg, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT)) got.push_back(GetDlgCtrlID(k));
+    EXPECT_EQ(got, want) << c.name;
+    std::vector<int> back;
+    for (HWND k = GetWindow(GetWindow(dlg, GW_CHILD), GW_HWNDLAST); k; k = GetWindow(k, GW_HWNDPREV))
+      back.push_back(GetDlgCtrlID(k));
+    std::reverse(back.begin(), back.end());
+    EXPECT_EQ(back, want) << c.name;
+    RECT first{};
+    GetWindowRect(GetDlgItem(dlg, c.items.front().id), &first);
+    POINT inside{first.left + 5, first.bottom - 2};
+    ScreenToClient(dlg, &inside);
+    EXPECT_EQ(ChildWindowFromPoint(dlg, inside), GetDlgItem(dlg, c.items.front().id)) << c.name;
+    HWND later = CreateWindowEx(0, "STATIC", "later", WS_CHILD, 0, 0, 10, 10, dlg, (HMENU)99, nullptr, nullptr);
+    ASSERT_NE(later, nullptr) << c.name;
+    EXPECT_EQ(GetWindow(dlg, GW_CHILD), later) << c.name;
+    DestroyWindow(dlg);
+  }
+}
+
 TEST(Controls, SubclassedEditSeesCharactersFirstAndShowsOnlyWhatPasses) {
   HWND parent = MakeParent(WS_POPUP);
   HWND edit = Child(parent, "EDIT", "", WS_BORDER | ES_AUTOHSCROLL, 7, 200, 24);

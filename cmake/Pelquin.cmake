@@ -1,6 +1,11 @@
 # Helpers shared by every folder of the tree.
 
 set(PELQUIN_WARNINGS -Wall -Wextra)
+# The class library's window classes each take their own Create arguments,
+# hiding the base's on purpose (clang warns of that under -Wall).
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  list(APPEND PELQUIN_WARNINGS -Wno-overloaded-virtual)
+endif()
 
 # pelquin_library(<target> [SOURCES_GLOB <dir>...] LINKS <libs...>)
 # A static library from every .cpp under the folder's src/ (or the folder

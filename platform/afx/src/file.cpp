@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "afx.h"
 
@@ -200,7 +201,9 @@ static void FillStatus(const struct stat& st, CFileStatus& s) {
   s.m_ctime = CTime(st.st_ctime);
   s.m_mtime = CTime(st.st_mtime);
   s.m_atime = CTime(st.st_atime);
-  s.m_size = st.st_size > LONG_MAX ? LONG_MAX : (LONG)st.st_size;
+  // A 32-bit size: a larger file reads as the largest it can say.
+  constexpr off_t kMaxSize = std::numeric_limits<LONG>::max();
+  s.m_size = st.st_size > kMaxSize ? LONG(kMaxSize) : LONG(st.st_size);
   s.m_attribute = 0;
   if (S_ISDIR(st.st_mode)) s.m_attribute |= CFile::directory;
   if (!(st.st_mode & S_IWUSR)) s.m_attribute |= CFile::readOnly;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -297,6 +298,18 @@ TEST_F(FileTest, WriteSeekReadAndLength) {
   ASSERT_TRUE(CFile::GetStatus(dir.c_str(), st));
   EXPECT_TRUE(st.m_attribute & CFile::directory);
   EXPECT_FALSE(CFile::GetStatus(Path("missing").c_str(), st));
+  // A size past what the status holds reads as the largest it holds, never
+  // as a small or negative one.
+  const struct {
+    off_t size;
+    LONG want;
+  } sizes[] = {{0x7FFFFFFF, 0x7FFFFFFF}, {off_t(0x80000000), 0x7FFFFFFF}, {off_t(0x100000004), 0x7FFFFFFF}};
+  for (const auto& c : sizes) {
+    ASSERT_EQ(truncate(path.c_str(), c.size), 0);  // sparse: no space taken
+    ASSERT_TRUE(CFile::GetStatus(path.c_str(), st));
+    EXPECT_EQ(st.m_size, c.want) << c.size;
+  }
+  ASSERT_EQ(truncate(path.c_str(), 0), 0);
 }
 
 TEST_F(FileTest, OpenFlags) {

@@ -23,7 +23,6 @@ namespace pelquin::ctl {
 namespace {
 
 constexpr int kDataRole = Qt::UserRole + 1;
-constexpr int kHasData = Qt::UserRole + 2;
 constexpr int kHeightRole = Qt::UserRole + 3;  // a variable owner-drawn item's measured height
 
 QString ToQ(const char* s) { return s ? gdi::DecodeAnsi(s, int(std::strlen(s))) : QString(); }
